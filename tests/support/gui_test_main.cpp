@@ -1,0 +1,13 @@
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+// Test binaries that create windows or QML items get a QGuiApplication. They render
+// offscreen unless the environment names another platform (the X11 tests run under Xvfb).
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
