@@ -1,0 +1,125 @@
+#pragma once
+
+#include "model/calendar.h"
+#include "model/records.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace moxiwell {
+
+// The completed tasks of one local day, latest completion first.
+struct DayTasks {
+    qint64 day = 0; // start of the local day, ms
+    QList<TaskItem> tasks{};
+};
+
+// A list of task ids in a hand-made order. It may name tasks that are gone and may name
+// one twice; the first position of an id counts.
+using IdOrder = QList<QString>;
+// One cell per day: a completion count, or nothing for a day after today.
+using HeatWeek = QList<std::optional<int>>;
+
+// The lists the panel shows, computed afresh from the store's task array each time a view
+// draws. Every sort is stable: tasks that compare equal keep the order of the input array.
+// Day boundaries come from the calendar, so days of 23 or 25 hours are handled.
+//
+// The instance operations apply the category filter first; the static ones take their
+// input as given.
+class Lists {
+public:
+    // projectId, when present, keeps only tasks of that category.
+    Lists(QList<TaskItem> tasks, qint64 nowMs, Calendar calendar,
+          std::optional<QString> projectId = std::nullopt);
+
+    [[nodiscard]] const QList<TaskItem>& tasks() const { return tasks_; }
+    [[nodiscard]] qint64 now() const { return now_; }
+    [[nodiscard]] const Calendar& calendar() const { return calendar_; }
+    [[nodiscard]] const std::optional<QString>& projectId() const { return projectId_; }
+    [[nodiscard]] qint64 startOfToday() const { return startOfToday_; }
+    [[nodiscard]] qint64 startOfTomorrow() const { return startOfTomorrow_; }
+
+    // The tasks after the category filter, in input order.
+    [[nodiscard]] QList<TaskItem> filtered() const;
+    // The open tasks listed under a tab, in display order. All is today, then upcoming,
+    // then ideas; Calendar has no list.
+    [[nodiscard]] QList<TaskItem> tasksFor(Tab tab) const;
+    // Tasks completed since the start of today (a future completion counts), latest first.
+    [[nodiscard]] QList<TaskItem> doneToday() const;
+    // The part of doneToday shown under a tab: upcoming takes those due from tomorrow on,
+    // ideas those without a due, every other tab all of them.
+    [[nodiscard]] QList<TaskItem> doneFor(Tab tab) const;
+    // The open task with the nearest due that carries a time of day and has not passed
+    // (a due exactly now counts); the first in input order on a tie.
+    [[nodiscard]] std::optional<TaskItem> next() const;
+
+    // The tab an open task with this due is listed under: Ideas without a due, Today
+    // before the start of tomorrow (overdue included), Upcoming otherwise.
+    [[nodiscard]] static Tab tabForDue(std::optional<qint64> due, qint64 nowMs,
+                                       const Calendar& calendar);
+    // Completed tasks grouped by the local day of their completion, newest day first and
+    // latest completion first within a day. No category filter.
+    [[nodiscard]] static QList<DayTasks> history(const QList<TaskItem>& tasks,
+                                                 const Calendar& calendar);
+    // The start of the local day of a completed task's completion (its creation for an
+    // open task, which has none).
+    [[nodiscard]] static qint64 completionDay(const TaskItem& task, const Calendar& calendar);
+    // The order of the today and upcoming lists: earlier due first, then higher priority.
+    // A task without a due sorts after every task with one.
+    [[nodiscard]] static bool dueOrder(const TaskItem& a, const TaskItem& b);
+
+    // Manual order.
+    // Each id with the position of its first occurrence.
+    [[nodiscard]] static QHash<QString, qsizetype> orderIndex(const IdOrder& order);
+    // Tasks the order does not name first, in input order; then the named ones by their
+    // position in the order.
+    [[nodiscard]] static QList<TaskItem> ordered(const QList<TaskItem>& tasks,
+                                                 const IdOrder& order);
+    // The order with every occurrence of id removed and id inserted at position, clamped
+    // to the list's bounds.
+    [[nodiscard]] static IdOrder move(const IdOrder& order, const QString& id,
+                                      qsizetype position);
+    // first, followed by the ids of second that first does not contain.
+    [[nodiscard]] static IdOrder mergeOrder(const IdOrder& first, const IdOrder& second);
+
+    // Blocks.
+    // Group id → the tasks of that group in list order. groupOf must have an entry for
+    // every task of the list.
+    [[nodiscard]] static QHash<QString, QList<TaskItem>>
+    membersByGroup(const QList<TaskItem>& tasks, const QHash<QString, TaskGroup>& groupOf);
+    // The rows of a list already in display order. A task belongs to the first group that
+    // lists it; a group with fewer than two tasks in this list is no block and its task
+    // stands alone; a group's block stands where its topmost member stands.
+    [[nodiscard]] static QList<Block> blocks(const QList<TaskItem>& tasks,
+                                             const QList<TaskGroup>& groups);
+
+    // Completion grid and streak.
+    // Completions per day over the last `weeks` weeks (Monday first, oldest week first,
+    // the current week last); days after today are absent. Fewer than one week gives an
+    // empty grid.
+    [[nodiscard]] static QList<HeatWeek> heat(const QList<qint64>& completions, int weeks,
+                                              qint64 todayMs, const Calendar& calendar);
+    // Consecutive days with a completion, counted back from today, or from yesterday when
+    // today has none yet.
+    [[nodiscard]] static int streak(const QList<qint64>& completions, qint64 todayMs,
+                                    const Calendar& calendar);
+
+private:
+    [[nodiscard]] bool passesFilter(const TaskItem& task) const;
+    [[nodiscard]] Tab tabOf(const std::optional<qint64>& due) const;
+    [[nodiscard]] QList<TaskItem> dueList(Tab tab) const;
+    [[nodiscard]] QList<TaskItem> ideas() const;
+
+    QList<TaskItem> tasks_;
+    qint64 now_ = 0;
+    Calendar calendar_;
+    std::optional<QString> projectId_{};
+    qint64 startOfToday_ = 0;
+    qint64 startOfTomorrow_ = 0;
+};
+
+} // namespace moxiwell
