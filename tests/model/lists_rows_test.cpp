@@ -1,0 +1,182 @@
+#include "model/lists.h"
+
+#include "support/tasks.h"
+
+#include <gtest/gtest.h>
+
+using namespace moxiwell;
+using namespace moxiwell::test;
+
+namespace {
+
+QList<TaskItem> tasksNamed(const char* text)
+{
+    QList<TaskItem> out;
+    for (const QString& id : words(text))
+        out.append(openTask(id));
+    return out;
+}
+
+// "A [g1:B,D] C": task blocks by id, group blocks by group id and members.
+QString render(const QList<Block>& blocks)
+{
+    QStringList out;
+    for (const Block& b : blocks) {
+        if (b.kind == Block::Kind::Task)
+            out.append(b.task.id);
+        else
+            out.append(QStringLiteral("[%1:%2]").arg(b.group.id, ids(b.members).join(',')));
+    }
+    return out.join(' ');
+}
+
+} // namespace
+
+TEST(ListOrder, OrderedPutsUnplacedTasksFirstThenFollowsTheOrder)
+{
+    struct Case {
+        const char* tasks;
+        const char* order;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"A B C", "C A", "B C A"},
+        {"A B C", "", "A B C"},
+        {"A B C", "C B A", "C B A"},
+        {"A B C", "C A B A", "C A B"}, // A's first position counts
+        {"A B C", "B A C A", "B A C"},
+        {"A B C D", "X D Y B", "A C D B"}, // unknown ids are harmless
+        {"", "A B", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tasks) + " by " + c.order);
+        EXPECT_EQ(ids(Lists::ordered(tasksNamed(c.tasks), words(c.order))), words(c.expected));
+    }
+}
+
+TEST(ListOrder, OrderedKeepsTasksWithOneIdInInputOrder)
+{
+    // Enough copies that an unstable sort would reorder them.
+    QList<TaskItem> tasks;
+    QStringList titles;
+    for (int i = 0; i < 40; ++i) {
+        TaskItem t = openTask("A");
+        t.title = QString::number(i);
+        tasks.append(t);
+        titles.append(t.title);
+        if (i == 20)
+            tasks.append(openTask("B"));
+    }
+    const QList<TaskItem> out = Lists::ordered(tasks, words("B A"));
+    ASSERT_EQ(out.size(), 41);
+    EXPECT_EQ(out[0].id, "B");
+    QStringList outTitles;
+    for (qsizetype i = 1; i < out.size(); ++i)
+        outTitles.append(out[i].title);
+    EXPECT_EQ(outTitles, titles);
+}
+
+TEST(ListOrder, OrderIndexKeepsFirstPosition)
+{
+    const QHash<QString, qsizetype> index = Lists::orderIndex(words("A B A C"));
+    EXPECT_EQ(index.size(), 3);
+    EXPECT_EQ(index.value("A"), 0);
+    EXPECT_EQ(index.value("B"), 1);
+    EXPECT_EQ(index.value("C"), 3);
+}
+
+TEST(ListOrder, MoveRemovesEveryOccurrenceAndClampsThePosition)
+{
+    struct Case {
+        const char* order;
+        const char* id;
+        qsizetype to;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"A B C", "B", 0, "B A C"},
+        {"A B C", "B", 10, "A C B"},
+        {"A B C", "B", -3, "B A C"},
+        {"A B C", "B", 2, "A C B"}, // the end of the remaining list
+        {"A B C", "D", 1, "A D B C"},
+        {"A B A C A", "A", 1, "B A C"},
+        {"A B C", "A", 0, "A B C"},
+        {"", "X", 5, "X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " to " + std::to_string(c.to) + " in " + c.order);
+        EXPECT_EQ(Lists::move(words(c.order), c.id, c.to), words(c.expected));
+    }
+}
+
+TEST(ListOrder, MergeAppendsTheIdsTheFirstOrderLacks)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"B A", "C A D", "B A C D"},
+        {"", "C A", "C A"},
+        {"A B", "", "A B"},
+        {"A A", "B A", "A A B"}, // the first order stays as it is
+        {"A", "X B X", "A X B X"}, // an id twice in the second only is appended twice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " with " + c.second);
+        EXPECT_EQ(Lists::mergeOrder(words(c.first), words(c.second)), words(c.expected));
+    }
+}
+
+TEST(ListBlocks, GroupsBecomeOneBlockAtTheirTopmostVisibleMember)
+{
+    struct Case {
+        const char* what;
+        const char* tasks;
+        QList<TaskGroup> groups;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no groups", "A B", {}, "A B"},
+        {"members in list order at the topmost member", "A B C D",
+         {{"g1", "G", words("D B")}}, "A [g1:B,D] C"},
+        {"interleaved plain tasks", "A B C D E", {{"g1", "G", words("E C A")}},
+         "[g1:A,C,E] B D"},
+        {"one visible member is no block", "A B C", {{"g1", "G", words("B X")}}, "A B C"},
+        {"no visible member", "A B", {{"g1", "G", words("X Y")}}, "A B"},
+        {"two groups interleaved", "A B C D",
+         {{"g1", "G", words("A C")}, {"g2", "H", words("B D")}}, "[g1:A,C] [g2:B,D]"},
+        {"a task listed twice belongs to the first group", "A B C D",
+         {{"g1", "G", words("A B")}, {"g2", "H", words("B C D")}}, "[g1:A,B] [g2:C,D]"},
+        {"the second group left with one member dissolves", "A B C D",
+         {{"g1", "G", words("A B")}, {"g2", "H", words("B C")}}, "[g1:A,B] C D"},
+        {"the first group left with one member does not give it back", "A B C",
+         {{"g1", "G", words("A X")}, {"g2", "H", words("A B")}}, "A B C"},
+        {"an id listed twice in one group", "A B", {{"g1", "G", words("A A B")}}, "[g1:A,B]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(render(Lists::blocks(tasksNamed(c.tasks), c.groups)), c.expected);
+    }
+}
+
+TEST(ListBlocks, GroupBlockCarriesTheStoredGroupAndRowIdentity)
+{
+    const TaskGroup g{"g7", "Покупки", words("b2 a1 gone")};
+    const QList<Block> blocks = Lists::blocks(tasksNamed("a1 b2"), {g});
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_EQ(blocks[0].group, g);
+    EXPECT_EQ(blocks[0].id(), "g:g7:a1");
+}
+
+TEST(ListBlocks, MembersByGroupKeepsListOrder)
+{
+    const TaskGroup g1{"g1", "G", words("C A")};
+    const TaskGroup g2{"g2", "H", words("B")};
+    const QHash<QString, TaskGroup> groupOf{{"A", g1}, {"B", g2}, {"C", g1}};
+    const auto members = Lists::membersByGroup(tasksNamed("A B C"), groupOf);
+    EXPECT_EQ(members.size(), 2);
+    EXPECT_EQ(ids(members.value("g1")), words("A C"));
+    EXPECT_EQ(ids(members.value("g2")), words("B"));
+}
