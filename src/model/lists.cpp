@@ -1,27 +1,50 @@
 #include "model/lists.h"
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace moxiwell {
 
 namespace {
 
-using TaskRefs = std::vector<const TaskItem*>;
+// Sorting keys next to input positions keeps the sort on a small contiguous array instead
+// of chasing pointers into the (large) tasks.
+template <typename Key>
+using Keyed = std::vector<std::pair<Key, const TaskItem*>>;
 
-QList<TaskItem> copyOut(const TaskRefs& refs)
+// Stable sort by key, then copy the tasks out in that order.
+template <typename Key, typename Less>
+QList<TaskItem> sortedCopy(Keyed<Key>& keyed, Less less)
 {
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const auto& a, const auto& b) { return less(a.first, b.first); });
     QList<TaskItem> out;
-    out.reserve(static_cast<qsizetype>(refs.size()));
-    for (const TaskItem* t : refs)
-        out.append(*t);
+    out.reserve(static_cast<qsizetype>(keyed.size()));
+    for (const auto& entry : keyed)
+        out.append(*entry.second);
     return out;
 }
 
-// Later completion first; ties keep input order under a stable sort.
-bool laterCompletion(const TaskItem* a, const TaskItem* b)
+// Earlier due, then higher priority; a missing due sorts last.
+using DueKey = std::pair<qint64, int>;
+DueKey dueKey(const TaskItem& t)
 {
-    return a->completedAt.value_or(0) > b->completedAt.value_or(0);
+    return {t.dueAt.value_or(std::numeric_limits<qint64>::max()), -rawValue(t.priority)};
+}
+
+// Higher priority, then newer.
+using IdeaKey = std::pair<int, qint64>;
+bool ideaBefore(const IdeaKey& a, const IdeaKey& b)
+{
+    return a.first != b.first ? a.first > b.first : a.second > b.second;
+}
+
+// Later completion first.
+bool laterCompletion(qint64 a, qint64 b)
+{
+    return a > b;
 }
 
 } // namespace
@@ -70,44 +93,38 @@ Tab Lists::tabForDue(std::optional<qint64> due, qint64 nowMs, const Calendar& ca
 
 bool Lists::dueOrder(const TaskItem& a, const TaskItem& b)
 {
-    if (a.dueAt != b.dueAt) {
-        if (!a.dueAt || !b.dueAt)
-            return a.dueAt.has_value();
-        return *a.dueAt < *b.dueAt;
-    }
-    return rawValue(a.priority) > rawValue(b.priority);
+    if (a.dueAt.has_value() != b.dueAt.has_value())
+        return a.dueAt.has_value();
+    return dueKey(a) < dueKey(b);
 }
 
 QList<TaskItem> Lists::dueList(Tab tab) const
 {
-    TaskRefs refs;
+    Keyed<DueKey> keyed;
     for (const TaskItem& t : tasks_)
         if (t.isOpen() && t.dueAt && passesFilter(t) && tabOf(t.dueAt) == tab)
-            refs.push_back(&t);
-    std::stable_sort(refs.begin(), refs.end(),
-                     [](const TaskItem* a, const TaskItem* b) { return dueOrder(*a, *b); });
-    return copyOut(refs);
+            keyed.emplace_back(dueKey(t), &t);
+    return sortedCopy(keyed, std::less<DueKey>());
 }
 
 QList<TaskItem> Lists::ideas() const
 {
-    TaskRefs refs;
+    Keyed<IdeaKey> keyed;
     for (const TaskItem& t : tasks_)
         if (t.isOpen() && !t.dueAt && passesFilter(t))
-            refs.push_back(&t);
-    std::stable_sort(refs.begin(), refs.end(), [](const TaskItem* a, const TaskItem* b) {
-        if (a->priority != b->priority)
-            return rawValue(a->priority) > rawValue(b->priority);
-        return a->createdAt > b->createdAt;
-    });
-    return copyOut(refs);
+            keyed.emplace_back(IdeaKey{rawValue(t.priority), t.createdAt}, &t);
+    return sortedCopy(keyed, ideaBefore);
 }
 
 QList<TaskItem> Lists::tasksFor(Tab tab) const
 {
     switch (tab) {
-    case Tab::All:
-        return dueList(Tab::Today) + dueList(Tab::Upcoming) + ideas();
+    case Tab::All: {
+        QList<TaskItem> all = dueList(Tab::Today);
+        all.append(dueList(Tab::Upcoming));
+        all.append(ideas());
+        return all;
+    }
     case Tab::Today:
     case Tab::Upcoming:
         return dueList(tab);
@@ -121,12 +138,11 @@ QList<TaskItem> Lists::tasksFor(Tab tab) const
 
 QList<TaskItem> Lists::doneToday() const
 {
-    TaskRefs refs;
+    Keyed<qint64> keyed;
     for (const TaskItem& t : tasks_)
         if (t.completedAt && *t.completedAt >= startOfToday_ && passesFilter(t))
-            refs.push_back(&t);
-    std::stable_sort(refs.begin(), refs.end(), laterCompletion);
-    return copyOut(refs);
+            keyed.emplace_back(*t.completedAt, &t);
+    return sortedCopy(keyed, laterCompletion);
 }
 
 QList<TaskItem> Lists::doneFor(Tab tab) const
@@ -163,20 +179,19 @@ qint64 Lists::completionDay(const TaskItem& task, const Calendar& calendar)
 
 QList<DayTasks> Lists::history(const QList<TaskItem>& tasks, const Calendar& calendar)
 {
-    TaskRefs refs;
+    Keyed<qint64> keyed;
     for (const TaskItem& t : tasks)
         if (t.completedAt)
-            refs.push_back(&t);
-    std::stable_sort(refs.begin(), refs.end(), laterCompletion);
+            keyed.emplace_back(*t.completedAt, &t);
 
     // The start of a day only grows with the instant, so after sorting by completion each
     // day's tasks form one run.
     QList<DayTasks> out;
-    for (const TaskItem* t : refs) {
-        const qint64 day = completionDay(*t, calendar);
+    for (TaskItem& t : sortedCopy(keyed, laterCompletion)) {
+        const qint64 day = completionDay(t, calendar);
         if (out.isEmpty() || out.last().day != day)
             out.append(DayTasks{day, {}});
-        out.last().tasks.append(*t);
+        out.last().tasks.append(std::move(t));
     }
     return out;
 }

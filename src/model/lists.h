@@ -79,6 +79,8 @@ public:
     // position in the order.
     [[nodiscard]] static QList<TaskItem> ordered(const QList<TaskItem>& tasks,
                                                  const IdOrder& order);
+    // The same, moving the tasks out of a list the caller no longer needs.
+    [[nodiscard]] static QList<TaskItem> ordered(QList<TaskItem>&& tasks, const IdOrder& order);
     // The order with every occurrence of id removed and id inserted at position, clamped
     // to the list's bounds.
     [[nodiscard]] static IdOrder move(const IdOrder& order, const QString& id,
@@ -95,6 +97,9 @@ public:
     // lists it; a group with fewer than two tasks in this list is no block and its task
     // stands alone; a group's block stands where its topmost member stands.
     [[nodiscard]] static QList<Block> blocks(const QList<TaskItem>& tasks,
+                                             const QList<TaskGroup>& groups);
+    // The same, moving the tasks out of a list the caller no longer needs.
+    [[nodiscard]] static QList<Block> blocks(QList<TaskItem>&& tasks,
                                              const QList<TaskGroup>& groups);
 
     // Completion grid and streak.
