@@ -128,6 +128,14 @@ TEST(Lists, DueListsSortByDueThenPriorityAndKeepInputOrderOnTies)
     const Lists lists(tasks, now, cal);
     EXPECT_EQ(ids(lists.tasksFor(Tab::Today)), words("overdue early h n1 n2 l"));
     EXPECT_EQ(ids(lists.tasksFor(Tab::Upcoming)), QStringList{"uFirst"} + tied);
+
+    // The comparator itself: a strict order, with undated tasks last.
+    const TaskItem undated = openTask("x", std::nullopt, Priority::High);
+    EXPECT_TRUE(Lists::dueOrder(tasks[1], tasks[0]));
+    EXPECT_FALSE(Lists::dueOrder(tasks[0], tasks[3]));
+    EXPECT_FALSE(Lists::dueOrder(tasks[3], tasks[0]));
+    EXPECT_TRUE(Lists::dueOrder(tasks[0], undated));
+    EXPECT_FALSE(Lists::dueOrder(undated, tasks[0]));
 }
 
 TEST(Lists, IdeasSortByPriorityThenNewestAndKeepInputOrderOnTies)
