@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMetaMethod>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QWindow>
 
@@ -124,6 +125,14 @@ void DesktopPanelPlatform::buttonPressed(int button)
             own.append(flipRect(QRectF(w->geometry()), flipY));
     if (isOutsideClick(pointerToPanel(QCursor::pos(), flipY), own))
         emit mouseDownOutside();
+}
+
+void prepareDesktopPlatform(bool interactive)
+{
+    const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+    if (interactive && (chosen.isEmpty() || chosen.startsWith("wayland")))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QQuickWindow::setDefaultAlphaBuffer(true);
 }
 
 } // namespace moxiwell

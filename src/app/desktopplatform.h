@@ -39,4 +39,10 @@ private:
     bool m_active = false;
 };
 
+// Before the application object: an interactive run uses X11 (Wayland sessions through
+// XWayland), since the panel needs a global pointer, window placement and stacking that only
+// X11 grants; an explicitly chosen other platform (offscreen, for instance) stays. Windows get
+// an alpha channel so the panel's transparent parts are transparent.
+void prepareDesktopPlatform(bool interactive);
+
 } // namespace moxiwell

@@ -7,6 +7,20 @@
 
 namespace moxiwell {
 
+template <typename... Args>
+std::function<void(Args...)> PanelController::weakly(void (PanelController::*method)(Args...))
+{
+    return [self = QPointer<PanelController>(this), method](Args... args) {
+        if (self)
+            (self.data()->*method)(args...);
+    };
+}
+
+void PanelController::pinTask(const QString& id)
+{
+    m_desk->pin(id);
+}
+
 PanelController::PanelController(PanelPlatform& platform, Scheduler& scheduler,
                                  std::function<void()> reloadStore, Store* store,
                                  QObject* parent)
@@ -22,36 +36,14 @@ PanelController::PanelController(PanelPlatform& platform, Scheduler& scheduler,
     connect(&m_platform, &PanelPlatform::screensChanged, this,
             [this] { rebuildWindows(QStringLiteral("screens changed")); });
 
-    // The state's callbacks hold the controller weakly.
-    const QPointer<PanelController> self(this);
-    m_state->toggleWide = [self] {
-        if (self)
-            self->toggleWide();
-    };
-    m_state->openWorld = [self] {
-        if (self)
-            self->openWorld();
-    };
-    m_state->dragTask = [self](const QString& id, bool ended) {
-        if (self)
-            self->dragTask(id, ended);
-    };
-    m_state->pinTask = [self](const QString& id) {
-        if (self)
-            self->m_desk->pin(id);
-    };
-    m_state->closeWorld = [self] {
-        if (self)
-            self->closeWorld();
-    };
-    m_world->onClose = [self] {
-        if (self)
-            self->closeWorld();
-    };
-    m_world->onOpenTask = [self](const QString& id) {
-        if (self)
-            self->openTaskFromWorld(id);
-    };
+    // The callbacks hold the controller weakly and do nothing once it is gone.
+    m_state->toggleWide = weakly(&PanelController::toggleWide);
+    m_state->openWorld = weakly(&PanelController::openWorld);
+    m_state->dragTask = weakly(&PanelController::dragTask);
+    m_state->pinTask = weakly(&PanelController::pinTask);
+    m_state->closeWorld = weakly(&PanelController::closeWorld);
+    m_world->onClose = weakly(&PanelController::closeWorld);
+    m_world->onOpenTask = weakly(&PanelController::openTaskFromWorld);
     m_world->topInset = m_state->geometry().topInset;
 }
 
@@ -81,10 +73,7 @@ std::unique_ptr<PanelWindowPort> PanelController::makePanel()
         else
             self->hide();
     };
-    window->onResignKey = [self] {
-        if (self)
-            self->windowDidResignKey();
-    };
+    window->onResignKey = weakly(&PanelController::windowDidResignKey);
     return window;
 }
 

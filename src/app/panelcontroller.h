@@ -82,6 +82,10 @@ public:
 
 private:
     [[nodiscard]] std::unique_ptr<PanelWindowPort> makePanel();
+    // A callback running the method unless this controller is gone by then.
+    template <typename... Args>
+    std::function<void(Args...)> weakly(void (PanelController::*method)(Args...));
+    void pinTask(const QString& id);
     // Runs the step later unless this controller is gone by then.
     Scheduler::Token later(int ms, std::function<void()> step);
     void cancelDwell();

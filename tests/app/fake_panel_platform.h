@@ -1,9 +1,14 @@
 #pragma once
 
+#include "app/panelcontroller.h"
 #include "app/panelplatform.h"
 #include "app/panelstate.h"
 
+#include "support/log_capture.h"
+#include "support/manual_scheduler.h"
+
 #include <QMetaMethod>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -105,5 +110,29 @@ inline ScreenInfo plainScreen(QRectF frame)
     return {.frame = frame,
             .visibleFrame = QRectF(frame.x(), frame.y(), frame.width(), frame.height() - 28)};
 }
+
+
+// The controller on one 1440×900 screen with the pointer mid-screen, a manual scheduler and
+// the panel's log captured.
+class PanelFixture : public ::testing::Test {
+protected:
+    static inline const ScreenInfo mainScreen = plainScreen(QRectF(0, 0, 1440, 900));
+
+    explicit PanelFixture(std::function<void()> reloadStore = nullptr)
+    {
+        platform.screenList = {mainScreen};
+        platform.main = mainScreen;
+        platform.pointerAt = {700, 500};
+        controller = std::make_unique<PanelController>(platform, scheduler, std::move(reloadStore));
+    }
+
+    PanelState& state() { return controller->state(); }
+    WindowLog& window() { return platform.current(); }
+
+    ManualScheduler scheduler;
+    FakePanelPlatform platform;
+    LogCapture log;
+    std::unique_ptr<PanelController> controller;
+};
 
 } // namespace moxiwell::test

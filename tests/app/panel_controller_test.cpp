@@ -1,7 +1,5 @@
 #include "app/panelcontroller.h"
 #include "app/fake_panel_platform.h"
-#include "support/log_capture.h"
-#include "support/manual_scheduler.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -11,33 +9,20 @@ using namespace moxiwell::test;
 
 namespace {
 
-const ScreenInfo mainScreen = plainScreen(QRectF(0, 0, 1440, 900));
 const ScreenInfo rightScreen = plainScreen(QRectF(1440, 100, 1920, 1080));
 const QRectF compact(88, 248, 1264, 652);
 
-class PanelControllerTest : public ::testing::Test {
+class PanelControllerTest : public PanelFixture {
 protected:
-    PanelControllerTest()
-    {
-        platform.screenList = {mainScreen};
-        platform.main = mainScreen;
-        platform.pointerAt = {700, 500};
-        controller = std::make_unique<PanelController>(platform, scheduler, [this] { ++reloads; });
-    }
+    PanelControllerTest() : PanelFixture([this] { ++reloads; }) {}
 
-    PanelState& state() { return controller->state(); }
-    WindowLog& window() { return platform.current(); }
     void hoverAt(QPointF p)
     {
         platform.pointerAt = p;
         emit platform.pointerMoved();
     }
 
-    ManualScheduler scheduler;
-    FakePanelPlatform platform;
     int reloads = 0;
-    LogCapture log;
-    std::unique_ptr<PanelController> controller;
 };
 
 } // namespace

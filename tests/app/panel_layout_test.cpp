@@ -1,7 +1,5 @@
 #include "app/panelcontroller.h"
 #include "app/fake_panel_platform.h"
-#include "support/log_capture.h"
-#include "support/manual_scheduler.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -11,28 +9,15 @@ using namespace moxiwell::test;
 
 namespace {
 
-const ScreenInfo screen = plainScreen(QRectF(0, 0, 1440, 900));
 const QRectF compact(88, 248, 1264, 652);
 const QRectF full(0, 0, 1440, 900);
 
-class PanelLayoutTest : public ::testing::Test {
+class PanelLayoutTest : public PanelFixture {
 protected:
-    PanelLayoutTest()
-    {
-        platform.screenList = {screen};
-        platform.main = screen;
-        platform.pointerAt = {700, 500};
-        controller = std::make_unique<PanelController>(platform, scheduler, nullptr);
-        scripts = std::make_unique<QSignalSpy>(&controller->world(),
-                                               &WorldModel::scriptRequested);
-    }
-
-    PanelState& state() { return controller->state(); }
-    WindowLog& window() { return platform.current(); }
     QStringList scriptCalls() const
     {
         QStringList list;
-        for (const auto& args : *scripts)
+        for (const auto& args : scripts)
             list << args.at(0).toString();
         return list;
     }
@@ -42,14 +27,10 @@ protected:
         controller->world().webView(false, 100, 100);
         controller->world().setReady(true);
         scheduler.advance(1000);
-        scripts->clear();
+        scripts.clear();
     }
 
-    ManualScheduler scheduler;
-    FakePanelPlatform platform;
-    LogCapture log;
-    std::unique_ptr<PanelController> controller;
-    std::unique_ptr<QSignalSpy> scripts;
+    QSignalSpy scripts{&controller->world(), &WorldModel::scriptRequested};
 };
 
 } // namespace
@@ -149,7 +130,7 @@ TEST_F(PanelLayoutTest, WorldOpensInStepsAndResumesTheReadyPage)
     EXPECT_TRUE(state().worldPage());
     EXPECT_EQ(scriptCalls().count("orbel.resume()"), 2);
 
-    scripts->clear();
+    scripts.clear();
     controller->openWorld(); // open: nothing
     EXPECT_TRUE(scriptCalls().isEmpty());
     EXPECT_EQ(log.count("world open"), 2);
@@ -175,7 +156,7 @@ TEST_F(PanelLayoutTest, WorldClosesThenPausesAndRestoresTheFrame)
     controller->toggleWide();
     controller->openWorld();
     scheduler.advance(1000);
-    scripts->clear();
+    scripts.clear();
     controller->closeWorld();
     EXPECT_FALSE(state().worldPage());
     EXPECT_FALSE(state().worldOpen());
@@ -189,7 +170,7 @@ TEST_F(PanelLayoutTest, WorldClosesThenPausesAndRestoresTheFrame)
     scheduler.advance(1000);
     controller->openWorld();
     scheduler.advance(1000);
-    scripts->clear();
+    scripts.clear();
     controller->closeWorld();
     scheduler.advance(550);
     EXPECT_EQ(window().frame, compact);
@@ -214,7 +195,7 @@ TEST_F(PanelLayoutTest, HideClosesTheWorldAtOnce)
     openWithReadyWorld();
     controller->openWorld();
     scheduler.advance(1000);
-    scripts->clear();
+    scripts.clear();
     controller->hide();
     EXPECT_FALSE(state().worldOpen());
     EXPECT_FALSE(state().worldPage());
