@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace moxiwell {
+
+// The shell's logger: the panel, the world, sync and the desk widgets write here.
+Q_DECLARE_LOGGING_CATEGORY(appLog)
+
+} // namespace moxiwell
+
+namespace moxiwell {
+
+// A Boolean as the log lines write it.
+inline QString boolText(bool v)
+{
+    return v ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace moxiwell
