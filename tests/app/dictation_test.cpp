@@ -78,6 +78,13 @@ struct Rig {
     }
     void toggle() { dictation.toggle(onText()); }
     bool heard(qsizetype n) { return QTest::qWaitFor([&] { return texts.size() >= n; }, 5000); }
+    // Starts dictating and says one word; true once the recogniser has written it back.
+    bool startSaying(const char* word)
+    {
+        toggle();
+        audio->say(word);
+        return heard(1);
+    }
 };
 
 bool processGone(const QString& pidFile)
@@ -205,9 +212,7 @@ TEST(Dictation, DiscardingStopDropsTheLateFinal)
 {
     Rig rig;
     rig.command = fake(QStringLiteral("--final-delay 0.1"));
-    rig.toggle();
-    rig.audio->say("купити");
-    ASSERT_TRUE(rig.heard(1));
+    ASSERT_TRUE(rig.startSaying("купити"));
 
     rig.dictation.stop(Dictation::StopMode::Discard);
     rig.line.clear(); // the capture field submitted the line
@@ -233,9 +238,7 @@ TEST(Dictation, ProgramIsEndedWhenDictationStops)
         const QString pidFile = dir.filePath(QStringLiteral("pid"));
         Rig rig;
         rig.command = fake(QStringLiteral("--stubborn --pid \"%1\"").arg(pidFile));
-        rig.toggle();
-        rig.audio->say("a");
-        ASSERT_TRUE(rig.heard(1));
+        ASSERT_TRUE(rig.startSaying("a"));
         rig.dictation.stop(c.mode);
         EXPECT_TRUE(processGone(pidFile));
     }
@@ -248,9 +251,7 @@ TEST(Dictation, ProgramIsEndedWhenDictationIsDestroyed)
     {
         Rig rig;
         rig.command = fake(QStringLiteral("--stubborn --pid \"%1\"").arg(pidFile));
-        rig.toggle();
-        rig.audio->say("a");
-        ASSERT_TRUE(rig.heard(1));
+        ASSERT_TRUE(rig.startSaying("a"));
     }
     EXPECT_TRUE(processGone(pidFile));
 }
@@ -289,9 +290,7 @@ TEST(Dictation, LateFinalOfAnEarlierRecognitionLeavesTheNextOneRunning)
 {
     Rig rig;
     rig.command = fake(QStringLiteral("--final-delay 0.1"));
-    rig.toggle();
-    rig.audio->say("a");
-    ASSERT_TRUE(rig.heard(1));
+    ASSERT_TRUE(rig.startSaying("a"));
     rig.toggle(); // stop: the final "a." comes 0.1 s later
     rig.toggle(); // start again at once
     ASSERT_TRUE(rig.dictation.listening());
