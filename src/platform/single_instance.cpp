@@ -34,15 +34,19 @@ QString SingleInstance::socketPath() const
     return QDir(dir_).filePath(QStringLiteral("moxiwell.sock"));
 }
 
-bool SingleInstance::acquire()
+bool SingleInstance::tryLock()
 {
     QDir().mkpath(dir_);
     lock_ = std::make_unique<QLockFile>(QDir(dir_).filePath(QStringLiteral("moxiwell.lock")));
     // A lock left by a process that is gone is taken over; a live holder keeps it.
     lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0))
-        return false;
+    return lock_->tryLock(0);
+}
 
+void SingleInstance::listen()
+{
+    if (server_ || !lock_ || !lock_->isLocked())
+        return;
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(socketPath()); // a socket file left by a crashed instance
@@ -61,7 +65,6 @@ bool SingleInstance::acquire()
             });
         }
     });
-    return true;
 }
 
 bool SingleInstance::notifyRunning(int timeoutMs) const

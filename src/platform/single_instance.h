@@ -21,8 +21,11 @@ public:
     explicit SingleInstance(QString dir, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is the only instance; it then listens for later starts.
-    [[nodiscard]] bool acquire();
+    // True when this process is the only instance (it holds the lock from then on). Needs no
+    // application object.
+    [[nodiscard]] bool tryLock();
+    // Listens for later starts (after tryLock succeeded; needs the application object).
+    void listen();
     // Asks the running instance to open its panel; true when it answered. Retries for up
     // to timeoutMs while the first instance is still starting.
     [[nodiscard]] bool notifyRunning(int timeoutMs = 3000) const;

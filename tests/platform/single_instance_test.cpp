@@ -12,11 +12,12 @@ TEST(SingleInstance, SecondStartAsksTheFirstToOpen)
 {
     QTemporaryDir dir;
     SingleInstance first(dir.path());
-    ASSERT_TRUE(first.acquire());
+    ASSERT_TRUE(first.tryLock());
+    first.listen();
     QSignalSpy opened(&first, &SingleInstance::openRequested);
 
     SingleInstance second(dir.path());
-    EXPECT_FALSE(second.acquire());
+    EXPECT_FALSE(second.tryLock());
     // The second start blocks on its request while the first answers from its event loop.
     QFuture<bool> answer = QtConcurrent::run([&] { return second.notifyRunning(3000); });
     QFutureWatcher<bool> watcher;

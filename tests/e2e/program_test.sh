@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The real program under Xvfb with a session bus and a status-notifier watcher: the tray
+# item and its menu, the hot key, a second start, the panel and edit self-checks.
+# Usage: program_test.sh <moxiwell> <sni_watcher>   (run inside dbus-run-session and xvfb-run)
+set -uo pipefail
+bin=$1
+watcher=$2
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+pass() { echo "ok: $1"; }
+fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
+# wait_for FILE TEXT [COUNT]: until FILE holds TEXT at least COUNT times (10 s at most).
+wait_for() {
+  local count=${3:-1}
+  for _ in $(seq 100); do
+    [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+export HOME=$work/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+
+"$watcher" > "$work/watcher.log" 2>&1 &
+pids+=($!)
+wait_for "$work/watcher.log" "watcher ready" || { echo "no status-notifier watcher"; exit 1; }
+
+MOXIWELL_DB_PATH=$work/first.db "$bin" > "$work/first.out" 2> "$work/first.log" &
+first=$!
+pids+=($first)
+
+# The tray item and its menu.
+if wait_for "$work/watcher.log" "item "; then
+  pass "tray item registered"
+  service=$(awk '/^item /{print $2; exit}' "$work/watcher.log")
+  sleep 0.5
+  layout=$(gdbus call --session --dest "$service" --object-path /MenuBar \
+    --method com.canonical.dbusmenu.GetLayout 0 -1 '[]' 2>&1)
+  for label in "Відкрити Moxiwell   ⌃⌥T" "Відкривати наведенням на виріз" "Запускати при вході" \
+               "Перевірити оновлення…" "Вийти"; do
+    if grep -qF -- "'$label'" <<<"$layout"; then pass "menu entry $label"; else fail "menu entry $label"; fi
+  done
+else
+  fail "tray item registered"
+fi
+
+# The hot key shows the panel and hides it again.
+sleep 0.5
+xdotool key ctrl+alt+t
+if wait_for "$work/first.log" "show (was open: false)"; then pass "hot key shows the panel"; else fail "hot key shows the panel"; fi
+sleep 0.5
+xdotool key ctrl+alt+t
+if wait_for "$work/first.log" "hide (was open: true)"; then pass "hot key hides the panel"; else fail "hot key hides the panel"; fi
+
+# A second start without MOXIWELL_DB_PATH, with its own home, hands over to the first.
+sleep 0.5
+shows=$(grep -cF "show (was open: false)" "$work/first.log")
+mkdir -p "$work/home2"
+HOME=$work/home2 XDG_CONFIG_HOME=$work/home2/.config XDG_DATA_HOME=$work/home2/.local/share \
+  env -u MOXIWELL_DB_PATH timeout 20 "$bin" > "$work/second.out" 2>&1
+rc=$?
+if [ "$rc" -eq 0 ]; then pass "second start exits 0"; else fail "second start exits 0 (status $rc)"; fi
+if wait_for "$work/first.log" "show (was open: false)" $((shows + 1)); then
+  pass "second start opens the first one's panel"
+else
+  fail "second start opens the first one's panel"
+fi
+
+# A self-check that cannot run beside the first instance fails instead of passing.
+HOME=$work/home2 env -u MOXIWELL_DB_PATH timeout 20 "$bin" --edit-check > "$work/blocked.out" 2>&1
+rc=$?
+if [ "$rc" -eq 1 ] && grep -q "not run" "$work/blocked.out"; then
+  pass "edit check beside a running instance fails"
+else
+  fail "edit check beside a running instance fails (status $rc: $(cat "$work/blocked.out"))"
+fi
+
+# The panel self-check in a process of its own.
+MOXIWELL_DB_PATH=$work/check.db timeout 60 "$bin" --panel-check > "$work/panel.out" 2> "$work/panel.log"
+rc=$?
+line=$(grep -m1 "^panel frame (" "$work/panel.out")
+if [ "$rc" -eq 0 ] && grep -qF "panel frame (88.0, 248.0, 1264.0, 652.0) visible true open true world false" <<<"$line"; then
+  pass "panel check: $line"
+else
+  fail "panel check (status $rc): $line $(tail -5 "$work/panel.log")"
+fi
+
+# The edit self-check leaves the session's clipboard alone.
+printf 'what the user copied' | xclip -selection clipboard
+pids+=($(pgrep -n xclip))
+MOXIWELL_DB_PATH=$work/edit.db timeout 30 "$bin" --edit-check > "$work/edit.out" 2>&1
+rc=$?
+expected='edit check: ⌘A+⌘C handled true, pasteboard "Moxiwell copy check"'
+if [ "$rc" -eq 0 ] && grep -qxF -- "$expected" "$work/edit.out"; then pass "edit check"; else fail "edit check (status $rc): $(cat "$work/edit.out")"; fi
+clip=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+if [ "$clip" = "what the user copied" ]; then pass "clipboard untouched"; else fail "clipboard untouched (now: $clip)"; fi
+
+kill "$first" 2>/dev/null
+if [ "$failures" -eq 0 ]; then echo "program end to end: all passed"; exit 0; fi
+echo "--- first instance log"; cat "$work/first.log"
+exit 1
