@@ -13,8 +13,8 @@ Text {
 
     text: Icons.glyph(icon)
     textFormat: Text.PlainText
-    font.family: emoji ? Palette.emojiFamily : Palette.iconFamily
+    font.family: emoji ? AppPalette.emojiFamily : AppPalette.iconFamily
     font.pixelSize: size
     font.weight: emoji ? Font.Normal : Font.DemiBold
-    color: Palette.text
+    color: AppPalette.text
 }

@@ -73,10 +73,12 @@ QString formatDate(DateFormat format, qint64 ms, const Calendar& calendar)
 
 QString monthTitle(qint64 ms, const Calendar& calendar)
 {
+    // The locale ends the text with the year mark "р." after a (narrow no-break) space.
     QString text = formatDate(DateFormat::MonthTitle, ms, calendar);
-    static const QString yearMark = QStringLiteral(" р.");
-    if (text.endsWith(yearMark))
-        text.chop(yearMark.size());
+    static const QString yearMark = QStringLiteral("р.");
+    if (text.endsWith(yearMark) && text.size() > yearMark.size()
+        && text.at(text.size() - yearMark.size() - 1).isSpace())
+        text.chop(yearMark.size() + 1);
     return upperFirst(text);
 }
 

@@ -12,10 +12,11 @@ namespace moxiwell {
 
 // The application's colours. Each dynamic entry has a dark and a light colour and shows the
 // one of the current appearance; `light` is the appearance, set by AppSettings from its
-// "lightTheme" setting. One process-wide instance, shared by C++ and QML.
+// "lightTheme" setting. One process-wide instance, shared by C++ and QML. QML knows it as
+// AppPalette: QtQuick's own Palette type shadows the name even when Moxiwell is imported last.
 class Palette : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(AppPalette)
     QML_SINGLETON
     Q_PROPERTY(bool light READ light NOTIFY lightChanged)
     Q_PROPERTY(QColor background READ background NOTIFY lightChanged)
@@ -72,7 +73,9 @@ signals:
     void lightChanged();
 
 private:
-    using QObject::QObject;
+    // Private, so that QML takes the one instance through create() (Qt 6.4 prefers a
+    // default constructor when there is one).
+    Palette() = default;
     [[nodiscard]] QColor pick(QStringView dark, QStringView light, double lightAlpha = 1.0) const;
 
     bool light_ = false;
