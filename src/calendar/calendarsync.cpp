@@ -1,0 +1,22 @@
+#include "calendar/calendarsync.h"
+
+#include "platform/defaults.h"
+
+#include <QSettings>
+
+namespace moxiwell {
+
+CalendarSync::CalendarSync(QSettings& defaults, QObject* parent) : QObject(parent)
+{
+    enabled_ = storedBool(defaults, QStringLiteral("calendarImport")).value_or(false);
+    const QStringList ids =
+        storedStringList(defaults, QStringLiteral("calendarIds")).value_or(QStringList{});
+    selected_ = QSet<QString>(ids.begin(), ids.end());
+    exporting_ = storedBool(defaults, QStringLiteral("calendarExport")).value_or(false);
+    target_ = storedString(defaults, QStringLiteral("calendarTarget"));
+    const QVariant google = defaults.value(QStringLiteral("googleCalendars"));
+    if (google.isValid())
+        googleSources_ = sourcesFromJson(google.toByteArray()).value_or(QList<Source>{});
+}
+
+} // namespace moxiwell

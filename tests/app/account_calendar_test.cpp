@@ -1,0 +1,81 @@
+#include "calendar/calendarsync.h"
+#include "calendar/source.h"
+#include "cloud/account.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace moxiwell;
+
+TEST(Account, SyncModeFromTheDefaultsAndTheStoredSession)
+{
+    struct Case {
+        const char* name;
+        QVariant stored;
+        bool session;
+        const char* mode;
+    };
+    const Case cases[] = {
+        {"nothing stored", {}, false, "off"},
+        {"a session without a mode", {}, true, "cloud"},
+        {"a mode wins over the session", QString("off"), true, "off"},
+        {"a stored mode", QString("private"), false, "private"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        QSettings defaults(dir.path() + "/d.conf", QSettings::IniFormat);
+        if (c.stored.isValid())
+            defaults.setValue("syncMode", c.stored);
+        const Account account(defaults, [&]() -> std::optional<QByteArray> {
+            return c.session ? std::optional<QByteArray>("secret") : std::nullopt;
+        });
+        EXPECT_EQ(account.syncMode(), c.mode);
+        EXPECT_EQ(account.hasSession(), c.session);
+    }
+}
+
+TEST(CalendarSource, AStoredListIsReadOnlyAsAWhole)
+{
+    const QByteArray good =
+        R"({"id":"g:","title":"T","source":"S","color":"#000000","suggested":false,"writable":true,"default":true})";
+    struct Case {
+        const char* name;
+        QByteArray json;
+        qsizetype count; // -1: unreadable
+    };
+    const Case cases[] = {
+        {"empty array", "[]", 0},
+        {"one source", "[" + good + "]", 1},
+        {"extra members are ignored", "[" + good.chopped(1) + R"(,"x":1})" + "]", 1},
+        {"one lacks default", "[" + good + R"(,{"id":"a","title":"T","source":"S","color":"#000000","suggested":false,"writable":true}])", -1},
+        {"a flag as text", R"([{"id":"a","title":"T","source":"S","color":"#0","suggested":"no","writable":true,"default":true}])", -1},
+        {"not an array", good, -1},
+        {"not JSON", "[{", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sources = sourcesFromJson(c.json);
+        EXPECT_EQ(sources ? sources->size() : -1, c.count);
+    }
+    const auto one = sourcesFromJson("[" + good + "]");
+    ASSERT_TRUE(one);
+    EXPECT_TRUE(one->first().isGoogle()) << "\"g:\" with nothing after it is still Google";
+    EXPECT_TRUE(one->first().isDefault);
+    CalendarSource other = one->first();
+    other.suggested = true;
+    EXPECT_NE(other, one->first());
+}
+
+TEST(CalendarSync, UnreadableGoogleListStartsEmpty)
+{
+    QTemporaryDir dir;
+    QSettings defaults(dir.path() + "/d.conf", QSettings::IniFormat);
+    defaults.setValue("googleCalendars", QByteArray(R"([{"id":"g:a"}])"));
+    defaults.setValue("calendarIds", 5);
+    const CalendarSync sync(defaults);
+    EXPECT_TRUE(sync.googleSources().isEmpty());
+    EXPECT_TRUE(sync.selected().isEmpty());
+    EXPECT_FALSE(sync.target().has_value());
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QThread>
+#include <QVariantMap>
+
+#include <functional>
+#include <mutex>
+
+#include "platform/notifications.h"
+
+namespace moxiwell::test {
+
+// A NotificationService in the same process, for tests of its callers: records what is
+// shown and lets the test click a notification.
+class RecordingNotifications : public NotificationService {
+    Q_OBJECT
+
+public:
+    QList<Notification> shown;
+    bool available = true;
+    int checks = 0;
+
+    void show(const Notification& n) override { shown << n; }
+    void checkAvailable(std::function<void(bool)> done) override
+    {
+        ++checks;
+        done(available);
+    }
+    void click(const QString& id) { emit activated(id); }
+};
+
+// One Notify call as the fake server received it.
+struct NotifyCall {
+    QString appName;
+    uint replacesId = 0;
+    QString summary;
+    QString body;
+    QStringList actions;
+    QVariantMap hints;
+    uint returnedId = 0;
+};
+
+// An org.freedesktop.Notifications server on the session bus, on its own connection and
+// its own thread (a server on the caller's thread would deadlock its blocking calls).
+// Needs a private session bus: run the test under dbus-run-session.
+class FakeNotificationServer {
+public:
+    FakeNotificationServer();
+    ~FakeNotificationServer();
+    FakeNotificationServer(const FakeNotificationServer&) = delete;
+    FakeNotificationServer& operator=(const FakeNotificationServer&) = delete;
+
+    [[nodiscard]] bool registered() const { return registered_; }
+    [[nodiscard]] QList<NotifyCall> calls() const;
+    // Emits ActionInvoked(id, action) from the server, as a click does.
+    void invokeAction(uint id, const QString& action);
+
+private:
+    friend class FakeNotificationAdaptor;
+    uint recordCall(NotifyCall call);
+
+    QThread thread_;
+    QObject* object_ = nullptr; // lives on thread_
+    bool registered_ = false;
+    mutable std::mutex mutex_;
+    QList<NotifyCall> calls_;
+    uint nextId_ = 1;
+};
+
+} // namespace moxiwell::test
