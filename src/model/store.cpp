@@ -65,6 +65,8 @@ void Store::open(const QString& path)
 
 void Store::failDb() const
 {
+    if (throwErrors_)
+        throw DatabaseError{QString::fromUtf8(sqlite3_errmsg(db_))};
     stop(QByteArray(sqlite3_errmsg(db_)));
 }
 

@@ -5,6 +5,7 @@
 #include "model/capture.h"
 #include "model/records.h"
 #include "model/statement.h"
+#include "model/sync_row.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -137,6 +138,45 @@ public:
     // Completed "demo" tasks on seven days in ten of the past `days` days, then a reload.
     void addDemoHistory(int days);
 
+    // --- sync bookkeeping ---
+    // The four synchronised tables; every table comes after the tables its rows refer to.
+    [[nodiscard]] static const QList<QString>& syncedTables();
+    // Table → the columns that travel between devices, in order. Asking for any other table
+    // is a programming error and stops the program.
+    [[nodiscard]] static const QHash<QString, QList<QString>>& syncColumns();
+    [[nodiscard]] std::optional<QString> syncValue(const QString& key) const;
+    // Stores the value under the key, or deletes the key when the value is absent.
+    void setSyncValue(const QString& key, const std::optional<QString>& value);
+    // Every row with dirty = 1, as its synchronised columns.
+    [[nodiscard]] QList<SyncRow> dirtyRows(const QString& table) const;
+    // Marks the sent rows clean, except those changed again since they were read.
+    void markClean(const QString& table, const QList<SyncRow>& rows);
+    [[nodiscard]] QList<Tombstone> tombstones() const;
+    // Deletes exactly these tombstones; one written again since stays.
+    void clearTombstones(const QList<Tombstone>& tombstones);
+    // Forgets the engine's state and marks every synchronised row dirty.
+    void markAllDirty();
+    // Deletes every synchronised row and tombstone without recording anything.
+    void wipeAll();
+    // A fresh start: deletions noted for the calendar, wipe, engine state forgotten, default
+    // categories (dirty), reload and onChange (not onEdit).
+    void resetLocal();
+    [[nodiscard]] bool exists(const QString& table, const QString& id) const;
+
+    struct ApplyResult {
+        // Set when the apply was rolled back as a whole: nothing of it was written.
+        std::optional<QString> error{};
+        // Remote rows left out because they break a rule of the schema.
+        qsizetype skippedRows = 0;
+    };
+    // Merges pulled rows in one transaction with the change tracking switched off: last
+    // writer wins by updated_at, remote deletions delete, rows referring to a missing parent
+    // are repaired or skipped. Sets `changed` to true (never back to false) when local data
+    // changed. Neither reloads nor calls back. Never stops the program for what the rows
+    // hold: bad rows are skipped and logged, and a failure rolls everything back and is
+    // returned.
+    ApplyResult applyRemote(bool firstSync, const SyncRows& rows, bool& changed);
+
     // --- database primitives ---
     [[nodiscard]] static QString triggerSQL(const QString& table, const QString& columns);
     [[nodiscard]] static QString migrationV3SQL();
@@ -161,6 +201,11 @@ signals:
     void ordersChanged();
 
 private:
+    struct DatabaseError {
+        QString message;
+    };
+    // Stops the program with SQLite's message; inside applyRemote it throws DatabaseError,
+    // which rolls the apply back instead.
     [[noreturn]] void failDb() const;
     void open(const QString& path);
     void migrate();
@@ -179,7 +224,24 @@ private:
     [[nodiscard]] QString settingsText(const char* key, const char* fallback) const;
     void storeSetting(const char* key, const QString& value);
 
+    // The two calendar rows, read once and written once for a batch of deletion notes.
+    struct CalendarNotes {
+        QHash<QString, QString> seen;
+        QList<QString> outDeleted;
+        bool seenChanged = false;
+        bool outDeletedChanged = false;
+    };
+    [[nodiscard]] CalendarNotes readCalendarNotes() const;
+    void addCalendarNote(CalendarNotes& notes, const QString& id, std::optional<qint64> due) const;
+    void writeCalendarNotes(const CalendarNotes& notes);
+
+    struct ApplyContext;
+    void applyRows(bool firstSync, const SyncRows& rows, ApplyContext& context);
+    void dedupeFirstSync(const SyncRows& rows, ApplyContext& context);
+    void applyTable(const QString& table, const QList<SyncRow>& rows, ApplyContext& context);
+
     sqlite3* db_ = nullptr;
+    bool throwErrors_ = false;
     Calendar calendar_;
     Clock clock_;
     QList<Project> projects_;

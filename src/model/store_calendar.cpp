@@ -139,17 +139,36 @@ void Store::clearOutDeleted(const QList<QString>& ids)
 
 void Store::noteCalendarDeletion(const QString& id, std::optional<qint64> due)
 {
+    CalendarNotes notes = readCalendarNotes();
+    addCalendarNote(notes, id, due);
+    writeCalendarNotes(notes);
+}
+
+Store::CalendarNotes Store::readCalendarNotes() const
+{
+    return {calendarSeen(), calendarOutDeleted(), false, false};
+}
+
+void Store::addCalendarNote(CalendarNotes& notes, const QString& id,
+                            std::optional<qint64> due) const
+{
     if (id.startsWith(QLatin1String("cal"))) {
-        QHash<QString, QString> seen = calendarSeen();
-        seen.insert(id, QString::number(due.value_or(now())) + QLatin1Char('|'));
-        storeSetting(seenKey, encodeSeen(seen));
+        notes.seen.insert(id, QString::number(due.value_or(now())) + QLatin1Char('|'));
+        notes.seenChanged = true;
     } else {
-        QList<QString> deleted = calendarOutDeleted();
-        deleted.append(id);
-        if (deleted.size() > outDeletedCap)
-            deleted.remove(0, deleted.size() - outDeletedCap);
-        storeSetting(outDeletedKey, encodeIds(deleted));
+        notes.outDeleted.append(id);
+        if (notes.outDeleted.size() > outDeletedCap)
+            notes.outDeleted.remove(0, notes.outDeleted.size() - outDeletedCap);
+        notes.outDeletedChanged = true;
     }
+}
+
+void Store::writeCalendarNotes(const CalendarNotes& notes)
+{
+    if (notes.seenChanged)
+        storeSetting(seenKey, encodeSeen(notes.seen));
+    if (notes.outDeletedChanged)
+        storeSetting(outDeletedKey, encodeIds(notes.outDeleted));
 }
 
 QList<WorldRow> Store::worldRows() const

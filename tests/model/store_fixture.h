@@ -8,6 +8,13 @@
 
 #include <memory>
 
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace moxiwell::test {
 
 // A store in a fresh temporary folder, pinned to Kyiv, with a clock the test sets.
