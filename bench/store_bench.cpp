@@ -43,7 +43,8 @@ std::unique_ptr<Data> makeData(int tasks)
                i % 3 == 0 ? SqlValue(d->now + (i % 30) * dayMs) : sqlNull(),
                QStringLiteral("нотатки")});
         for (int k = 0; k < subtasksPerTask; ++k) {
-            s.run("INSERT INTO subtasks (id, task_id, title, done, position) VALUES (?, ?, ?, 0, ?)",
+            s.run("INSERT INTO subtasks (id, task_id, title, done, position) "
+                  "VALUES (?, ?, ?, 0, ?)",
                   {QStringLiteral("s%1-%2").arg(i).arg(k), id, QStringLiteral("Крок %1").arg(k),
                    qint64(k)});
         }
@@ -85,10 +86,12 @@ sqlite3_stmt* rawPrepare(sqlite3* db, const char* sql)
 
 void rawReload(sqlite3* db, const Calendar& cal, qint64 now, RawState& out)
 {
-    sqlite3_stmt* s = rawPrepare(db, "SELECT id, name, color, icon FROM projects ORDER BY created_at");
+    sqlite3_stmt* s =
+        rawPrepare(db, "SELECT id, name, color, icon FROM projects ORDER BY created_at");
     out.projects.clear();
     while (sqlite3_step(s) == SQLITE_ROW)
-        out.projects.append({columnText(s, 0), columnText(s, 1), columnText(s, 2), columnText(s, 3)});
+        out.projects.append(
+            {columnText(s, 0), columnText(s, 1), columnText(s, 2), columnText(s, 3)});
     sqlite3_finalize(s);
 
     QHash<QString, QList<Subtask>> subtasks;
@@ -99,7 +102,8 @@ void rawReload(sqlite3* db, const Calendar& cal, qint64 now, RawState& out)
     sqlite3_finalize(s);
 
     s = rawPrepare(db, "SELECT id, title, notes, priority, project_id, created_at, completed_at, "
-                       "due_at, remind_before FROM tasks WHERE completed_at IS NULL OR completed_at >= ?");
+                       "due_at, remind_before FROM tasks "
+                       "WHERE completed_at IS NULL OR completed_at >= ?");
     sqlite3_bind_int64(s, 1, cal.addDays(cal.startOfDay(now), -1));
     out.tasks.clear();
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -206,7 +210,8 @@ TaskItem taskWithTenSubtasks(const Data& d)
     }
     t.subtasks.clear();
     for (int k = 0; k < 10; ++k)
-        t.subtasks.append({QStringLiteral("u%1").arg(k), QStringLiteral("Крок %1").arg(k), k % 2 == 0});
+        t.subtasks.append(
+            {QStringLiteral("u%1").arg(k), QStringLiteral("Крок %1").arg(k), k % 2 == 0});
     return t;
 }
 
@@ -239,7 +244,8 @@ void BM_RawUpdate10Subtasks(benchmark::State& state)
         for (qsizetype k = 0; k < t.subtasks.size(); ++k) {
             const Subtask& s = t.subtasks[k];
             rawRun(db,
-                   "INSERT INTO subtasks (id, task_id, title, done, position) VALUES (?, ?, ?, ?, ?)",
+                   "INSERT INTO subtasks (id, task_id, title, done, position) "
+                   "VALUES (?, ?, ?, ?, ?)",
                    {s.id, t.id, s.title, qint64(s.done), qint64(k)});
         }
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);

@@ -82,10 +82,14 @@ const QString* textOf(const SyncValue* v)
 }
 
 // Trimmed of spaces and tabs and lower-cased; anything but text gives the empty text.
+QString normalised(const QString& s)
+{
+    return trimSpaces(s).toLower();
+}
 QString normalised(const SyncValue* v)
 {
     const QString* s = textOf(v);
-    return s ? trimSpaces(*s).toLower() : QString();
+    return s ? normalised(*s) : QString();
 }
 
 // Why the values cannot be stored, or nullptr when the schema takes them.
@@ -260,7 +264,8 @@ void Store::applyTable(const QString& table, const QList<SyncRow>& rows, ApplyCo
         const int written = upsert.step();
         if ((written & 0xff) == SQLITE_CONSTRAINT) {
             // Only this statement is undone; the rest of the apply stands.
-            context.skip(table, id, "refused by the schema:", QString::fromUtf8(sqlite3_errmsg(db_)));
+            context.skip(table, id, "refused by the schema:",
+                         QString::fromUtf8(sqlite3_errmsg(db_)));
         } else if (written != SQLITE_DONE) {
             failDb();
         }
@@ -289,15 +294,16 @@ void Store::dedupeFirstSync(const SyncRows& rows, ApplyContext& context)
         if (!remoteByName.contains(key))
             remoteByName.insert(key, *textOf(find(row, idKey)));
     }
-    QList<std::pair<QString, QString>> localProjects;
-    {
-        Statement q = prepare("SELECT id, name FROM projects");
+    // Local rows are read whole before any of them changes.
+    auto idsAndTexts = [this](const char* sql) {
+        QList<std::pair<QString, QString>> out;
+        Statement q = prepare(sql);
         while (q.next())
-            localProjects.append({q.text(0), q.text(1)});
-    }
-    for (const auto& [localId, name] : localProjects) {
-        const SyncValue nameValue = name;
-        const auto it = remoteByName.constFind(normalised(&nameValue));
+            out.append({q.text(0), q.text(1)});
+        return out;
+    };
+    for (const auto& [localId, name] : idsAndTexts("SELECT id, name FROM projects")) {
+        const auto it = remoteByName.constFind(normalised(name));
         if (it == remoteByName.constEnd() || *it == localId)
             continue;
         run("UPDATE tasks SET project_id = ?, dirty = 1, updated_at = ? WHERE project_id = ?",
@@ -314,15 +320,9 @@ void Store::dedupeFirstSync(const SyncRows& rows, ApplyContext& context)
         if (isOpenRow(row) && storable(taskRules, row))
             remoteOpenTitles.insert(normalised(find(row, QStringLiteral("title"))));
     }
-    QList<std::pair<QString, QString>> localOpen;
-    {
-        Statement q = prepare("SELECT id, title FROM tasks WHERE completed_at IS NULL");
-        while (q.next())
-            localOpen.append({q.text(0), q.text(1)});
-    }
-    for (const auto& [id, title] : localOpen) {
-        const SyncValue titleValue = title;
-        if (remoteIds.contains(id) || !remoteOpenTitles.contains(normalised(&titleValue)))
+    for (const auto& [id, title] :
+         idsAndTexts("SELECT id, title FROM tasks WHERE completed_at IS NULL")) {
+        if (remoteIds.contains(id) || !remoteOpenTitles.contains(normalised(title)))
             continue;
         addCalendarNote(context.notes, id, std::nullopt);
         run("DELETE FROM tasks WHERE id = ?", {id});

@@ -53,7 +53,8 @@ const QHash<QString, QList<QString>>& Store::syncColumns()
         {QStringLiteral("tasks"),
          {"id", "project_id", "title", "notes", "effort", "priority", "created_at",
           "completed_at", "due_at", "remind_before", "repeat", "updated_at"}},
-        {QStringLiteral("subtasks"), {"id", "task_id", "title", "done", "position", "updated_at"}},
+        {QStringLiteral("subtasks"),
+         {"id", "task_id", "title", "done", "position", "updated_at"}},
         {QStringLiteral("task_groups"), {"id", "name", "task_ids", "created_at", "updated_at"}},
     };
     return columns;
@@ -95,8 +96,8 @@ QList<SyncRow> Store::dirtyRows(const QString& table) const
 void Store::markClean(const QString& table, const QList<SyncRow>& rows)
 {
     columnsOf(table);
-    const QString sql =
-        QStringLiteral("UPDATE ") + table + QStringLiteral(" SET dirty = 0 WHERE id = ? AND updated_at = ?");
+    const QString sql = QStringLiteral("UPDATE ") + table
+        + QStringLiteral(" SET dirty = 0 WHERE id = ? AND updated_at = ?");
     exec("BEGIN");
     Statement update = prepare(sql.toUtf8());
     for (const SyncRow& row : rows) {
@@ -176,9 +177,8 @@ void Store::resetLocal()
 bool Store::exists(const QString& table, const QString& id) const
 {
     columnsOf(table);
-    return prepare((QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ?")).toUtf8(),
-                   {id})
-        .next();
+    const QString sql = QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE id = ?");
+    return prepare(sql.toUtf8(), {id}).next();
 }
 
 } // namespace moxiwell

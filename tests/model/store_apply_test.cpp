@@ -123,7 +123,8 @@ TEST_F(ApplyTest, DecidesEachRowByVersionAndDirtiness)
 TEST_F(ApplyTest, ChildRowsFollowTheirParents)
 {
     localTask("calT", 1, 0, 777);
-    store->run("INSERT INTO subtasks (id, task_id, title, position) VALUES ('old', 'calT', 'o', 0)");
+    store->run("INSERT INTO subtasks (id, task_id, title, position) "
+               "VALUES ('old', 'calT', 'o', 0)");
     store->exec("INSERT INTO projects (id, name, color, species, created_at) "
                 "VALUES ('p', 'P', '#000000', 'oak', 1)");
     store->run("INSERT INTO tasks (id, project_id, title, effort, created_at) "
@@ -194,7 +195,8 @@ TEST_F(ApplyTest, FirstSyncFoldsSameNamedCategoriesAndSameTitledOpenTasks)
          {remoteProject("remoteHome", "home"), remoteProject("second", "HOME"),
           remoteProject("same", "same")}},
         {"tasks",
-         {remoteTask("r1", 5, "  BUY MILK"), with(remoteTask("r2", 5, "done there"), "completed_at", qint64(9)),
+         {remoteTask("r1", 5, "  BUY MILK"),
+          with(remoteTask("r2", 5, "done there"), "completed_at", qint64(9)),
           with(remoteTask("r3", 5, "deleted there"), "deleted_at", qint64(9)),
           with(remoteTask("shared", 5, "buy milk"), "completed_at", qint64(9))}},
     };

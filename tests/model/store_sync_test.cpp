@@ -113,7 +113,8 @@ TEST_F(StoreTest, DirtyRowsCarryTheSynchronisedColumns)
     EXPECT_EQ(row["due_at"], SyncValue(qint64(20)));
     EXPECT_EQ(row["repeat"], SyncValue(QString("daily")));
     EXPECT_TRUE(std::holds_alternative<qint64>(row["updated_at"]));
-    EXPECT_EQ(Store::syncedTables(), QList<QString>({"projects", "tasks", "subtasks", "task_groups"}));
+    EXPECT_EQ(Store::syncedTables(),
+              QList<QString>({"projects", "tasks", "subtasks", "task_groups"}));
 }
 
 TEST_F(StoreTest, MarkCleanSparesRowsChangedSinceTheyWereRead)
