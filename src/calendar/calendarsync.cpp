@@ -1,5 +1,7 @@
 #include "calendar/calendarsync.h"
 
+#include "model/store.h"
+
 #include "platform/defaults.h"
 
 #include <QSettings>
@@ -17,6 +19,20 @@ CalendarSync::CalendarSync(QSettings& defaults, QObject* parent) : QObject(paren
     const QVariant google = defaults.value(QStringLiteral("googleCalendars"));
     if (google.isValid())
         googleSources_ = sourcesFromJson(google.toByteArray()).value_or(QList<Source>{});
+}
+
+void CalendarSync::attach(Store& store, const QStringList& arguments)
+{
+    if (arguments.contains(QStringLiteral("--snapshot")))
+        return;
+    store_ = &store;
+    // Reading and writing calendars comes with the calendar link itself; until then the
+    // timers only keep the schedule.
+    refreshTimer_.setInterval(refreshIntervalMs);
+    refreshTimer_.start();
+    exportTimer_.setSingleShot(true);
+    exportTimer_.setInterval(exportDelayMs);
+    connect(&store, &Store::tasksChanged, &exportTimer_, qOverload<>(&QTimer::start));
 }
 
 } // namespace moxiwell

@@ -1,6 +1,10 @@
 #include "calendar/calendarsync.h"
 #include "calendar/source.h"
 #include "cloud/account.h"
+#include "cloud/sync.h"
+#include "model/store.h"
+
+#include <QCoreApplication>
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -78,4 +82,56 @@ TEST(CalendarSync, UnreadableGoogleListStartsEmpty)
     EXPECT_TRUE(sync.googleSources().isEmpty());
     EXPECT_TRUE(sync.selected().isEmpty());
     EXPECT_FALSE(sync.target().has_value());
+}
+
+namespace {
+
+struct Linked {
+    QTemporaryDir dir;
+    QSettings defaults{dir.path() + "/d.conf", QSettings::IniFormat};
+    Store store{dir.path() + "/t.db"};
+};
+
+} // namespace
+
+TEST(CalendarSync, AttachSchedulesAnExportAfterTaskChangesButNotInTheScreenshotMode)
+{
+    {
+        Linked l;
+        CalendarSync calendar(l.defaults);
+        calendar.attach(l.store, {"moxiwell", "--snapshot", "/tmp/x"});
+        EXPECT_EQ(calendar.store(), nullptr);
+        EXPECT_FALSE(calendar.refreshing());
+    }
+    Linked l;
+    CalendarSync calendar(l.defaults);
+    calendar.attach(l.store, {"moxiwell"});
+    EXPECT_EQ(calendar.store(), &l.store);
+    EXPECT_TRUE(calendar.refreshing());
+    EXPECT_FALSE(calendar.exportPending());
+    ASSERT_TRUE(l.store.addTask(Capture{.title = "x"}));
+    EXPECT_TRUE(calendar.exportPending());
+}
+
+TEST(Sync, StartTakesTheEditCallbackAndRunsOnlyWhenSyncIsOn)
+{
+    struct Case {
+        const char* mode;
+        int runs;
+    };
+    for (const Case& c : {Case{"off", 0}, Case{"cloud", 1}}) {
+        SCOPED_TRACE(c.mode);
+        Linked l;
+        l.defaults.setValue("syncMode", QString(c.mode));
+        Account account(l.defaults, [] { return std::optional<QByteArray>(); });
+        Sync sync(l.store, account);
+        sync.start();
+        EXPECT_TRUE(sync.timerActive());
+        ASSERT_TRUE(l.store.onEdit);
+        l.store.onEdit();
+        EXPECT_TRUE(sync.debouncing());
+        QCoreApplication::processEvents(); // the run that start() queued
+        EXPECT_EQ(sync.runs(), c.runs);
+        EXPECT_FALSE(sync.running());
+    }
 }

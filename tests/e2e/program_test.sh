@@ -49,7 +49,7 @@ if wait_for "$work/watcher.log" "item "; then
   service=$(awk '/^item /{print $2; exit}' "$work/watcher.log")
   sleep 0.5
   layout=$(gdbus call --session --dest "$service" --object-path /MenuBar \
-    --method com.canonical.dbusmenu.GetLayout 0 -1 '[]' 2>&1)
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' 2>&1)
   for label in "Відкрити Moxiwell   ⌃⌥T" "Відкривати наведенням на виріз" "Запускати при вході" \
                "Перевірити оновлення…" "Вийти"; do
     if grep -qF -- "'$label'" <<<"$layout"; then pass "menu entry $label"; else fail "menu entry $label"; fi
@@ -58,13 +58,19 @@ else
   fail "tray item registered"
 fi
 
-# The hot key shows the panel and hides it again.
-sleep 0.5
-xdotool key ctrl+alt+t
-if wait_for "$work/first.log" "show (was open: false)"; then pass "hot key shows the panel"; else fail "hot key shows the panel"; fi
+# Started without "--" arguments, the panel opens by itself shortly after launch.
+if wait_for "$work/first.log" "show (was open: false)"; then pass "panel opens at launch"; else fail "panel opens at launch"; fi
+
+# The hot key toggles: hide the open panel, show it, hide it again.
 sleep 0.5
 xdotool key ctrl+alt+t
 if wait_for "$work/first.log" "hide (was open: true)"; then pass "hot key hides the panel"; else fail "hot key hides the panel"; fi
+sleep 0.5
+xdotool key ctrl+alt+t
+if wait_for "$work/first.log" "show (was open: false)" 2; then pass "hot key shows the panel"; else fail "hot key shows the panel"; fi
+sleep 0.5
+xdotool key ctrl+alt+t
+wait_for "$work/first.log" "hide (was open: true)" 2 || fail "hot key hides the panel again"
 
 # A second start without MOXIWELL_DB_PATH, with its own home, hands over to the first.
 sleep 0.5

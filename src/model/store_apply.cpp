@@ -1,0 +1,332 @@
+// Merging pulled rows into the four synchronised tables, and the first-sync merge of
+// same-named categories and same-titled open tasks.
+#include "model/store.h"
+
+#include <QLoggingCategory>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace moxiwell {
+
+namespace {
+
+Q_LOGGING_CATEGORY(syncLog, "app.orbel.mac.panel")
+
+// What the merge needs to know of one synchronised table.
+struct TableRules {
+    QString name;
+    QList<QString> columns;
+    QList<bool> required; // per column: NOT NULL in the schema
+    QByteArray lookup;
+    QByteArray upsert;
+};
+
+TableRules makeRules(const QString& table, const QList<QString>& nullable)
+{
+    TableRules t;
+    t.name = table;
+    t.columns = Store::syncColumns().value(table);
+    QStringList placeholders;
+    QStringList updates;
+    for (const QString& c : t.columns) {
+        t.required.append(!nullable.contains(c));
+        placeholders.append(QStringLiteral("?"));
+        if (c != QLatin1String("id"))
+            updates.append(c + QStringLiteral(" = excluded.") + c);
+    }
+    t.lookup = (QStringLiteral("SELECT updated_at, dirty FROM ") + table
+                + QStringLiteral(" WHERE id = ?"))
+                   .toUtf8();
+    t.upsert = (QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+                + t.columns.join(QStringLiteral(", ")) + QStringLiteral(", dirty) VALUES (")
+                + placeholders.join(QStringLiteral(", ")) + QStringLiteral(", 0)\n")
+                + QStringLiteral("ON CONFLICT(id) DO UPDATE SET ")
+                + updates.join(QStringLiteral(", ")) + QStringLiteral(", dirty = 0"))
+                   .toUtf8();
+    return t;
+}
+
+const TableRules& rulesOf(const QString& table)
+{
+    static const QHash<QString, TableRules> rules{
+        {QStringLiteral("projects"), makeRules(QStringLiteral("projects"), {})},
+        {QStringLiteral("tasks"),
+         makeRules(QStringLiteral("tasks"),
+                   {"project_id", "completed_at", "due_at", "remind_before", "repeat"})},
+        {QStringLiteral("subtasks"), makeRules(QStringLiteral("subtasks"), {})},
+        {QStringLiteral("task_groups"), makeRules(QStringLiteral("task_groups"), {})},
+    };
+    return *rules.constFind(table);
+}
+
+const SyncValue* find(const SyncRow& row, const QString& key)
+{
+    const auto it = row.constFind(key);
+    return it == row.constEnd() ? nullptr : &*it;
+}
+
+// A pulled value as it is bound: booleans 1/0, numbers as integers, text, else NULL.
+SqlValue toSql(const SyncValue* v)
+{
+    if (const auto* s = v ? std::get_if<QString>(v) : nullptr)
+        return *s;
+    return sqlOptional(int64Value(v));
+}
+
+const QString* textOf(const SyncValue* v)
+{
+    return v ? std::get_if<QString>(v) : nullptr;
+}
+
+// Trimmed of spaces and tabs and lower-cased; anything but text gives the empty text.
+QString normalised(const QString& s)
+{
+    return trimSpaces(s).toLower();
+}
+QString normalised(const SyncValue* v)
+{
+    const QString* s = textOf(v);
+    return s ? normalised(*s) : QString();
+}
+
+// Why the values cannot be stored, or nullptr when the schema takes them.
+const char* brokenRule(const TableRules& t, const QList<SqlValue>& values, QString& column)
+{
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (t.required[i] && std::holds_alternative<std::monostate>(values[i])) {
+            column = t.columns[i];
+            return "missing a required value";
+        }
+    }
+    if (t.name == QLatin1String("tasks")) {
+        for (const char* c : {"effort", "priority"}) {
+            const auto* n = std::get_if<qint64>(&values[t.columns.indexOf(QLatin1String(c))]);
+            if (n && (*n < 1 || *n > 3)) {
+                column = QLatin1String(c);
+                return "out of range";
+            }
+        }
+    }
+    return nullptr;
+}
+
+QList<SqlValue> valuesOf(const TableRules& t, const SyncRow& row)
+{
+    QList<SqlValue> values;
+    values.reserve(t.columns.size());
+    for (const QString& c : t.columns)
+        values.append(toSql(find(row, c)));
+    return values;
+}
+
+} // namespace
+
+struct Store::ApplyContext {
+    bool changed = false;
+    qsizetype skipped = 0;
+    CalendarNotes notes;
+    Statement projectExists;
+    Statement taskExists;
+
+    bool has(Statement& q, const QString& id)
+    {
+        const SqlValue v[] = {id};
+        q.rebind(v);
+        return q.next();
+    }
+    void skip(const QString& table, const QString& id, const char* reason, const QString& column)
+    {
+        ++skipped;
+        qCWarning(syncLog).noquote() << "remote row skipped:" << table << id << reason << column;
+    }
+};
+
+Store::ApplyResult Store::applyRemote(bool firstSync, const SyncRows& rows, bool& changed)
+{
+    ApplyResult result;
+    throwErrors_ = true;
+    try {
+        exec("BEGIN");
+        run("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('applying', '1')");
+        ApplyContext context;
+        context.notes = readCalendarNotes();
+        context.projectExists = prepare("SELECT 1 FROM projects WHERE id = ?");
+        context.taskExists = prepare("SELECT 1 FROM tasks WHERE id = ?");
+        applyRows(firstSync, rows, context);
+        writeCalendarNotes(context.notes);
+        const bool applied = context.changed;
+        result.skippedRows = context.skipped;
+        context.projectExists = Statement(); // no statement stays open across COMMIT
+        context.taskExists = Statement();
+        run("DELETE FROM sync_state WHERE key = 'applying'");
+        exec("COMMIT");
+        if (applied)
+            changed = true;
+    } catch (const DatabaseError& e) {
+        throwErrors_ = false;
+        // A failed COMMIT (a foreign key still unsatisfied) leaves the transaction open.
+        if (!sqlite3_get_autocommit(db_))
+            exec("ROLLBACK");
+        qCWarning(syncLog).noquote() << "applying pulled rows failed:" << e.message;
+        return {e.message, 0};
+    }
+    throwErrors_ = false;
+    return result;
+}
+
+void Store::applyRows(bool firstSync, const SyncRows& rows, ApplyContext& context)
+{
+    if (firstSync)
+        dedupeFirstSync(rows, context);
+    for (const QString& table : syncedTables())
+        applyTable(table, rows.value(table), context);
+}
+
+void Store::applyTable(const QString& table, const QList<SyncRow>& rows, ApplyContext& context)
+{
+    if (rows.isEmpty())
+        return;
+    const TableRules& t = rulesOf(table);
+    const bool isTasks = table == QLatin1String("tasks");
+    const int projectColumn = int(t.columns.indexOf(QLatin1String("project_id")));
+    const int taskColumn = int(t.columns.indexOf(QLatin1String("task_id")));
+    Statement lookup = prepare(t.lookup);
+    Statement upsert = prepare(t.upsert);
+    const QString idKey = QStringLiteral("id");
+    const QString versionKey = QStringLiteral("updated_at");
+    const QString deletedKey = QStringLiteral("deleted_at");
+
+    for (const SyncRow& row : rows) {
+        const QString* idText = textOf(find(row, idKey));
+        if (!idText) {
+            context.skip(table, QString(), "without a text id", QString());
+            continue;
+        }
+        const QString& id = *idText;
+        const qint64 version = int64Value(row, versionKey).value_or(0);
+        const bool deletion = int64Value(row, deletedKey).has_value();
+
+        QList<SqlValue> values;
+        if (!deletion) {
+            values = valuesOf(t, row);
+            QString column;
+            if (const char* reason = brokenRule(t, values, column)) {
+                context.skip(table, id, reason, column);
+                continue;
+            }
+        }
+
+        const SqlValue key[] = {id};
+        lookup.rebind(key);
+        const int rc = lookup.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            failDb(); // an unreadable local row must not pass for a missing one
+        const bool local = rc == SQLITE_ROW;
+        const qint64 localVersion = local ? lookup.integer(0) : 0;
+        const qint64 localDirty = local ? lookup.integer(1) : 0;
+
+        if (local && localDirty == 1 && localVersion > version)
+            continue; // the unsent local change is newer
+        if (local && localDirty == 0 && localVersion == version && !deletion)
+            continue; // already applied
+        if (deletion) {
+            if (isTasks)
+                addCalendarNote(context.notes, id, int64Value(row, QStringLiteral("due_at")));
+            if (local) {
+                context.changed = true;
+                if (table == QLatin1String("projects"))
+                    run("UPDATE tasks SET project_id = NULL WHERE project_id = ?", {id});
+                run((QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"))
+                        .toUtf8(),
+                    {id});
+            }
+            continue;
+        }
+
+        context.changed = true;
+        if (projectColumn >= 0) {
+            // A category that is not here (or not even an id) arrives as no category.
+            SqlValue& project = values[projectColumn];
+            const auto* p = std::get_if<QString>(&project);
+            if (!std::holds_alternative<std::monostate>(project)
+                && (!p || !context.has(context.projectExists, *p)))
+                project = sqlNull();
+        }
+        if (taskColumn >= 0) {
+            const auto* parent = std::get_if<QString>(&values[taskColumn]);
+            if (!parent || !context.has(context.taskExists, *parent))
+                continue; // a subtask of a task that is not here
+        }
+        upsert.rebind(values);
+        const int written = upsert.step();
+        if ((written & 0xff) == SQLITE_CONSTRAINT) {
+            // Only this statement is undone; the rest of the apply stands.
+            context.skip(table, id, "refused by the schema:",
+                         QString::fromUtf8(sqlite3_errmsg(db_)));
+        } else if (written != SQLITE_DONE) {
+            failDb();
+        }
+    }
+}
+
+void Store::dedupeFirstSync(const SyncRows& rows, ApplyContext& context)
+{
+    // Tasks are pointed at categories that the merge inserts later in this transaction.
+    exec("PRAGMA defer_foreign_keys = ON");
+    const QString idKey = QStringLiteral("id");
+    const QString deletedKey = QStringLiteral("deleted_at");
+
+    // Only rows that will be stored may take over local data.
+    auto storable = [](const TableRules& t, const SyncRow& row) {
+        QString column;
+        return textOf(find(row, QStringLiteral("id"))) && !brokenRule(t, valuesOf(t, row), column);
+    };
+
+    const TableRules& projectRules = rulesOf(QStringLiteral("projects"));
+    QHash<QString, QString> remoteByName;
+    for (const SyncRow& row : rows.value(QStringLiteral("projects"))) {
+        if (int64Value(row, deletedKey) || !storable(projectRules, row))
+            continue;
+        const QString key = normalised(find(row, QStringLiteral("name")));
+        if (!remoteByName.contains(key))
+            remoteByName.insert(key, *textOf(find(row, idKey)));
+    }
+    // Local rows are read whole before any of them changes.
+    auto idsAndTexts = [this](const char* sql) {
+        QList<std::pair<QString, QString>> out;
+        Statement q = prepare(sql);
+        while (q.next())
+            out.append({q.text(0), q.text(1)});
+        return out;
+    };
+    for (const auto& [localId, name] : idsAndTexts("SELECT id, name FROM projects")) {
+        const auto it = remoteByName.constFind(normalised(name));
+        if (it == remoteByName.constEnd() || *it == localId)
+            continue;
+        run("UPDATE tasks SET project_id = ?, dirty = 1, updated_at = ? WHERE project_id = ?",
+            {*it, now(), localId});
+        run("DELETE FROM projects WHERE id = ?", {localId});
+    }
+
+    const TableRules& taskRules = rulesOf(QStringLiteral("tasks"));
+    QSet<QString> remoteIds;
+    QSet<QString> remoteOpenTitles;
+    for (const SyncRow& row : rows.value(QStringLiteral("tasks"))) {
+        if (const QString* id = textOf(find(row, idKey)))
+            remoteIds.insert(*id);
+        if (isOpenRow(row) && storable(taskRules, row))
+            remoteOpenTitles.insert(normalised(find(row, QStringLiteral("title"))));
+    }
+    for (const auto& [id, title] :
+         idsAndTexts("SELECT id, title FROM tasks WHERE completed_at IS NULL")) {
+        if (remoteIds.contains(id) || !remoteOpenTitles.contains(normalised(title)))
+            continue;
+        addCalendarNote(context.notes, id, std::nullopt);
+        run("DELETE FROM tasks WHERE id = ?", {id});
+    }
+}
+
+} // namespace moxiwell

@@ -1,0 +1,210 @@
+// What the calendar link keeps next to the tasks, the world page's rows and the demo history.
+#include "model/store.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+namespace moxiwell {
+
+namespace {
+
+constexpr auto seenKey = "calendar_seen";
+constexpr auto outDeletedKey = "calendar_out_deleted";
+constexpr qsizetype outDeletedCap = 500;
+
+QHash<QString, QString> decodeSeen(const QString& json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    if (!doc.isObject())
+        return {};
+    const QJsonObject object = doc.object();
+    QHash<QString, QString> out;
+    out.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            return {}; // not an object of strings: read as empty
+        out.insert(it.key(), it.value().toString());
+    }
+    return out;
+}
+
+QString encodeSeen(const QHash<QString, QString>& seen)
+{
+    QJsonObject object;
+    for (auto it = seen.begin(); it != seen.end(); ++it)
+        object.insert(it.key(), it.value());
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+CalendarExport::TaskInfo readExport(const Statement& q)
+{
+    return {q.text(0), q.text(1), q.optInteger(2), q.integer(3) == 1, q.integer(4)};
+}
+
+} // namespace
+
+QJsonObject WorldRow::toJson() const
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("title"), title},
+            {QStringLiteral("effort"), effort},
+            {QStringLiteral("createdAt"), createdAt},
+            {QStringLiteral("completedAt"), completedAt}};
+}
+
+QString Store::settingsText(const char* key, const char* fallback) const
+{
+    Statement q = prepare("SELECT value FROM settings WHERE key = ?", {QString::fromLatin1(key)});
+    return q.next() ? q.text(0) : QString::fromLatin1(fallback);
+}
+
+void Store::storeSetting(const char* key, const QString& value)
+{
+    run("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)",
+        {QString::fromLatin1(key), value});
+}
+
+QHash<QString, QString> Store::calendarSeen() const
+{
+    return decodeSeen(settingsText(seenKey, "{}"));
+}
+
+QList<QString> Store::calendarOutDeleted() const
+{
+    return decodeIds(settingsText(outDeletedKey, "[]"));
+}
+
+std::optional<CalendarImport::TaskInfo> Store::importState(const QString& id) const
+{
+    Statement q =
+        prepare("SELECT completed_at IS NOT NULL, updated_at FROM tasks WHERE id = ?", {id});
+    if (!q.next())
+        return std::nullopt;
+    return CalendarImport::TaskInfo{q.integer(0) == 1, q.integer(1)};
+}
+
+void Store::importCalendar(const QList<CalendarEvent>& inserted,
+                           const QList<CalendarEvent>& updated,
+                           const QHash<QString, QString>& seen)
+{
+    const QString encoded = encodeSeen(seen);
+    const qint64 at = now();
+    exec("BEGIN");
+    for (const CalendarEvent& e : inserted) {
+        run("INSERT OR IGNORE INTO tasks (id, title, effort, priority, due_at, created_at) "
+            "VALUES (?, ?, 1, 2, ?, ?)",
+            {e.id, e.title, e.due, at});
+    }
+    for (const CalendarEvent& e : updated) {
+        run("UPDATE tasks SET title = ?, due_at = ? WHERE id = ? AND completed_at IS NULL",
+            {e.title, e.due, e.id});
+    }
+    storeSetting(seenKey, encoded);
+    exec("COMMIT");
+    if (!inserted.isEmpty() || !updated.isEmpty())
+        changed();
+}
+
+QList<CalendarExport::TaskInfo> Store::exportTasks(qint64 from, qint64 to) const
+{
+    QList<CalendarExport::TaskInfo> out;
+    Statement q = prepare("SELECT id, title, due_at, completed_at IS NOT NULL, updated_at "
+                          "FROM tasks WHERE due_at >= ? AND due_at < ?",
+                          {from, to});
+    while (q.next())
+        out.append(readExport(q));
+    return out;
+}
+
+std::optional<CalendarExport::TaskInfo> Store::exportTask(const QString& id) const
+{
+    Statement q = prepare("SELECT id, title, due_at, completed_at IS NOT NULL, updated_at "
+                          "FROM tasks WHERE id = ?",
+                          {id});
+    if (!q.next())
+        return std::nullopt;
+    return readExport(q);
+}
+
+void Store::clearOutDeleted(const QList<QString>& ids)
+{
+    QList<QString> kept;
+    for (const QString& id : calendarOutDeleted()) {
+        if (!ids.contains(id))
+            kept.append(id);
+    }
+    storeSetting(outDeletedKey, encodeIds(kept));
+}
+
+void Store::noteCalendarDeletion(const QString& id, std::optional<qint64> due)
+{
+    CalendarNotes notes = readCalendarNotes();
+    addCalendarNote(notes, id, due);
+    writeCalendarNotes(notes);
+}
+
+Store::CalendarNotes Store::readCalendarNotes() const
+{
+    return {calendarSeen(), calendarOutDeleted(), false, false};
+}
+
+void Store::addCalendarNote(CalendarNotes& notes, const QString& id,
+                            std::optional<qint64> due) const
+{
+    if (id.startsWith(QLatin1String("cal"))) {
+        notes.seen.insert(id, QString::number(due.value_or(now())) + QLatin1Char('|'));
+        notes.seenChanged = true;
+    } else {
+        notes.outDeleted.append(id);
+        if (notes.outDeleted.size() > outDeletedCap)
+            notes.outDeleted.remove(0, notes.outDeleted.size() - outDeletedCap);
+        notes.outDeletedChanged = true;
+    }
+}
+
+void Store::writeCalendarNotes(const CalendarNotes& notes)
+{
+    if (notes.seenChanged)
+        storeSetting(seenKey, encodeSeen(notes.seen));
+    if (notes.outDeletedChanged)
+        storeSetting(outDeletedKey, encodeIds(notes.outDeleted));
+}
+
+QList<WorldRow> Store::worldRows() const
+{
+    QList<WorldRow> out;
+    Statement q = prepare("SELECT id, title, effort, created_at, completed_at FROM tasks "
+                          "WHERE completed_at IS NOT NULL");
+    while (q.next())
+        out.append({q.text(0), q.text(1), q.integer(2), q.integer(3), q.integer(4)});
+    return out;
+}
+
+void Store::addDemoHistory(int days)
+{
+    const qint64 today = calendar_.startOfDay(now());
+    exec("BEGIN");
+    insertDemoCompletions(days, today);
+    exec("COMMIT");
+    reload(now());
+}
+
+void Store::insertDemoCompletions(int days, qint64 today)
+{
+    auto* random = QRandomGenerator::global();
+    for (int i = 1; i <= days; ++i) {
+        if (random->bounded(10) > 6)
+            continue;
+        const qint64 dayStart = calendar_.addDays(today, -i);
+        const int k = int(random->bounded(4));
+        for (int j = 0; j <= k; ++j) {
+            const qint64 at = dayStart + 32'400'000 + qint64(j) * 10'800'000;
+            run("INSERT INTO tasks (id, title, effort, created_at, completed_at) "
+                "VALUES (?, 'demo', 1, ?, ?)",
+                {makeId() + QString::number(i) + QLatin1Char('-') + QString::number(j), at, at});
+        }
+    }
+}
+
+} // namespace moxiwell

@@ -1,0 +1,128 @@
+// The published state: reload, changed() and the row readers.
+#include "model/store.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace moxiwell {
+
+QString encodeIds(const QList<QString>& ids)
+{
+    QJsonArray array;
+    for (const QString& id : ids)
+        array.append(id);
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QList<QString> decodeIds(const QString& json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    if (!doc.isArray())
+        return {};
+    const QJsonArray array = doc.array();
+    QList<QString> out;
+    out.reserve(array.size());
+    for (const QJsonValue& v : array) {
+        if (!v.isString())
+            return {}; // not an array of strings: read as empty
+        out.append(v.toString());
+    }
+    return out;
+}
+
+TaskItem Store::readTask(const Statement& row, const QHash<QString, QList<Subtask>>& subtasks)
+{
+    TaskItem t;
+    t.id = row.text(0);
+    t.title = row.text(1);
+    t.notes = row.text(2);
+    const qint64 priority = row.integer(3);
+    t.priority = priority == 1 ? Priority::Low : priority == 3 ? Priority::High : Priority::Normal;
+    t.projectId = row.optText(4);
+    t.createdAt = row.integer(5);
+    t.completedAt = row.optInteger(6);
+    t.dueAt = row.optInteger(7);
+    t.remindBefore = row.optInteger(8);
+    t.subtasks = subtasks.value(t.id);
+    return t;
+}
+
+void Store::reload(qint64 now)
+{
+    {
+        QList<Project> projects;
+        Statement q = prepare("SELECT id, name, color, icon FROM projects ORDER BY created_at");
+        while (q.next())
+            projects.append({q.text(0), q.text(1), q.text(2), q.text(3)});
+        projects_ = std::move(projects);
+        emit projectsChanged();
+    }
+
+    const qint64 startOfYesterday = calendar_.addDays(calendar_.startOfDay(now), -1);
+    {
+        QHash<QString, QList<Subtask>> subtasks;
+        Statement s = prepare("SELECT task_id, id, title, done FROM subtasks ORDER BY position");
+        while (s.next())
+            subtasks[s.text(0)].append({s.text(1), s.text(2), s.integer(3) == 1});
+
+        QList<TaskItem> tasks;
+        Statement q = prepare("SELECT id, title, notes, priority, project_id, created_at, "
+                              "completed_at, due_at, remind_before FROM tasks "
+                              "WHERE completed_at IS NULL OR completed_at >= ?",
+                              {startOfYesterday});
+        while (q.next())
+            tasks.append(readTask(q, subtasks));
+        tasks_ = std::move(tasks);
+        emit tasksChanged();
+    }
+
+    {
+        QList<TaskGroup> groups;
+        Statement q = prepare("SELECT id, name, task_ids FROM task_groups ORDER BY created_at");
+        while (q.next())
+            groups.append({q.text(0), q.text(1), decodeIds(q.text(2))});
+        groups_ = std::move(groups);
+        emit groupsChanged();
+    }
+
+    {
+        QList<qint64> completions;
+        Statement q = prepare("SELECT completed_at FROM tasks WHERE completed_at >= ?",
+                              {calendar_.addDays(now, -126)});
+        while (q.next())
+            completions.append(q.integer(0));
+        completions_ = std::move(completions);
+        emit completionsChanged();
+    }
+
+    {
+        Orders orders;
+        Statement q = prepare("SELECT key, value FROM settings WHERE key LIKE 'order:%'");
+        while (q.next())
+            orders.insert(q.text(0).mid(6), decodeIds(q.text(1)));
+        orders_ = std::move(orders);
+        emit ordersChanged();
+    }
+}
+
+void Store::changed()
+{
+    reload(now());
+    if (onChange)
+        onChange(tasks_);
+    if (onEdit)
+        onEdit();
+}
+
+std::optional<Project> Store::project(const std::optional<QString>& id) const
+{
+    if (!id)
+        return std::nullopt;
+    for (const Project& p : projects_) {
+        if (p.id == *id)
+            return p;
+    }
+    return std::nullopt;
+}
+
+} // namespace moxiwell

@@ -1,0 +1,117 @@
+#include "store_fixture.h"
+
+#include <QSignalSpy>
+
+using namespace moxiwell;
+using namespace moxiwell::test;
+
+namespace {
+
+void insertCompleted(Store& store, const QString& id, qint64 completedAt)
+{
+    store.run("INSERT INTO tasks (id, title, effort, created_at, completed_at) "
+              "VALUES (?, ?, 1, 0, ?)",
+              {id, id, completedAt});
+}
+
+QStringList taskIds(const Store& store)
+{
+    QStringList out;
+    for (const TaskItem& t : store.tasks())
+        out.append(t.id);
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+TEST_F(StoreTest, ReloadWindowsHoldTheirBoundaries)
+{
+    struct Case {
+        const char* name;
+        qint64 now;
+    };
+    // Just after midnight; the day after the spring jump (yesterday was 23 hours long);
+    // 126 days back crossing the autumn change, so the window is not 126 × 24 hours.
+    const Case cases[] = {
+        {"after midnight", local(cal, 2025, 3, 15, 0, 5)},
+        {"after the spring jump", local(cal, 2025, 3, 31, 12, 0)},
+        {"summer", local(cal, 2025, 4, 10, 10, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->run("DELETE FROM tasks");
+        const qint64 yesterday = cal.addDays(cal.startOfDay(c.now), -1);
+        const qint64 window = cal.addDays(c.now, -126);
+        insertCompleted(*store, "at-yesterday", yesterday);
+        insertCompleted(*store, "before-yesterday", yesterday - 1);
+        insertCompleted(*store, "at-window", window);
+        insertCompleted(*store, "before-window", window - 1);
+        store->run("INSERT INTO tasks (id, title, effort, created_at) VALUES ('open', 'o', 1, 0)");
+
+        store->reload(c.now);
+        EXPECT_EQ(taskIds(*store), QStringList({"at-yesterday", "open"}));
+        QList<qint64> completions = store->completions();
+        std::sort(completions.begin(), completions.end());
+        EXPECT_EQ(completions, QList<qint64>({window, yesterday - 1, yesterday}));
+        EXPECT_EQ(cal.fields(window).hour, cal.fields(c.now).hour);
+    }
+}
+
+TEST_F(StoreTest, ReloadReadsGroupsOrdersAndSubtasksAsStored)
+{
+    store->run("INSERT INTO task_groups (id, name, task_ids, created_at) VALUES "
+               "('g2', 'Second', '[\"a\",\"b\"]', 20), ('g1', 'First', 'not json', 10), "
+               "('g3', 'Numbers', '[1,2]', 30)");
+    store->run("INSERT INTO settings (key, value) VALUES ('order:today', '{broken'), "
+               "('order:all', '[\"x\",\"y\"]'), ('calendar_seen', '{}')");
+    const QString id = add("Steps");
+    store->run("INSERT INTO subtasks (id, task_id, title, done, position) VALUES "
+               "('s3', ?, 'third', 1, 7), ('s1', ?, 'first', 0, 1), ('s2', ?, 'second', 2, 3)",
+               {id, id, id});
+    store->reload(clockMs);
+
+    const QList<TaskGroup> expectedGroups = {
+        {"g1", "First", {}}, {"g2", "Second", {"a", "b"}}, {"g3", "Numbers", {}}};
+    EXPECT_EQ(store->groups(), expectedGroups);
+    EXPECT_EQ(store->orders(),
+              Store::Orders({{"today", {}}, {"all", {"x", "y"}}}));
+    const QList<Subtask> expectedSubtasks = {
+        {"s1", "first", false}, {"s2", "second", false}, {"s3", "third", true}};
+    EXPECT_EQ(task(id)->subtasks, expectedSubtasks);
+}
+
+TEST_F(StoreTest, ProjectLooksUpThePublishedCategories)
+{
+    const Project first = store->projects().first();
+    EXPECT_EQ(store->project(first.id), first);
+    EXPECT_EQ(store->project(std::nullopt), std::nullopt);
+    store->deleteProject(first.id);
+    EXPECT_EQ(store->project(first.id), std::nullopt);
+}
+
+TEST_F(StoreTest, ChangedReloadsThenCallsOnChangeThenOnEdit)
+{
+    QStringList events;
+    const char* signalNames[] = {"projects", "tasks", "groups", "completions", "orders"};
+    QObject::connect(store.get(), &Store::projectsChanged, [&] { events << signalNames[0]; });
+    QObject::connect(store.get(), &Store::tasksChanged, [&] { events << signalNames[1]; });
+    QObject::connect(store.get(), &Store::groupsChanged, [&] { events << signalNames[2]; });
+    QObject::connect(store.get(), &Store::completionsChanged, [&] { events << signalNames[3]; });
+    QObject::connect(store.get(), &Store::ordersChanged, [&] { events << signalNames[4]; });
+
+    store->run("INSERT INTO tasks (id, title, effort, created_at) VALUES ('raw', 'r', 1, 0)");
+    store->changed(); // neither callback set: only the reload
+    EXPECT_EQ(events, QStringList({"projects", "tasks", "groups", "completions", "orders"}));
+    EXPECT_TRUE(task("raw"));
+
+    events.clear();
+    store->onChange = [&](const QList<TaskItem>& tasks) {
+        events << QStringLiteral("onChange %1").arg(tasks.size());
+        EXPECT_EQ(tasks, store->tasks());
+    };
+    store->onEdit = [&] { events << QStringLiteral("onEdit %1").arg(store->tasks().size()); };
+    add("Second");
+    EXPECT_EQ(events, QStringList({"projects", "tasks", "groups", "completions", "orders",
+                                   "onChange 2", "onEdit 2"}));
+}
