@@ -15,7 +15,7 @@
 #include "platform/status_item.h"
 #include "platform/updater.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QIcon>
 #include <QPointer>
 #include <QQmlEngine>
@@ -40,6 +40,7 @@ AppDelegate::AppDelegate(LaunchPlan plan, QStringList arguments, QObject* parent
     services.notifications = notifications_.get();
     services.arguments = arguments_;
     settings_ = std::make_unique<AppSettings>(std::move(services));
+    settings_->beep = [] { QApplication::beep(); };
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -69,7 +70,7 @@ void AppDelegate::didFinishLaunching()
          [self] { return self && self->settings_->launchAtLogin(); }},
         {QStringLiteral("Перевірити оновлення…"), [self] { if (self) self->checkUpdates(); }, {}},
         {},
-        {QStringLiteral("Вийти"), [] { QCoreApplication::quit(); }, {}},
+        {QStringLiteral("Вийти"), [] { QApplication::quit(); }, {}},
     };
     statusItem_ = std::make_unique<StatusItem>(QIcon(QStringLiteral(":/moxiwell/moxiwell.svg")),
                                                QStringLiteral("Moxiwell"), std::move(entries));
@@ -100,6 +101,8 @@ void AppDelegate::didFinishLaunching()
             self->panel().setHoverEnabled(on);
     };
     panel().setHoverEnabled(settings_->hoverOpens());
+    // Reminders that fell due while the machine slept are shown once it wakes.
+    connect(platform_.get(), &PanelPlatform::woke, reminders_.get(), &Reminders::wake);
 
     // 11. Pinned desk widgets come back.
     panel().desk().restore();
@@ -115,7 +118,7 @@ void AppDelegate::didFinishLaunching()
     // 15. The panel self-check, last.
     if (plan_.panelCheck) {
         runPanelCheck(panel(), *scheduler_, *plan_.panelCheck,
-                      [](int status) { QCoreApplication::exit(status); });
+                      [](int status) { QApplication::exit(status); });
     }
 }
 

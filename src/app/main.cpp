@@ -74,6 +74,8 @@ int main(int argc, char** argv)
 
     prepareDesktopPlatform(true);
     QApplication app(argc, argv);
+    // The user defaults live in ~/.config/Moxiwell/Moxiwell.conf.
+    QApplication::setOrganizationName(QStringLiteral("Moxiwell"));
     QApplication::setApplicationName(QStringLiteral("Moxiwell"));
     QApplication::setQuitOnLastWindowClosed(false);
     installEditMenu();
