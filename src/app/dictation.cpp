@@ -46,10 +46,6 @@ Dictation::~Dictation()
     // Recognitions still finishing after a stop would call text callbacks whose owners may
     // be gone with this object: end them without a word.
     stop(StopMode::Discard);
-    for (RecognitionTask* task : findChildren<RecognitionTask*>(Qt::FindDirectChildrenOnly)) {
-        task->disconnect(this);
-        task->cancel();
-    }
 }
 
 QString Dictation::locale() const
@@ -145,6 +141,16 @@ void Dictation::start(TextCallback onText)
 
 void Dictation::stop(StopMode mode)
 {
+    if (mode == StopMode::Discard) {
+        // Also silence recognitions still finishing after an earlier stop: a final text
+        // arriving after a submit would refill the line that was just cleared.
+        for (RecognitionTask* task : findChildren<RecognitionTask*>(Qt::FindDirectChildrenOnly)) {
+            if (task == task_)
+                continue;
+            task->disconnect(this);
+            task->cancel();
+        }
+    }
     if (!listening_)
         return;
     RecognitionTask* task = task_.data();

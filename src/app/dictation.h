@@ -62,7 +62,8 @@ public:
     void toggle(TextCallback onText);
     // Starts a recognition at once; does nothing while one is running.
     void start(TextCallback onText);
-    // Ends a running recognition; does nothing when none runs.
+    // Ends a running recognition; does nothing when none runs. Discard also silences the
+    // recognitions of earlier stops whose final text is still to come.
     void stop(StopMode mode = StopMode::Deliver);
     // Answers true when both speech recognition and the microphone are allowed; the
     // microphone is asked only after speech was allowed.

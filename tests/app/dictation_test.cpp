@@ -160,7 +160,16 @@ TEST(Dictation, PermissionsAreAskedInOrderBeforeEveryStart)
 
 TEST(Dictation, NoUsableRecogniserBlocksAndTheNextStartClearsIt)
 {
-    for (const QString& command : {QString(), QStringLiteral("/no/such/recogniser")}) {
+    // An executable file that is no program: found, but it fails to start.
+    QTemporaryDir dir;
+    const QString broken = dir.filePath(QStringLiteral("broken"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x7f\x01not a program\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    for (const QString& command : {QString(), QStringLiteral("/no/such/recogniser"), broken}) {
         SCOPED_TRACE(command.toStdString());
         Rig rig;
         rig.command = command;
@@ -210,16 +219,23 @@ TEST(Dictation, PartialResultsReplaceTheLineAndTheToggleStopDeliversTheFinal)
 
 TEST(Dictation, DiscardingStopDropsTheLateFinal)
 {
-    Rig rig;
-    rig.command = fake(QStringLiteral("--final-delay 0.1"));
-    ASSERT_TRUE(rig.startSaying("купити"));
+    // The submit may also come after the user's own toggle stopped the recognition, while
+    // its final text is still on the way.
+    for (const bool toggledFirst : {false, true}) {
+        SCOPED_TRACE(toggledFirst ? "after a toggle stop" : "while listening");
+        Rig rig;
+        rig.command = fake(QStringLiteral("--final-delay 0.1"));
+        ASSERT_TRUE(rig.startSaying("купити"));
+        if (toggledFirst)
+            rig.toggle();
 
-    rig.dictation.stop(Dictation::StopMode::Discard);
-    rig.line.clear(); // the capture field submitted the line
-    EXPECT_FALSE(rig.dictation.listening());
-    QTest::qWait(600);
-    EXPECT_EQ(rig.texts, QStringList{QStringLiteral("купити")});
-    EXPECT_TRUE(rig.line.isEmpty());
+        rig.dictation.stop(Dictation::StopMode::Discard);
+        rig.line.clear(); // the capture field submitted the line
+        EXPECT_FALSE(rig.dictation.listening());
+        QTest::qWait(600);
+        EXPECT_EQ(rig.texts, QStringList{QStringLiteral("купити")});
+        EXPECT_TRUE(rig.line.isEmpty());
+    }
 }
 
 TEST(Dictation, ProgramIsEndedWhenDictationStops)
