@@ -215,8 +215,9 @@ Capture Capture::parse(const QString& text, const QList<Project>& projects, qint
             dayMonth = dm;
             continue;
         }
-        if (lowered.startsWith(u'#') && lowered.size() > 1 && !projects.isEmpty()
-            && graphemeCount(lowered) > 1) {
+        // The first character must be "#" itself, not "#" carrying a combining mark.
+        if (lowered.startsWith(u'#') && isGraphemeBoundary(lowered, 1) && lowered.size() > 1
+            && !projects.isEmpty() && graphemeCount(lowered) > 1) {
             const QString tag = comparable(lowered.mid(1));
             const QList<QString>& names = comparableNames(projects);
             bool matched = false;

@@ -121,6 +121,11 @@ TEST(Capture, TagsCompareUserPerceivedCharacters)
     const Capture c = Capture::parse(QString::fromUtf8("#\u0301 x"), odd,
                                      local(cal, 2025, 3, 15, 10), cal);
     EXPECT_FALSE(c.projectId.has_value());
+    // "#" with a combining mark is another character, so the word is no tag at all.
+    const Capture marked = Capture::parse(QString::fromUtf8("#\u0301x y"), odd,
+                                          local(cal, 2025, 3, 15, 10), cal);
+    EXPECT_FALSE(marked.projectId.has_value());
+    EXPECT_EQ(marked.title, QString::fromUtf8("#\u0301x y"));
 }
 
 TEST(Capture, SupportingParsers)
