@@ -79,7 +79,9 @@ std::optional<ScreenInfo> screenUnderPointer(const QList<ScreenInfo>& screens,
 bool inHoverZone(const QList<ScreenInfo>& screens, QPointF pointer)
 {
     return std::any_of(screens.begin(), screens.end(), [&](const ScreenInfo& s) {
-        return pointer.y() >= s.frame.bottom() - hoverBand
+        // The band is the screen's own top strip: a pointer on a screen stacked above
+        // this one is not in it.
+        return pointer.y() >= s.frame.bottom() - hoverBand && pointer.y() <= s.frame.bottom()
             && std::abs(pointer.x() - s.frame.center().x()) <= hoverHalfWidth(s);
     });
 }

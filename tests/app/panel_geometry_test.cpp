@@ -78,6 +78,7 @@ TEST(PanelGeometry, HoverZone)
     const ScreenInfo plain{.frame = screen1440};
     ScreenInfo notched = screenWith(38, 38, 600, 600); // housing 240 wide
     notched.frame.moveLeft(1440);
+    const ScreenInfo above{.frame = QRectF(0, 900, 1440, 900)}; // stacked over the first
     struct Case {
         const char* name;
         QPointF pointer;
@@ -92,10 +93,12 @@ TEST(PanelGeometry, HoverZone)
         {"housing half-width 120 on the notched screen", {1440 + 720 + 120, 899}, true},
         {"beyond the housing", {1440 + 720 + 121, 899}, false},
         {"mid-screen", {720, 450}, false},
+        {"on a screen stacked above, over the lower one's centre", {720, 1500}, false},
+        {"top centre of the screen stacked above", {720, 1799.5}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(inHoverZone({plain, notched}, c.pointer), c.inside);
+        EXPECT_EQ(inHoverZone({plain, notched, above}, c.pointer), c.inside);
     }
 }
 
