@@ -46,6 +46,7 @@ TEST(ReminderPlan, WhichTasksRemindAndWhen)
         task("on-time", at1430, 0),
         task("early", at1430, 15),
         task("date-only", dateOnlyToday, 10),
+        task("date-only-on-time", dateOnlyToday, 0),
         task("tomorrow", local(cal, 2025, 3, 15, 9, 0), 60),
         task("no-due", std::nullopt, 15),
         task("no-offset", at1430, std::nullopt),
@@ -60,7 +61,7 @@ TEST(ReminderPlan, WhichTasksRemindAndWhen)
     };
     const QList<ReminderRequest> plan = planReminders(tasks, kNow, cal);
     EXPECT_EQ(ids(plan).join(' ').toStdString(),
-              "fires-1ms-later early on-time date-only tomorrow far-future");
+              "fires-1ms-later early on-time date-only date-only-on-time tomorrow far-future");
 
     struct Expect {
         const char* id;
@@ -74,6 +75,7 @@ TEST(ReminderPlan, WhichTasksRemindAndWhen)
         {"early", local(cal, 2025, 3, 14, 14, 15), "О 14:30"},
         // 23:59:59.999 − 10 min fires at 23:49:59 (milliseconds dropped); its time is 23:59.
         {"date-only", local(cal, 2025, 3, 14, 23, 49, 59), "О сьогодні"},
+        {"date-only-on-time", local(cal, 2025, 3, 14, 23, 59, 59), "Час: 23:59"},
         {"tomorrow", local(cal, 2025, 3, 15, 8, 0), "О завтра 09:00"},
         {"far-future", local(cal, 2025, 9, 1, 8, 0), "Час: 08:00"},
     };
