@@ -142,9 +142,11 @@ Sync& AppDelegate::sync()
     return *sync_;
 }
 
-void AppDelegate::statusClicked()
+void AppDelegate::statusClicked(bool rightClick)
 {
     qCInfo(appLog).noquote() << QStringLiteral("leaf clicked");
+    if (rightClick)
+        return;
     PanelController& p = panel();
     if (p.state().isOpen())
         p.hide();

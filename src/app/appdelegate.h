@@ -43,7 +43,8 @@ public:
     // The program was started again (a second start, or the launcher): open the panel.
     void reopen();
 
-    void statusClicked();
+    // A right click only logs: the tray shows the menu itself.
+    void statusClicked(bool rightClick = false);
     void openPanel();
     void checkUpdates();
     void toggleHover();

@@ -92,10 +92,11 @@ bool editCheck()
         window.requestActivate();
         field->forceActiveFocus();
         QCoreApplication::processEvents();
+        // The commands go where the keyboard focus is, as typed keys would.
         QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
-        if (menu->performKeyEquivalent(selectAll, field)) {
+        if (menu->performKeyEquivalent(selectAll, QGuiApplication::focusObject())) {
             QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
-            handled = menu->performKeyEquivalent(copy, field);
+            handled = menu->performKeyEquivalent(copy, QGuiApplication::focusObject());
         }
     }
     QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 #include "app/panelcontroller.h"
 #include "app/panelwindow.h"
 
+#include <QLocale>
 #include <QQuickItem>
 
 #include <cmath>
@@ -40,17 +41,13 @@ void dump(const QQuickItem* item, int depth, QStringList& out)
 
 QString shortestDouble(double value)
 {
-    QString text = QString::number(value, 'g', 17);
-    // The shortest form that reads back to the same double.
-    for (int precision = 1; precision <= 17; ++precision) {
-        const QString candidate = QString::number(value, 'g', precision);
-        if (candidate.toDouble() == value) {
-            text = candidate;
-            break;
-        }
-    }
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e'))
-        && !text.contains(QLatin1String("inf")) && !text.contains(QLatin1String("nan")))
+    // Plain decimals in the everyday range (frames, alpha); an exponent only for the very
+    // large and the very small, as "1e+16" and "1e-05".
+    const double magnitude = std::fabs(value);
+    const bool plain = !std::isfinite(value) || value == 0
+        || (magnitude >= 1e-4 && magnitude < 9007199254740992.0);
+    QString text = QString::number(value, plain ? 'f' : 'g', QLocale::FloatingPointShortest);
+    if (plain && std::isfinite(value) && !text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
 }

@@ -86,7 +86,9 @@ bool HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintp
     if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
         return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-    const quint16 state = key->state & ~(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
+    // Only the eight modifier bits count: with a second keyboard layout active the state
+    // also carries the layout group (bits 13–14), which the grab itself ignores.
+    const quint16 state = key->state & 0xFF & ~(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
     if (key->detail != keycode_ || state != modifiers_)
         return false;
     if (action_)

@@ -23,6 +23,9 @@ public:
     // another client holds the combination) or -1 when there is no X11 connection.
     int registerKey();
 
+    // The grabbed key's keycode; 0 before registerKey().
+    [[nodiscard]] quint8 keycode() const { return keycode_; }
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     // Control + Alt + T.

@@ -29,10 +29,12 @@ StatusItem::StatusItem(const QIcon& icon, const QString& description,
     tray_->setContextMenu(menu_.get());
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Context)
+                if (reason == QSystemTrayIcon::Context) {
                     refreshChecks();
-                else if (reason == QSystemTrayIcon::Trigger)
-                    emit clicked();
+                    emit clicked(true);
+                } else if (reason == QSystemTrayIcon::Trigger) {
+                    emit clicked(false);
+                }
             });
     refreshChecks();
     tray_->show();

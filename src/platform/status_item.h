@@ -21,8 +21,8 @@ struct StatusMenuEntry {
     std::function<bool()> checked{}; // absent: not checkable
 };
 
-// The tray item (a StatusNotifierItem, or an XEmbed icon where the desktop has that). A left
-// click reports `clicked`; a right click opens the menu built from the entries.
+// The tray item (a StatusNotifierItem, or an XEmbed icon where the desktop has that). Every
+// click reports `clicked`; a right click also opens the menu built from the entries.
 class StatusItem : public QObject {
     Q_OBJECT
 
@@ -36,7 +36,7 @@ public:
     void refreshChecks();
 
 signals:
-    void clicked();
+    void clicked(bool rightClick);
 
 private:
     QList<StatusMenuEntry> entries_;

@@ -3,6 +3,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
 
 using namespace moxiwell;
@@ -22,13 +26,42 @@ TEST(EditMenu, EntriesAndKeys)
 TEST(EditMenu, SelfCheckCopiesAndRestoresClipboard)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setText(QStringLiteral("what the user had"));
-    testing::internal::CaptureStdout();
-    const bool ok = editCheck();
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(out, "edit check: ⌘A+⌘C handled true, pasteboard \"Moxiwell copy check\"\n");
-    EXPECT_EQ(clipboard->text(), "what the user had");
+    for (const QString before : {QStringLiteral("what the user had"), QString()}) {
+        SCOPED_TRACE(before.toStdString());
+        clipboard->clear();
+        if (!before.isEmpty())
+            clipboard->setText(before);
+        testing::internal::CaptureStdout();
+        const bool ok = editCheck();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(out, "edit check: ⌘A+⌘C handled true, pasteboard \"Moxiwell copy check\"\n");
+        EXPECT_EQ(clipboard->text(), before);
+    }
+}
+
+TEST(EditMenu, KeysPressedInAWindowReachTheFocusedField)
+{
+    installEditMenu();
+    QQuickWindow window;
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nTextInput { anchors.fill: parent }", QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    auto* field = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_TRUE(field);
+    field->setParentItem(window.contentItem());
+    window.show();
+    window.requestActivate();
+    field->forceActiveFocus();
+    QCoreApplication::processEvents();
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+
+    // The text field has no key of its own for "paste as text"; only the edit commands do.
+    QKeyEvent pasteAsText(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier | Qt::AltModifier
+                          | Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&window, &pasteAsText);
+    EXPECT_EQ(field->property("text").toString(), "pasted");
 }
 
 TEST(EditMenu, UnknownKeysAndNoFocusAreNotHandled)

@@ -71,6 +71,53 @@ if wait_for "$work/first.log" "show (was open: false)" 2; then pass "hot key sho
 sleep 0.5
 xdotool key ctrl+alt+t
 wait_for "$work/first.log" "hide (was open: true)" 2 || fail "hot key hides the panel again"
+[ "$(grep -c 'hotkey$' "$work/first.log")" -eq 3 ] || fail "each hot-key press is logged"
+
+# The tray item: a left click toggles the panel, a right click only logs (the host shows the
+# menu); the menu's check marks are read when it is about to show.
+if [ -n "${service:-}" ]; then
+  sni() { gdbus call --session --dest "$service" --object-path /StatusNotifierItem \
+    --method "org.kde.StatusNotifierItem.$1" 10 10 > /dev/null; }
+  # checked LABEL: the toggle state of the menu entry LABEL right after AboutToShow.
+  checked() {
+    gdbus call --session --dest "$service" --object-path /MenuBar \
+      --method com.canonical.dbusmenu.AboutToShow 0 > /dev/null
+    gdbus call --session --dest "$service" --object-path /MenuBar \
+      --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' \
+      | grep -oF -e "'$1'" -e "'toggle-state': <0>" -e "'toggle-state': <1>" \
+      | grep -A1 -xF "'$1'" | grep -o '<[01]>' | head -1
+  }
+  sleep 0.5
+  shows=$(grep -cF "show (was open: false)" "$work/first.log")
+  hides=$(grep -cF "hide (was open: true)" "$work/first.log")
+  sni Activate
+  if wait_for "$work/first.log" "show (was open: false)" $((shows + 1)) && grep -qF "leaf clicked" "$work/first.log"; then
+    pass "left click on the tray item shows the panel"
+  else
+    fail "left click on the tray item shows the panel"
+  fi
+  sleep 0.5
+  sni ContextMenu
+  wait_for "$work/first.log" "leaf clicked" 2 || fail "right click on the tray item is logged"
+  sleep 0.5
+  [ "$(grep -cF "hide (was open: true)" "$work/first.log")" -eq "$hides" ] || fail "right click leaves the panel alone"
+  sni Activate
+  if wait_for "$work/first.log" "hide (was open: true)" $((hides + 1)); then pass "left click hides the panel"; else fail "left click hides the panel"; fi
+
+  hover="Відкривати наведенням на виріз"
+  login="Запускати при вході"
+  if [ "$(checked "$hover")" = "<1>" ] && [ "$(checked "$login")" = "<0>" ]; then
+    pass "check marks follow the settings"
+  else
+    fail "check marks follow the settings (hover $(checked "$hover"), login $(checked "$login"))"
+  fi
+  id=$(gdbus call --session --dest "$service" --object-path /MenuBar \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' | grep -oP "\(\d+(?=, \{[^}]*'$hover')" | tr -d '(')
+  gdbus call --session --dest "$service" --object-path /MenuBar \
+    --method com.canonical.dbusmenu.Event -- "$id" clicked '<0>' 0 > /dev/null
+  sleep 0.5
+  if [ "$(checked "$hover")" = "<0>" ]; then pass "hover entry turns hover opening off"; else fail "hover entry turns hover opening off"; fi
+fi
 
 # A second start without MOXIWELL_DB_PATH, with its own home, hands over to the first.
 sleep 0.5
@@ -104,6 +151,8 @@ if [ "$rc" -eq 0 ] && grep -qF "panel frame (88.0, 248.0, 1264.0, 652.0) visible
 else
   fail "panel check (status $rc): $line $(tail -5 "$work/panel.log")"
 fi
+# Beside the first instance, which holds Control+Alt+T, the grab fails and says so.
+if grep -qF "hotkey not registered: 10" "$work/panel.log"; then pass "failed grab logged"; else fail "failed grab logged"; fi
 
 # The edit self-check leaves the session's clipboard alone.
 printf 'what the user copied' | xclip -selection clipboard
