@@ -7,6 +7,7 @@
 #include "app/panelcontroller.h"
 #include "app/reminders.h"
 #include "app/scheduler.h"
+#include "app/statusclick.h"
 #include "calendar/calendarsync.h"
 #include "cloud/sync.h"
 #include "model/store.h"
@@ -93,7 +94,7 @@ void AppDelegate::didFinishLaunching()
             self->hotKeyPressed();
     });
     if (const int status = hotKey_->registerKey(); status != 0)
-        qCCritical(appLog).noquote() << QStringLiteral("hotkey not registered: %1").arg(status);
+        qCWarning(appLog).noquote() << QStringLiteral("hotkey not registered: %1").arg(status);
 
     // 9–10. Hover opening follows the setting.
     settings_->onHoverChange = [self](bool on) {
@@ -131,6 +132,11 @@ PanelController& AppDelegate::panel()
         Store* store = store_.get();
         panel_ = std::make_unique<PanelController>(
             *platform_, *scheduler_, [store] { store->reload(nowMs()); }, store);
+        PanelState* state = &panel_->state();
+        connect(state, &PanelState::isOpenChanged, this, [this, state] {
+            if (!state->isOpen())
+                lastClose_ = nowMs();
+        });
     }
     return *panel_;
 }
@@ -148,10 +154,10 @@ void AppDelegate::statusClicked(bool rightClick)
     if (rightClick)
         return;
     PanelController& p = panel();
-    if (p.state().isOpen())
-        p.hide();
-    else
+    if (trayClickOpens(p.state().isOpen(), lastClose_, nowMs()))
         p.show();
+    else
+        p.hide();
 }
 
 void AppDelegate::openPanel()

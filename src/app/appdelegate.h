@@ -6,6 +6,7 @@
 #include <QSettings>
 
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<HotKey> hotKey_;
     std::unique_ptr<Updater> updater_;
+    std::optional<qint64> lastClose_; // when the panel last closed
 };
 
 } // namespace moxiwell

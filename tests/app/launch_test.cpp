@@ -1,4 +1,5 @@
 #include "app/launch.h"
+#include "app/statusclick.h"
 
 #include <gtest/gtest.h>
 
@@ -51,5 +52,29 @@ TEST(LaunchPlan, ArgumentRules)
         if (c.mode == Mode::Interactive) {
             EXPECT_EQ(plan.panelCheck, c.panelCheck);
         }
+    }
+}
+
+TEST(StatusClick, ALeftClickRightAfterAnOutsideCloseDoesNotReopen)
+{
+    using moxiwell::trayClickOpens;
+    struct Case {
+        const char* name;
+        bool open;
+        std::optional<qint64> closedAt;
+        qint64 now;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"open: the click closes", true, std::nullopt, 10'000, false},
+        {"never closed", false, std::nullopt, 10'000, true},
+        {"closed by this very click", false, 9'800, 10'000, false},
+        {"closed exactly 0.5 s ago", false, 9'500, 10'000, false},
+        {"closed a while ago", false, 9'499, 10'000, true},
+        {"clock went back", false, 20'000, 10'000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(trayClickOpens(c.open, c.closedAt, c.now), c.opens);
     }
 }
