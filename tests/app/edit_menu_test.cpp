@@ -26,7 +26,7 @@ TEST(EditMenu, EntriesAndKeys)
 TEST(EditMenu, SelfCheckCopiesAndRestoresClipboard)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    for (const QString before : {QStringLiteral("what the user had"), QString()}) {
+    for (const QString& before : {QStringLiteral("what the user had"), QString()}) {
         SCOPED_TRACE(before.toStdString());
         clipboard->clear();
         if (!before.isEmpty())
