@@ -221,8 +221,10 @@ private:
     void removeFromGroups(const QList<QString>& ids);
     void writeGroup(const GroupResult& receiver, const QList<QString>& ids);
     void insertDemoCompletions(int days, qint64 today);
-    [[nodiscard]] QString settingsText(const char* key, const char* fallback) const;
-    void storeSetting(const char* key, const QString& value);
+    // One settings row: its SELECT (the fallback when there is no row) and its
+    // INSERT OR REPLACE with the value as the one parameter.
+    [[nodiscard]] QString settingsText(const char* select, const char* fallback) const;
+    void storeSetting(const char* write, const QString& value);
 
     // The two calendar rows, read once and written once for a batch of deletion notes.
     struct CalendarNotes {

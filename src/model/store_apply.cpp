@@ -131,11 +131,15 @@ struct Store::ApplyContext {
     Statement projectExists;
     Statement taskExists;
 
-    bool has(Statement& q, const QString& id)
+    // A read error must not pass for a missing parent: it aborts the apply.
+    bool has(const Store& store, Statement& q, const QString& id)
     {
         const SqlValue v[] = {id};
         q.rebind(v);
-        return q.next();
+        const int rc = q.step();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            store.failDb();
+        return rc == SQLITE_ROW;
     }
     void skip(const QString& table, const QString& id, const char* reason, const QString& column)
     {
@@ -252,12 +256,12 @@ void Store::applyTable(const QString& table, const QList<SyncRow>& rows, ApplyCo
             SqlValue& project = values[projectColumn];
             const auto* p = std::get_if<QString>(&project);
             if (!std::holds_alternative<std::monostate>(project)
-                && (!p || !context.has(context.projectExists, *p)))
+                && (!p || !context.has(*this, context.projectExists, *p)))
                 project = sqlNull();
         }
         if (taskColumn >= 0) {
             const auto* parent = std::get_if<QString>(&values[taskColumn]);
-            if (!parent || !context.has(context.taskExists, *parent))
+            if (!parent || !context.has(*this, context.taskExists, *parent))
                 continue; // a subtask of a task that is not here
         }
         upsert.rebind(values);

@@ -9,8 +9,13 @@ namespace moxiwell {
 
 namespace {
 
-constexpr auto seenKey = "calendar_seen";
-constexpr auto outDeletedKey = "calendar_out_deleted";
+// The two settings rows, each read and written by its own statement.
+constexpr auto seenRead = "SELECT value FROM settings WHERE key = 'calendar_seen'";
+constexpr auto seenWrite =
+    "INSERT OR REPLACE INTO settings (key, value) VALUES ('calendar_seen', ?)";
+constexpr auto outDeletedRead = "SELECT value FROM settings WHERE key = 'calendar_out_deleted'";
+constexpr auto outDeletedWrite =
+    "INSERT OR REPLACE INTO settings (key, value) VALUES ('calendar_out_deleted', ?)";
 constexpr qsizetype outDeletedCap = 500;
 
 QHash<QString, QString> decodeSeen(const QString& json)
@@ -53,26 +58,25 @@ QJsonObject WorldRow::toJson() const
             {QStringLiteral("completedAt"), completedAt}};
 }
 
-QString Store::settingsText(const char* key, const char* fallback) const
+QString Store::settingsText(const char* select, const char* fallback) const
 {
-    Statement q = prepare("SELECT value FROM settings WHERE key = ?", {QString::fromLatin1(key)});
+    Statement q = prepare(select);
     return q.next() ? q.text(0) : QString::fromLatin1(fallback);
 }
 
-void Store::storeSetting(const char* key, const QString& value)
+void Store::storeSetting(const char* write, const QString& value)
 {
-    run("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)",
-        {QString::fromLatin1(key), value});
+    run(write, {value});
 }
 
 QHash<QString, QString> Store::calendarSeen() const
 {
-    return decodeSeen(settingsText(seenKey, "{}"));
+    return decodeSeen(settingsText(seenRead, "{}"));
 }
 
 QList<QString> Store::calendarOutDeleted() const
 {
-    return decodeIds(settingsText(outDeletedKey, "[]"));
+    return decodeIds(settingsText(outDeletedRead, "[]"));
 }
 
 std::optional<CalendarImport::TaskInfo> Store::importState(const QString& id) const
@@ -100,7 +104,7 @@ void Store::importCalendar(const QList<CalendarEvent>& inserted,
         run("UPDATE tasks SET title = ?, due_at = ? WHERE id = ? AND completed_at IS NULL",
             {e.title, e.due, e.id});
     }
-    storeSetting(seenKey, encoded);
+    storeSetting(seenWrite, encoded);
     exec("COMMIT");
     if (!inserted.isEmpty() || !updated.isEmpty())
         changed();
@@ -134,7 +138,7 @@ void Store::clearOutDeleted(const QList<QString>& ids)
         if (!ids.contains(id))
             kept.append(id);
     }
-    storeSetting(outDeletedKey, encodeIds(kept));
+    storeSetting(outDeletedWrite, encodeIds(kept));
 }
 
 void Store::noteCalendarDeletion(const QString& id, std::optional<qint64> due)
@@ -166,9 +170,9 @@ void Store::addCalendarNote(CalendarNotes& notes, const QString& id,
 void Store::writeCalendarNotes(const CalendarNotes& notes)
 {
     if (notes.seenChanged)
-        storeSetting(seenKey, encodeSeen(notes.seen));
+        storeSetting(seenWrite, encodeSeen(notes.seen));
     if (notes.outDeletedChanged)
-        storeSetting(outDeletedKey, encodeIds(notes.outDeleted));
+        storeSetting(outDeletedWrite, encodeIds(notes.outDeleted));
 }
 
 QList<WorldRow> Store::worldRows() const

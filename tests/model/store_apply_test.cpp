@@ -302,3 +302,50 @@ TEST_F(ApplyTest, AFailureRollsEverythingBackAndIsReported)
     add("After the failure");
     EXPECT_EQ(intOf("SELECT COUNT(*) FROM tasks"), 2);
 }
+
+// A local read that fails inside the apply must not pass for "no such row": the apply is
+// rolled back and reported, so an unsent local change is never overwritten.
+TEST_F(ApplyTest, AReadErrorAbortsTheApply)
+{
+    store->exec("INSERT INTO projects (id, name, color, species, created_at) "
+                "VALUES ('here', 'Here', '#000000', 'oak', 1)");
+    localTask("t", 2000, 1);
+    const SyncRow subtask{{"id", QString("s")},     {"task_id", QString("t")},
+                          {"title", QString("step")}, {"done", false},
+                          {"position", qint64(0)},  {"updated_at", qint64(5)}};
+    const SyncRows rows{{"tasks",
+                         {remoteTask("t", 1000), with(remoteTask("new", 5), "project_id",
+                                                      QString("here"))}},
+                        {"subtasks", {subtask}}};
+    // Interrupts the first statement whose text begins with the prefix while it runs.
+    struct Failing {
+        sqlite3* db;
+        QByteArray prefix;
+    };
+    auto interrupt = [](void* arg) -> int {
+        const auto* f = static_cast<Failing*>(arg);
+        for (sqlite3_stmt* s = sqlite3_next_stmt(f->db, nullptr); s;
+             s = sqlite3_next_stmt(f->db, s)) {
+            if (sqlite3_stmt_busy(s) && QByteArray(sqlite3_sql(s)).startsWith(f->prefix))
+                return 1;
+        }
+        return 0;
+    };
+    for (const char* prefix :
+         {"SELECT updated_at, dirty FROM tasks", "SELECT 1 FROM projects", "SELECT 1 FROM tasks"}) {
+        SCOPED_TRACE(prefix);
+        Failing failing{store->handle(), prefix};
+        sqlite3_progress_handler(store->handle(), 1, interrupt, &failing);
+        bool changed = false;
+        const Store::ApplyResult result = store->applyRemote(false, rows, changed);
+        sqlite3_progress_handler(store->handle(), 0, nullptr, nullptr);
+
+        ASSERT_TRUE(result.error);
+        EXPECT_TRUE(result.error->contains("interrupt")) << result.error->toStdString();
+        EXPECT_FALSE(changed);
+        EXPECT_EQ(store->syncValue("applying"), std::nullopt);
+        EXPECT_EQ(taskState("t"), "local|2000|1|-");
+        EXPECT_EQ(taskState("new"), "<no row>");
+        EXPECT_EQ(intOf("SELECT COUNT(*) FROM subtasks"), 0);
+    }
+}

@@ -1,5 +1,7 @@
 #include "store_fixture.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <limits>
 
@@ -188,7 +190,14 @@ TEST_F(StoreTest, ResetLocalStartsAfresh)
     store->onChange = [&](const QList<TaskItem>& tasks) { changes.append(tasks); };
     store->onEdit = [&] { ++edits; };
 
+    int commits = 0;
+    sqlite3_commit_hook(
+        store->handle(), [](void* n) { return ++*static_cast<int*>(n), 0; }, &commits);
     store->resetLocal();
+    sqlite3_commit_hook(store->handle(), nullptr, nullptr);
+    // The deletion notes, the wipe, forgetting the engine state and the seed: one commit
+    // each, however many tasks there were.
+    EXPECT_EQ(commits, 4);
     EXPECT_EQ(changes, QList<QList<TaskItem>>({{}}));
     EXPECT_EQ(edits, 0);
     EXPECT_EQ(store->projects().size(), 15);
