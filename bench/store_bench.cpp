@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QTemporaryDir>
 
+#include "model/memory.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -285,4 +287,14 @@ BENCHMARK(BM_StoreUpdate10Subtasks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMil
 BENCHMARK(BM_RawUpdate10Subtasks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreSetDone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSetDone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// The same allocator settings as the program's.
+int main(int argc, char** argv)
+{
+    moxiwell::keepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,8 @@
 
 #include <QTemporaryDir>
 
+#include "model/memory.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -169,4 +171,14 @@ void BM_RawInsert(benchmark::State& state)
 BENCHMARK(BM_ApplyFirstSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// The same allocator settings as the program's.
+int main(int argc, char** argv)
+{
+    moxiwell::keepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

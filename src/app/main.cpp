@@ -4,6 +4,7 @@
 #include "app/desktopplatform.h"
 #include "app/edit_menu.h"
 #include "app/launch.h"
+#include "model/memory.h"
 #include "platform/autostart.h"
 #include "platform/single_instance.h"
 
@@ -38,6 +39,7 @@ int notInThisBuild(const char* mode)
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();
     const QStringList args = commandLine(argc, argv);
     const LaunchPlan plan = LaunchPlan::decide(args, qEnvironmentVariableIsSet("MOXIWELL_DB_PATH"),
                                                Autostart::isLoginLaunch(args));
