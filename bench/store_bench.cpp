@@ -6,8 +6,6 @@
 #include <QHash>
 #include <QTemporaryDir>
 
-#include "model/memory.h"
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -287,14 +285,4 @@ BENCHMARK(BM_StoreUpdate10Subtasks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMil
 BENCHMARK(BM_RawUpdate10Subtasks)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreSetDone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSetDone)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-// The same allocator settings as the program's.
-int main(int argc, char** argv)
-{
-    moxiwell::keepFreedMemoryForReuse();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// main: store_bench_main.cpp (the program's allocator settings).

@@ -5,8 +5,6 @@
 
 #include <QTemporaryDir>
 
-#include "model/memory.h"
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -171,14 +169,4 @@ void BM_RawInsert(benchmark::State& state)
 BENCHMARK(BM_ApplyFirstSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplyAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInsert)->Unit(benchmark::kMillisecond);
-// The same allocator settings as the program's.
-int main(int argc, char** argv)
-{
-    moxiwell::keepFreedMemoryForReuse();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+// main: store_bench_main.cpp (the program's allocator settings).
