@@ -22,7 +22,7 @@ void BM_ParseTenWords(benchmark::State& state)
 {
     const Calendar cal(QStringLiteral("Europe/Kyiv"));
     const QList<Project> cats = makeCategories(static_cast<int>(state.range(0)) - 1);
-    const QString line = QStringLiteral("купити хліб і молоко завтра о 9 #роб ! для дому");
+    const QString line = QStringLiteral("купити хліб молоко завтра о 9 #роб ! для дому");
     const qint64 now = cal.setTime(cal.dateFromYmd(2025, 3, 15), 10, 0);
     for (auto _ : state) {
         Capture c = Capture::parse(line, cats, now, cal);
