@@ -17,4 +17,7 @@ inline QString boolText(bool v)
     return v ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// The diagnostic modes print their results to standard output, one line at a time.
+void printLine(const QString& line);
+
 } // namespace moxiwell

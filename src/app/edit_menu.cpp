@@ -1,5 +1,7 @@
 #include "app/edit_menu.h"
 
+#include "app/applog.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -7,8 +9,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-
-#include <cstdio>
 
 namespace moxiwell {
 
@@ -108,11 +108,10 @@ bool editCheck()
         clipboard->setText(saved);
 
     const QString line = QStringLiteral("edit check: ⌘A+⌘C handled ")
-        + (handled ? QStringLiteral("true") : QStringLiteral("false"))
+        + boolText(handled)
         + QStringLiteral(", pasteboard ")
         + (hasCopy ? QLatin1Char('"') + copied + QLatin1Char('"') : QStringLiteral("nil"));
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
+    printLine(line);
     return handled && hasCopy && copied == text;
 }
 

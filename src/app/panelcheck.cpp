@@ -1,5 +1,6 @@
 #include "app/panelcheck.h"
 
+#include "app/applog.h"
 #include "app/panelcontroller.h"
 #include "app/panelwindow.h"
 
@@ -7,21 +8,10 @@
 #include <QQuickItem>
 
 #include <cmath>
-#include <cstdio>
 
 namespace moxiwell {
 
 namespace {
-
-QString flag(bool v)
-{
-    return v ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-void printLine(const QString& line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-}
 
 void dump(const QQuickItem* item, int depth, QStringList& out)
 {
@@ -31,7 +21,7 @@ void dump(const QQuickItem* item, int depth, QStringList& out)
         out.append(QString(depth * 2, QLatin1Char(' ')) + name + QLatin1Char(' ')
                    + integralRectText(frame) + QStringLiteral(" alpha ")
                    + shortestDouble(item->opacity()) + QStringLiteral(" hidden ")
-                   + flag(!item->isVisible()));
+                   + boolText(!item->isVisible()));
     }
     for (const QQuickItem* child : item->childItems())
         dump(child, depth + 1, out);
@@ -66,8 +56,8 @@ QString integralRectText(const QRectF& r)
 QString panelCheckLine(const QRectF& frame, bool visible, bool open, bool world, bool page)
 {
     return QStringLiteral("panel frame ") + integralRectText(frame) + QStringLiteral(" visible ")
-        + flag(visible) + QStringLiteral(" open ") + flag(open) + QStringLiteral(" world ")
-        + flag(world) + QStringLiteral(" page ") + flag(page);
+        + boolText(visible) + QStringLiteral(" open ") + boolText(open) + QStringLiteral(" world ")
+        + boolText(world) + QStringLiteral(" page ") + boolText(page);
 }
 
 QStringList dumpItemTree(const QQuickItem* root)
@@ -96,7 +86,6 @@ void runPanelCheck(PanelController& panel, Scheduler& scheduler, bool world,
                 for (const QString& line : dumpItemTree(quick->contentItem()))
                     printLine(line);
             }
-            std::fflush(stdout);
             const bool ok = visible && state.isOpen() && (!world || state.worldOpen());
             exit(ok ? 0 : 1);
         });

@@ -1,5 +1,7 @@
 #include "platform/globalpointer.h"
 
+#include "platform/x11.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -12,21 +14,13 @@ namespace {
 
 constexpr int pollIntervalMs = 40;
 
-xcb_connection_t* x11Connection()
-{
-    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                            : nullptr)
-        return x11->connection();
-    return nullptr;
-}
-
 } // namespace
 
 GlobalPointer::GlobalPointer(QObject* parent) : QObject(parent)
 {
     m_poll.setInterval(pollIntervalMs);
     connect(&m_poll, &QTimer::timeout, this, &GlobalPointer::poll);
-    if (auto* conn = x11Connection()) {
+    if (auto* conn = x11::connection()) {
         const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_input_id);
         if (ext && ext->present)
             m_xiOpcode = ext->major_opcode;
@@ -66,7 +60,7 @@ void GlobalPointer::setWatching(bool motion, bool buttons)
 // selections on the root window alone.
 void GlobalPointer::selectRawEvents()
 {
-    auto* conn = x11Connection();
+    auto* conn = x11::connection();
     if (!conn)
         return;
     struct {
@@ -79,7 +73,7 @@ void GlobalPointer::selectRawEvents()
         selection.mask |= XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     if (m_buttons)
         selection.mask |= XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+    const xcb_window_t root = x11::rootWindow(conn);
     xcb_input_xi_select_events(conn, root, 1, &selection.head);
     xcb_flush(conn);
 }

@@ -1,5 +1,7 @@
 #include "platform/hotkey.h"
 
+#include "platform/x11.h"
+
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -12,16 +14,7 @@ namespace moxiwell {
 
 namespace {
 
-xcb_connection_t* x11Connection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootWindow(xcb_connection_t* c)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-}
+using x11::rootWindow;
 
 // NumLock (Mod2) and CapsLock (Lock) must not stop the hot key.
 constexpr quint16 ignoredModifiers[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
@@ -41,7 +34,7 @@ HotKey::~HotKey()
 {
     if (qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = x11::connection();
     if (c && grabbed_) {
         for (quint16 extra : ignoredModifiers)
             xcb_ungrab_key(c, keycode_, rootWindow(c), modifiers_ | extra);
@@ -51,7 +44,7 @@ HotKey::~HotKey()
 
 int HotKey::registerKey()
 {
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = x11::connection();
     if (!c)
         return -1;
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
