@@ -1,0 +1,1 @@
+# The task editor: one include per feature folder.

@@ -1,0 +1,1 @@
+# The panel views: one include per feature folder.

@@ -1,0 +1,1 @@
+# The side sheets: one include per feature folder.
