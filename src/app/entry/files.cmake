@@ -7,6 +7,8 @@ moxiwell_sources(
   appdelegate.h appdelegate.cpp
   statusclick.h
   panelcheck.h panelcheck.cpp
+  staging.h
+  foreigntypes.h
 )
 # Loaded by the module's smoke test.
 moxiwell_qml(Smoke.qml)
