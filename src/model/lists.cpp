@@ -56,7 +56,7 @@ Lists::Lists(QList<TaskItem> tasks, qint64 nowMs, Calendar calendar,
     , calendar_(std::move(calendar))
     , projectId_(std::move(projectId))
     , startOfToday_(calendar_.startOfDay(nowMs))
-    , startOfTomorrow_(calendar_.addDays(startOfToday_, 1))
+    , startOfTomorrow_(calendar_.startOfNextDay(nowMs))
 {
 }
 
@@ -87,7 +87,7 @@ Tab Lists::tabForDue(std::optional<qint64> due, qint64 nowMs, const Calendar& ca
 {
     if (!due)
         return Tab::Ideas;
-    const qint64 startOfTomorrow = calendar.addDays(calendar.startOfDay(nowMs), 1);
+    const qint64 startOfTomorrow = calendar.startOfNextDay(nowMs);
     return *due < startOfTomorrow ? Tab::Today : Tab::Upcoming;
 }
 
@@ -179,19 +179,28 @@ qint64 Lists::completionDay(const TaskItem& task, const Calendar& calendar)
 
 QList<DayTasks> Lists::history(const QList<TaskItem>& tasks, const Calendar& calendar)
 {
-    Keyed<qint64> keyed;
+    // Grouped by local date, then the dates ordered: where clocks go back across midnight
+    // the date does not only grow with the instant.
+    struct Entry {
+        qint64 day;
+        qint64 completed;
+        const TaskItem* task;
+    };
+    std::vector<Entry> entries;
     for (const TaskItem& t : tasks)
         if (t.completedAt)
-            keyed.emplace_back(*t.completedAt, &t);
-
-    // The start of a day only grows with the instant, so after sorting by completion each
-    // day's tasks form one run.
+            entries.push_back({calendar.dayNumber(*t.completedAt), *t.completedAt, &t});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.day != b.day ? a.day > b.day : a.completed > b.completed;
+    });
     QList<DayTasks> out;
-    for (TaskItem& t : sortedCopy(keyed, laterCompletion)) {
-        const qint64 day = completionDay(t, calendar);
-        if (out.isEmpty() || out.last().day != day)
-            out.append(DayTasks{day, {}});
-        out.last().tasks.append(std::move(t));
+    qint64 lastDay = 0;
+    for (const Entry& e : entries) {
+        if (out.isEmpty() || lastDay != e.day) {
+            out.append(DayTasks{calendar.startOfDay(e.completed), {}});
+            lastDay = e.day;
+        }
+        out.last().tasks.append(*e.task);
     }
     return out;
 }
