@@ -88,13 +88,17 @@ void AppDelegate::didFinishLaunching()
     reminders_->requestPermission();
     reminders_->reschedule(tasks);
 
-    // 8. Control+Alt+T.
-    hotKey_ = std::make_unique<HotKey>(HotKey::defaultKeysym, HotKey::defaultModifiers, [self] {
+    // 8. Control+Alt+T: the physical T key, whatever the layout.
+    hotKey_ = std::make_unique<HotKey>(HotKey::defaultKeyName, HotKey::defaultModifiers, [self] {
         if (self)
             self->hotKeyPressed();
     });
-    if (const int status = hotKey_->registerKey(); status != 0)
-        qCWarning(appLog).noquote() << QStringLiteral("hotkey not registered: %1").arg(status);
+    const auto reportGrab = [](int status) {
+        if (status != 0)
+            qCWarning(appLog).noquote() << QStringLiteral("hotkey not registered: %1").arg(status);
+    };
+    reportGrab(hotKey_->registerKey());
+    connect(hotKey_.get(), &HotKey::regrabbed, this, reportGrab);
 
     // 9–10. Hover opening follows the setting.
     settings_->onHoverChange = [self](bool on) {
