@@ -164,7 +164,32 @@ if [ "$rc" -eq 0 ] && grep -qxF -- "$expected" "$work/edit.out"; then pass "edit
 clip=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
 if [ "$clip" = "what the user copied" ]; then pass "clipboard untouched"; else fail "clipboard untouched (now: $clip)"; fi
 
-kill "$first" 2>/dev/null
+# A logout's SIGTERM ends the program normally, with status 0.
+kill -TERM "$first"
+status_of() { # status_of PID: sets rc to its exit status, or "running" after 10 s
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$1" 2>/dev/null; then rc=running; else wait "$1"; rc=$?; fi
+}
+status_of "$first"
+if [ "$rc" = 0 ] && grep -qF "quit on signal 15" "$work/first.log"; then
+  pass "SIGTERM ends the program with status 0"
+else
+  fail "SIGTERM ends the program with status 0 (status $rc)"
+fi
+# So do Control+C (SIGINT) and a closed terminal (SIGHUP). Job control keeps the shell from
+# starting the program with SIGINT ignored, as it does for background commands.
+set -m
+for sig in INT HUP; do
+  MOXIWELL_DB_PATH=$work/$sig.db "$bin" > /dev/null 2> "$work/$sig.log" &
+  pid=$!
+  pids+=($pid)
+  wait_for "$work/$sig.log" "show (was open: false)" # launching has finished
+  kill -"$sig" "$pid"
+  status_of "$pid"
+  if [ "$rc" = 0 ]; then pass "SIG$sig ends the program with status 0"; else fail "SIG$sig ends the program with status 0 (status $rc)"; fi
+done
+set +m
+
 if [ "$failures" -eq 0 ]; then echo "program end to end: all passed"; exit 0; fi
 echo "--- first instance log"; cat "$work/first.log"
 exit 1
