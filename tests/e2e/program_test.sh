@@ -50,7 +50,8 @@ if wait_for "$work/watcher.log" "item "; then
   sleep 0.5
   layout=$(gdbus call --session --dest "$service" --object-path /MenuBar \
     --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' 2>&1)
-  for label in "Відкрити Moxiwell   ⌃⌥T" "Відкривати наведенням на виріз" "Запускати при вході" \
+  for label in "Відкрити Moxiwell   Ctrl+Alt+T" "Відкривати наведенням на центр верхнього краю екрана" \
+               "Запускати при вході" \
                "Перевірити оновлення…" "Вийти"; do
     if grep -qF -- "'$label'" <<<"$layout"; then pass "menu entry $label"; else fail "menu entry $label"; fi
   done
@@ -101,10 +102,23 @@ if [ -n "${service:-}" ]; then
   wait_for "$work/first.log" "leaf clicked" 2 || fail "right click on the tray item is logged"
   sleep 0.5
   [ "$(grep -cF "hide (was open: true)" "$work/first.log")" -eq "$hides" ] || fail "right click leaves the panel alone"
+  # On a real tray the press of a right click lands on the tray host, another program, and
+  # closes the panel as an outside click; the right click then puts it back.
+  shows=$(grep -cF "show (was open: false)" "$work/first.log")
+  xdotool mousemove 1430 5 click 3
+  sni ContextMenu
+  if wait_for "$work/first.log" "hide (was open: true)" $((hides + 1)) \
+     && wait_for "$work/first.log" "show (was open: false)" $((shows + 1)); then
+    pass "right click on the tray item leaves the open panel open"
+  else
+    fail "right click on the tray item leaves the open panel open"
+  fi
+  sleep 0.6
+  hides=$(grep -cF "hide (was open: true)" "$work/first.log")
   sni Activate
   if wait_for "$work/first.log" "hide (was open: true)" $((hides + 1)); then pass "left click hides the panel"; else fail "left click hides the panel"; fi
 
-  hover="Відкривати наведенням на виріз"
+  hover="Відкривати наведенням на центр верхнього краю екрана"
   login="Запускати при вході"
   if [ "$(checked "$hover")" = "<1>" ] && [ "$(checked "$login")" = "<0>" ]; then
     pass "check marks follow the settings"

@@ -63,9 +63,9 @@ void AppDelegate::didFinishLaunching()
     // 1. The tray item; the menu is read afresh each time it opens.
     QPointer<AppDelegate> self(this);
     QList<StatusMenuEntry> entries{
-        {QStringLiteral("Відкрити Moxiwell   ⌃⌥T"), [self] { if (self) self->openPanel(); }, {}},
+        {QStringLiteral("Відкрити Moxiwell   Ctrl+Alt+T"), [self] { if (self) self->openPanel(); }, {}},
         {},
-        {QStringLiteral("Відкривати наведенням на виріз"), [self] { if (self) self->toggleHover(); },
+        {QStringLiteral("Відкривати наведенням на центр верхнього краю екрана"), [self] { if (self) self->toggleHover(); },
          [self] { return self && self->settings_->hoverOpens(); }},
         {QStringLiteral("Запускати при вході"), [self] { if (self) self->toggleLogin(); },
          [self] { return self && self->settings_->launchAtLogin(); }},
@@ -155,9 +155,13 @@ Sync& AppDelegate::sync()
 void AppDelegate::statusClicked(bool rightClick)
 {
     qCInfo(appLog).noquote() << QStringLiteral("leaf clicked");
-    if (rightClick)
-        return;
     PanelController& p = panel();
+    if (rightClick) {
+        // The menu opens; the panel stays as it was before the press.
+        if (trayRightClickReopens(p.state().isOpen(), lastClose_, nowMs()))
+            p.show();
+        return;
+    }
     if (trayClickOpens(p.state().isOpen(), lastClose_, nowMs()))
         p.show();
     else
