@@ -13,7 +13,7 @@ namespace moxiwell {
 TaskRowModel::TaskRowModel(QObject* parent) : QObject(parent)
 {
     // The category colour falls back on the accent, which differs by appearance.
-    connect(Palette::instance(), &Palette::lightChanged, this, &TaskRowModel::rowChanged);
+    connect(Palette::instance(), &Palette::lightChanged, this, &TaskRowModel::taskChanged);
 }
 
 void TaskRowModel::setStore(Store* store)
@@ -48,24 +48,35 @@ void TaskRowModel::setPanelState(PanelState* state)
     refresh();
 }
 
-void TaskRowModel::setTaskId(const QString& id) { setInput(taskId_, id); }
-void TaskRowModel::setTimeOnly(bool v) { setInput(timeOnly_, v); }
-void TaskRowModel::setLinkable(bool v) { setInput(linkable_, v); }
-void TaskRowModel::setLinking(bool v) { setInput(linking_, v); }
-void TaskRowModel::setHovering(bool v) { setInput(hovering_, v); }
+void TaskRowModel::setTaskId(const QString& id) { setInput(taskId_, id, true); }
+void TaskRowModel::setTimeOnly(bool v) { setInput(timeOnly_, v, true); }
+void TaskRowModel::setLinkable(bool v) { setInput(linkable_, v, false); }
+void TaskRowModel::setLinking(bool v) { setInput(linking_, v, false); }
+void TaskRowModel::setHovering(bool v) { setInput(hovering_, v, false); }
 
 void TaskRowModel::refresh()
 {
     if (store_) {
+        TaskItem task = task_;
+        bool found = found_ && task_.id == taskId_;
+        if (!found)
+            task = TaskItem{};
         for (const TaskItem& t : store_->tasks()) {
             if (t.id == taskId_) {
-                task_ = t;
-                found_ = true;
+                task = t;
+                found = true;
                 break;
             }
         }
-        project_ = store_->project(task_.projectId);
-        meta_ = metaLine(task_, project_, timeOnly_, store_->now(), store_->calendar());
+        std::optional<Project> project = store_->project(task.projectId);
+        MetaLine meta = metaLine(task, project, timeOnly_, store_->now(), store_->calendar());
+        if (found != found_ || task != task_ || project != project_ || meta != meta_) {
+            found_ = found;
+            task_ = std::move(task);
+            project_ = std::move(project);
+            meta_ = std::move(meta);
+            emit taskChanged();
+        }
     }
     emit rowChanged();
 }

@@ -34,11 +34,11 @@ class TaskRowModel : public QObject {
     Q_PROPERTY(bool linking READ linking WRITE setLinking NOTIFY inputsChanged)
     Q_PROPERTY(bool hovering READ hovering WRITE setHovering NOTIFY inputsChanged)
 
-    Q_PROPERTY(bool found READ found NOTIFY rowChanged)
-    Q_PROPERTY(QString title READ title NOTIFY rowChanged)
-    Q_PROPERTY(bool open READ open NOTIFY rowChanged)
-    Q_PROPERTY(bool highPriority READ highPriority NOTIFY rowChanged)
-    Q_PROPERTY(QColor categoryColor READ categoryColor NOTIFY rowChanged)
+    Q_PROPERTY(bool found READ found NOTIFY taskChanged)
+    Q_PROPERTY(QString title READ title NOTIFY taskChanged)
+    Q_PROPERTY(bool open READ open NOTIFY taskChanged)
+    Q_PROPERTY(bool highPriority READ highPriority NOTIFY taskChanged)
+    Q_PROPERTY(QColor categoryColor READ categoryColor NOTIFY taskChanged)
     Q_PROPERTY(bool expanded READ expanded NOTIFY rowChanged)
     Q_PROPERTY(bool selecting READ selecting NOTIFY rowChanged)
     Q_PROPERTY(bool selected READ selected NOTIFY rowChanged)
@@ -47,20 +47,20 @@ class TaskRowModel : public QObject {
     Q_PROPERTY(bool selectBoxShown READ selectBoxShown NOTIFY rowChanged)
     Q_PROPERTY(bool peekShown READ peekShown NOTIFY rowChanged)
     // [{ id, title, done }] for the first three subtasks, and the "+n ще" counter or "".
-    Q_PROPERTY(QVariantList peekLines READ peekLines NOTIFY rowChanged)
-    Q_PROPERTY(QString peekMore READ peekMore NOTIFY rowChanged)
-    Q_PROPERTY(bool detailsCopyOffered READ detailsCopyOffered NOTIFY rowChanged)
+    Q_PROPERTY(QVariantList peekLines READ peekLines NOTIFY taskChanged)
+    Q_PROPERTY(QString peekMore READ peekMore NOTIFY taskChanged)
+    Q_PROPERTY(bool detailsCopyOffered READ detailsCopyOffered NOTIFY taskChanged)
     // The meta line.
-    Q_PROPERTY(bool dueShown READ dueShown NOTIFY rowChanged)
-    Q_PROPERTY(QString dueText READ dueText NOTIFY rowChanged)
-    Q_PROPERTY(QString dueIcon READ dueIcon NOTIFY rowChanged)
-    Q_PROPERTY(bool overdue READ overdue NOTIFY rowChanged)
-    Q_PROPERTY(bool projectShown READ projectShown NOTIFY rowChanged)
-    Q_PROPERTY(QString projectName READ projectName NOTIFY rowChanged)
-    Q_PROPERTY(QString projectIcon READ projectIcon NOTIFY rowChanged)
-    Q_PROPERTY(QColor projectColor READ projectColor NOTIFY rowChanged)
-    Q_PROPERTY(QString subtasksText READ subtasksText NOTIFY rowChanged)
-    Q_PROPERTY(bool notesShown READ notesShown NOTIFY rowChanged)
+    Q_PROPERTY(bool dueShown READ dueShown NOTIFY taskChanged)
+    Q_PROPERTY(QString dueText READ dueText NOTIFY taskChanged)
+    Q_PROPERTY(QString dueIcon READ dueIcon NOTIFY taskChanged)
+    Q_PROPERTY(bool overdue READ overdue NOTIFY taskChanged)
+    Q_PROPERTY(bool projectShown READ projectShown NOTIFY taskChanged)
+    Q_PROPERTY(QString projectName READ projectName NOTIFY taskChanged)
+    Q_PROPERTY(QString projectIcon READ projectIcon NOTIFY taskChanged)
+    Q_PROPERTY(QColor projectColor READ projectColor NOTIFY taskChanged)
+    Q_PROPERTY(QString subtasksText READ subtasksText NOTIFY taskChanged)
+    Q_PROPERTY(bool notesShown READ notesShown NOTIFY taskChanged)
 
 public:
     explicit TaskRowModel(QObject* parent = nullptr);
@@ -129,19 +129,27 @@ public:
 
 signals:
     void inputsChanged();
+    // What the task itself gives (title, look, peek, meta): only when the task, its category
+    // or the appearance changed.
+    void taskChanged();
+    // What the panel's state and the row's inputs give (expanded, selection, controls).
     void rowChanged();
     // The list's reorder handler.
     void reorder(QPointF start, QPointF location, QPointF translation, bool ended);
 
 private:
     void refresh();
-    template <typename T> void setInput(T& field, const T& value)
+    // Sets an input; `lookUp` when the task must be looked up again.
+    template <typename T> void setInput(T& field, const T& value, bool lookUp)
     {
         if (field == value)
             return;
         field = value;
         emit inputsChanged();
-        refresh();
+        if (lookUp)
+            refresh();
+        else
+            emit rowChanged();
     }
 
     QPointer<Store> store_;

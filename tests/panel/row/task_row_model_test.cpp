@@ -161,7 +161,9 @@ TEST(TaskRowModel, CategoryColourAndMeta)
 
     // Hovering shows the trailing controls of an open list row; linking keeps them.
     EXPECT_FALSE(rowPlain.model.trailingShown());
+    QSignalSpy taskChanges(&rowPlain.model, &TaskRowModel::taskChanged);
     rowPlain.model.setHovering(true);
+    EXPECT_EQ(taskChanges.count(), 0) << "hovering redraws the controls, not the task's parts";
     EXPECT_TRUE(rowPlain.model.trailingShown());
     EXPECT_TRUE(rowPlain.model.linkHandleShown());
     rowPlain.model.setHovering(false);

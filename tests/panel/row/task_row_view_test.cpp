@@ -215,7 +215,8 @@ TEST(TaskRowView, SelectionModeAndExpandedRow)
         EXPECT_FALSE(s.in("b", "peek")->isVisible());
         EXPECT_TRUE(findItem(s.row("b"), "taskEditor"));
         EXPECT_EQ(s.rect("b", "editorArea").left(), 8);
-        EXPECT_EQ(s.row("b")->height(), s.rect("b", "rowLine").height() + 8);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return s.row("b")->height() == s.rect("b", "rowLine").height() + 8; }));
         QTest::mouseClick(&s.view->window(), Qt::LeftButton, {}, s.centre(s.in("b", "title")));
         EXPECT_EQ(s.w.state.expanded(), std::nullopt);
 
