@@ -73,7 +73,7 @@ std::optional<TaskItem> TaskDraft::storeCopy() const
 {
     if (!store_)
         return std::nullopt;
-    const QString id = draft_.id.isEmpty() ? taskId_ : draft_.id;
+    const QString id = taskId_.isEmpty() ? draft_.id : taskId_;
     for (const TaskItem& t : store_->tasks()) {
         if (t.id == id)
             return t;
@@ -207,6 +207,12 @@ void TaskDraft::setRemindBefore(qint64 minutes)
 void TaskDraft::clearReminder()
 {
     setSchedule(shown().dueAt, std::nullopt);
+}
+
+void TaskDraft::applySchedule(bool hasDue, qint64 dueAt, bool hasReminder, qint64 remindBefore)
+{
+    setSchedule(hasDue ? std::optional<qint64>(dueAt) : std::nullopt,
+                hasReminder ? std::optional<qint64>(remindBefore) : std::nullopt);
 }
 
 bool TaskDraft::addSubtask(const QString& text)

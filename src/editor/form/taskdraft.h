@@ -93,6 +93,9 @@ public:
     Q_INVOKABLE void clearDue(); // the due and the reminder
     Q_INVOKABLE void setRemindBefore(qint64 minutes);
     Q_INVOKABLE void clearReminder();
+    // setSchedule for QML: the flags say whether each value is present.
+    Q_INVOKABLE void applySchedule(bool hasDue, qint64 dueAt, bool hasReminder,
+                                   qint64 remindBefore);
 
     // Appends a subtask with the text trimmed of spaces and tabs; false (nothing added) when
     // nothing is left.

@@ -203,6 +203,44 @@ TEST_F(FormView, ControlsWriteThroughTheDraft)
         QTest::keyClick(&view->window(), c);
     EXPECT_EQ(stored().title, "Підготувати звіт !");
 
+    find("notesInput")->forceActiveFocus();
+    QTest::keyClick(&view->window(), Qt::Key_End, Qt::ControlModifier);
+    for (const char c : {'a', 'b', 'c'})
+        QTest::keyClick(&view->window(), c);
+    EXPECT_TRUE(stored().notes.endsWith("abc"));
+
     click("deleteButton");
     EXPECT_TRUE(store.tasks().isEmpty());
+}
+
+// Fields the user leaves alone show what reaches the store meanwhile; the notes grow to six
+// lines and then scroll.
+TEST_F(FormView, FollowsTheStoreAndCapsTheNotesAtSixLines)
+{
+    open(editorScene, {{"taskId", id}});
+    const qreal oneLine = rect("notesField").height() / 2; // the notes hold two lines
+    TaskItem t = stored();
+    t.notes = "1\n2\n3\n4\n5\n6\n7\n8\n9";
+    store.update(t);
+    EXPECT_EQ(find("notesInput")->property("text").toString(), t.notes);
+    ASSERT_TRUE(view->render());
+    EXPECT_NEAR(rect("notesField").height(), 6 * oneLine, 1);
+}
+
+// Files that import QtQuick.Controls before Moxiwell get the form's check box.
+TEST_F(FormView, CheckBoxIsTheModulesAfterTheControls)
+{
+    QQuickItem* root = open(R"(
+import QtQuick
+import QtQuick.Controls
+import Moxiwell
+Item {
+    required property Store store
+    required property Staging staging
+    width: 40; height: 40
+    CheckBox { objectName: "box"; done: true; size: 24 }
+})");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(rect("box").size(), QSizeF(24, 24));
+    EXPECT_TRUE(find("box")->property("done").toBool());
 }

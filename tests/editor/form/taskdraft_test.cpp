@@ -205,10 +205,25 @@ TEST_F(Editor, ScheduleChangesAreOneSaveEach)
     draft.setRemindBefore(15);
     draft.clearReminder();
     draft.setSchedule(1'700'000'100'000, 5);
+    draft.applySchedule(true, 1'700'000'200'000, false, 0);
+    EXPECT_EQ(stored().dueAt, 1'700'000'200'000);
+    EXPECT_FALSE(stored().remindBefore.has_value());
     draft.clearDue();
-    EXPECT_EQ(saves, 5);
+    EXPECT_EQ(saves, 6);
     EXPECT_FALSE(stored().dueAt.has_value());
     EXPECT_FALSE(stored().remindBefore.has_value());
+}
+
+TEST_F(Editor, TakesAnotherTaskWhenTheIdChanges)
+{
+    draft.setTitle("");
+    const QString other = *store.addTask(Capture{.title = "Інша"});
+    draft.setTaskId(other);
+    EXPECT_EQ(draft.title(), "Інша");
+    EXPECT_FALSE(draft.pending().any());
+    draft.setNotes("н");
+    EXPECT_EQ(stored().title, "Купити хліб"); // the first task is left as it was
+    EXPECT_EQ(stored().notes, "");
 }
 
 TEST_F(Editor, DeleteRemovesTheTaskAtOnce)
