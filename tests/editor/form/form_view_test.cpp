@@ -244,3 +244,45 @@ Item {
     EXPECT_EQ(rect("box").size(), QSizeF(24, 24));
     EXPECT_TRUE(find("box")->property("done").toBool());
 }
+
+TEST_F(FormView, CheckBoxMeasures)
+{
+    for (const bool light : {false, true}) {
+        SCOPED_TRACE(light ? "light" : "dark");
+        Palette::instance()->setLight(light);
+        open(R"(
+import QtQuick
+import Moxiwell
+Rectangle {
+    required property Store store
+    required property Staging staging
+    width: 200; height: 90
+    color: AppPalette.raised
+    Row {
+        x: 10; y: 10; spacing: 10
+        CheckBox { objectName: "open"; done: false }
+        CheckBox { objectName: "done"; done: true }
+        CheckBox { done: false; size: 64 }
+        CheckBox { done: true; size: 64 }
+    }
+})");
+        QQuickItem* open = find("open");
+        QQuickItem* done = find("done");
+        EXPECT_EQ(rect("open").size(), QSizeF(18, 18));
+        QQuickItem* outline = findIn(open, "outline");
+        EXPECT_DOUBLE_EQ(outline->property("radius").toReal(), 6.12);
+        EXPECT_EQ(outline->opacity(), 1);
+        EXPECT_FALSE(findIn(open, "tick")->isVisible());
+        EXPECT_FALSE(findIn(open, "fill")->isVisible());
+
+        EXPECT_TRUE(findIn(done, "fill")->isVisible());
+        EXPECT_EQ(findIn(done, "outline")->opacity(), 0);
+        QQuickItem* tick = findIn(done, "tick");
+        EXPECT_TRUE(tick->isVisible());
+        EXPECT_DOUBLE_EQ(tick->property("lineWidth").toReal(), 2.7);
+        const QRectF tickRect = view->rectOf(tick).translated(-view->rectOf(done).topLeft());
+        EXPECT_NEAR(tickRect.left(), 4.68, 1e-9);
+        EXPECT_NEAR(tickRect.width(), 8.64, 1e-9);
+        view->writePng(light ? "form-checkbox-light" : "form-checkbox-dark");
+    }
+}
