@@ -17,14 +17,26 @@ Item {
     implicitHeight: grid.implicitHeight
     visible: root.opacity > 0
     opacity: root.open ? 1 : 0
-    scale: root.open ? 1 : 0.97
     transformOrigin: Item.Top
     Behavior on opacity {
         NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
     }
-    Behavior on scale {
-        enabled: root.open
-        NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+    // grows in only when opened after the form appeared
+    property bool appeared: false
+    Component.onCompleted: root.appeared = true
+    onOpenChanged: {
+        if (root.open && root.appeared)
+            grow.restart();
+    }
+
+    NumberAnimation {
+        id: grow
+        target: root
+        property: "scale"
+        from: 0.97
+        to: 1
+        duration: 220
+        easing.type: Easing.OutCubic
     }
 
     Grid {
