@@ -11,4 +11,5 @@ moxiwell_qml(
   SideButtons.qml
   SettingLabel.qml
   SettingRow.qml
+  SheetOverlay.qml
 )
