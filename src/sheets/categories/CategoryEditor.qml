@@ -83,14 +83,15 @@ Rectangle {
 
             Row {
                 spacing: 8
-                SheetPillButton {
+                PillButtonStyle {
                     objectName: "categorySave"
                     text: "Зберегти"
                     on: true
                     enabled: root.model.canSave
+                    opacity: !enabled ? 0.45 : down ? 0.7 : 1
                     onClicked: root.model.save()
                 }
-                SheetPillButton {
+                PillButtonStyle {
                     objectName: "categoryCancel"
                     text: "Скасувати"
                     onClicked: root.model.cancel()

@@ -4,7 +4,6 @@ moxiwell_sources(sheetframe.h sheetframe.cpp)
 moxiwell_qml(
   SheetCardBackground.qml
   ModalBackdrop.qml
-  SheetPillButton.qml
   SheetHeader.qml
   SheetCard.qml
   SideButtonFace.qml
