@@ -1,1 +1,3 @@
 # The panel views: one include per feature folder.
+include(${CMAKE_CURRENT_LIST_DIR}/root/files.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/tiles/files.cmake)
