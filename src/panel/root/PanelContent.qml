@@ -83,21 +83,16 @@ Item {
         }
     }
 
-    // Placeholders: the selection bar while tasks are selected, else the undo toast.
-    Item {
-        objectName: "selectionBar"
-        width: 360
-        height: 44
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: root.height - 18 - height
-        visible: model.bottomBar === PanelContentModel.Selection
+    // At the bottom, 18 above the edge: the selection bar while tasks are selected, else the
+    // undo toast. Each rises from the bottom edge and fades in, and leaves the same way.
+    BottomSlot {
+        shown: model.bottomBar === PanelContentModel.Selection
+        // Placeholder: the selection bar.
+        Item { objectName: "selectionBar"; width: 360; height: 44 }
     }
-    Item {
-        objectName: "undoToast"
-        width: 320
-        height: 44
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: root.height - 18 - height
-        visible: model.bottomBar === PanelContentModel.UndoToast
+    BottomSlot {
+        shown: model.bottomBar === PanelContentModel.UndoToast
+        // Placeholder: the undo toast (for root.state.justDone).
+        Item { objectName: "undoToast"; width: 320; height: 44 }
     }
 }

@@ -13,4 +13,5 @@ moxiwell_qml(
   TopStrip.qml
   WidgetColumn.qml
   WorldFrame.qml
+  BottomSlot.qml
 )

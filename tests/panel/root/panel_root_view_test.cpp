@@ -182,11 +182,22 @@ TEST_F(PanelRootView, BottomBarAndSheetFollowTheState)
     state.setIsOpen(true);
     ASSERT_TRUE(view.render());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("cardContent")->opacity() == 1; }, 3000));
+    const auto shown = [&](const char* name) {
+        return QTest::qWaitFor([&] { return view.find(name)->isVisible()
+                                            && view.rectOf(view.find(name)).bottom() == 620 - 18; },
+                               3000);
+    };
+    const auto gone = [&](const char* name) {
+        return QTest::qWaitFor([&] { return !view.find(name)->isVisible(); }, 3000);
+    };
     state.setJustDone(JustDone{.id = "x", .title = "x"});
-    EXPECT_TRUE(view.find("undoToast")->isVisible());
+    EXPECT_TRUE(shown("undoToast"));
     state.setSelected({QStringLiteral("x")});
-    EXPECT_TRUE(view.find("selectionBar")->isVisible());
-    EXPECT_FALSE(view.find("undoToast")->isVisible());
+    EXPECT_TRUE(shown("selectionBar"));
+    EXPECT_TRUE(gone("undoToast"));
+    state.setSelected({});
+    EXPECT_TRUE(shown("undoToast")); // the toast returns while justDone is still set
+    EXPECT_TRUE(gone("selectionBar"));
     state.setSheet(PanelSheet::History);
     EXPECT_TRUE(view.find("sheetOverlay")->isVisible());
     state.setTab(Tab::Calendar);
