@@ -1,0 +1,83 @@
+// One keystroke in the capture field: from the line's change to the chips' new values as the
+// view reads them, with 200 categories and 10,000 tasks in the store. Target: under 2 ms of
+// the main thread (a frame at 60 Hz is 16.7 ms). Nothing on this path reads the database.
+#include "model/memory.h"
+#include "model/store.h"
+#include "panel/capture/capturemodel.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace moxiwell;
+
+namespace {
+
+constexpr qint64 dayMs = 86'400'000; // only to spread test data; never a day boundary
+
+struct Data {
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    qint64 now = nowMs();
+};
+
+std::unique_ptr<Data> makeData(int categories, int tasks)
+{
+    auto d = std::make_unique<Data>();
+    d->store = std::make_unique<Store>(d->dir.filePath(QStringLiteral("bench.db")));
+    Store& s = *d->store;
+    s.exec("BEGIN");
+    for (qsizetype i = s.projects().size(); i < categories; ++i)
+        s.run("INSERT INTO projects (id, name, color, icon, species, created_at) "
+              "VALUES (?, ?, '#3B82F6', 'folder.fill', 'oak', ?)",
+              {QStringLiteral("p%1").arg(i), QStringLiteral("Категорія %1").arg(i),
+               d->now + i});
+    for (int i = 0; i < tasks; ++i)
+        s.run("INSERT INTO tasks (id, title, effort, created_at, completed_at, due_at, notes) "
+              "VALUES (?, ?, 1, ?, ?, ?, '')",
+              {QStringLiteral("t%1").arg(i), QStringLiteral("Задача номер %1").arg(i),
+               d->now - 300 * dayMs,
+               i % 5 == 0 ? sqlNull() : SqlValue(d->now - (i % 200) * dayMs - 1000),
+               i % 3 == 0 ? SqlValue(d->now + (i % 30) * dayMs) : sqlNull()});
+    s.exec("COMMIT");
+    s.reload(d->now);
+    return d;
+}
+
+// Typing the line a character at a time; each iteration is one keystroke. The tag matches
+// the last of the 200 categories, so the category walk is the longest one.
+void BM_CaptureKeystroke(benchmark::State& state)
+{
+    const auto data = makeData(200, 10'000);
+    CaptureModel model;
+    model.setStore(data->store.get());
+    const QString line = QStringLiteral("Купити молоко завтра 9:30 #Категорія 199 !");
+    qsizetype typed = 0;
+    qsizetype chips = 0;
+    for (auto _ : state) {
+        typed = typed % line.size() + 1;
+        model.setText(line.left(typed));
+        chips += model.chipList().size();
+    }
+    benchmark::DoNotOptimize(chips);
+    state.counters["categories"] = double(data->store->projects().size());
+    state.counters["tasks"] = double(data->store->tasks().size());
+}
+BENCHMARK(BM_CaptureKeystroke)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    keepFreedMemoryForReuse();
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
