@@ -5,12 +5,18 @@
 #include "model/store.h"
 #include "panel/capture/capturemodel.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 
@@ -64,16 +70,51 @@ void BM_CaptureKeystroke(benchmark::State& state)
     }
     benchmark::DoNotOptimize(chips);
     state.counters["categories"] = double(data->store->projects().size());
-    state.counters["tasks"] = double(data->store->tasks().size());
+    state.counters["taskRows"] = double(data->store->scalarInt("SELECT COUNT(*) FROM tasks"));
 }
 BENCHMARK(BM_CaptureKeystroke)->Unit(benchmark::kMicrosecond);
+
+// The same keystrokes through the view: the field's line changes and its bindings rebuild
+// the chip capsules (layout and drawing are left to the frame).
+void BM_CaptureFieldKeystroke(benchmark::State& state)
+{
+    const auto data = makeData(200, 10'000);
+    PanelState panel(std::nullopt, data->now);
+    Staging staging;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/CaptureField.qml")));
+    std::unique_ptr<QObject> field(component.createWithInitialProperties(
+        {{"store", QVariant::fromValue(data->store.get())},
+         {"state", QVariant::fromValue(&panel)},
+         {"staging", QVariant::fromValue(&staging)},
+         {"width", 660}}));
+    if (!field) {
+        state.SkipWithError(qPrintable(component.errorString()));
+        return;
+    }
+    auto* model = field->property("model").value<CaptureModel*>();
+    QObject* chips = field->findChild<QObject*>(QStringLiteral("chips"));
+    const QString line = QStringLiteral("Купити молоко завтра 9:30 #Категорія 199 !");
+    qsizetype typed = 0;
+    double width = 0;
+    for (auto _ : state) {
+        typed = typed % line.size() + 1;
+        model->setText(line.left(typed));
+        width += chips->property("implicitWidth").toDouble();
+    }
+    benchmark::DoNotOptimize(width);
+}
+BENCHMARK(BM_CaptureFieldKeystroke)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     keepFreedMemoryForReuse();
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
