@@ -15,20 +15,6 @@ using namespace moxiwell::test;
 
 namespace {
 
-// An item by objectName through the visual tree (a Repeater's delegates are not QObject
-// children of the scene's root).
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 // Types the text into the window's focused item, one character a key press.
 void type(QWindow* window, const QString& text)
 {
@@ -82,10 +68,7 @@ struct FieldScene : CaptureRig {
             ->property("model")
             .value<CaptureModel*>();
     }
-    QQuickItem* item(const char* name) const
-    {
-        return findItem(view.root(), QString::fromUtf8(name));
-    }
+    QQuickItem* item(const char* name) const { return view.find(QString::fromUtf8(name)); }
     QRectF rect(const char* name) const { return view.rectOf(item(name)); }
 };
 
