@@ -1,1 +1,2 @@
 # The panel views: one include per feature folder.
+include(${CMAKE_CURRENT_LIST_DIR}/list/files.cmake)
