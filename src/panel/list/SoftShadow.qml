@@ -22,7 +22,7 @@ Item {
             width: root.width + grow
             height: root.height + grow
             radius: root.radius + grow / 2
-            color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.strength / 4)
+            color: Qt.rgba(root.color.r, root.color.g, root.color.b, root.color.a * root.strength / 4)
             opacity: 1 - index / 5
         }
     }
