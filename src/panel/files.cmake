@@ -1,2 +1,3 @@
 # The panel views: one include per feature folder.
+include(${CMAKE_CURRENT_LIST_DIR}/filter/files.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/list/files.cmake)

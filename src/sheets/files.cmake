@@ -1,1 +1,2 @@
 # The side sheets: one include per feature folder.
+include(${CMAKE_CURRENT_LIST_DIR}/frame/files.cmake)
