@@ -80,11 +80,11 @@ Item {
         }
     }
 
-    // The history sheet (store, state) goes here.
     Component {
         id: historySheet
-        Item {
-            objectName: "historySheetPending"
+        HistorySheet {
+            store: root.store
+            state: root.state
         }
     }
 }

@@ -1,0 +1,13 @@
+import QtQuick
+import Moxiwell
+
+// A day's header in the history list: its title in capitals with the day's count, in the
+// mono font, spaced out.
+Text {
+    topPadding: 10
+    leftPadding: 6
+    textFormat: Text.PlainText
+    font: AppPalette.monoFont
+    font.letterSpacing: 1
+    color: AppPalette.tertiaryText
+}
