@@ -10,4 +10,6 @@ Text {
     font: AppPalette.monoFont
     font.letterSpacing: 1
     color: AppPalette.tertiaryText
+    Accessible.role: Accessible.Heading
+    Accessible.name: text
 }

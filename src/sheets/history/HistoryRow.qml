@@ -48,6 +48,9 @@ Rectangle {
             text: "Повернути у відкриті"
             shown: hover.hovered
         }
+        Accessible.role: Accessible.Button
+        Accessible.name: "Повернути у відкриті"
+        Accessible.onPressAction: root.restoreRequested()
     }
 
     Column {
@@ -71,6 +74,8 @@ Rectangle {
             font.weight: Font.DemiBold
             font.strikeout: true
             color: AppPalette.secondaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         Row {

@@ -88,6 +88,8 @@ Item {
             font.pixelSize: 13
             font.weight: Font.DemiBold
             color: AppPalette.text
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         PillButtonStyle {
