@@ -43,6 +43,8 @@ Item {
             font.pixelSize: 13
             font.weight: Font.Medium
             color: AppPalette.tertiaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         ListView {
