@@ -2,6 +2,7 @@
 
 #include "app/window/applog.h"
 #include "app/window/panelstate.h"
+#include "platform/input_region.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -46,11 +47,23 @@ PanelWindow::PanelWindow(QQmlEngine& engine, PanelState& state) : m_state(&state
         qCWarning(appLog).noquote() << "panel card failed to load:" << component.errorString();
     }
 
-    // The card's size as last drawn, for the draw check after every opening.
+    if (m_content)
+        m_column = m_content->findChild<QQuickItem*>(QStringLiteral("widgetColumn"));
+
+    // The card's size as last drawn, for the draw check after every opening; the card's and
+    // the column's sizes decide which part of the window takes the pointer.
     connect(this, &QQuickWindow::frameSwapped, this, [this] {
         if (QQuickItem* c = card())
             m_state->setCardDrawn(c->size());
+        m_state->setColumnDrawn(m_column ? std::optional<QSizeF>(m_column->size())
+                                         : std::nullopt);
+        updateInputRegion();
     });
+    for (auto changed : {&PanelState::isOpenChanged, &PanelState::geometryChanged,
+                         &PanelState::worldOpenChanged})
+        connect(m_state, changed, this, &PanelWindow::updateInputRegion);
+    connect(this, &QWindow::widthChanged, this, &PanelWindow::updateInputRegion);
+    connect(this, &QWindow::heightChanged, this, &PanelWindow::updateInputRegion);
     connect(this, &QWindow::activeChanged, this, [this] {
         if (!isActive() && onResignKey)
             onResignKey();
@@ -62,6 +75,29 @@ PanelWindow::~PanelWindow() = default;
 QQuickItem* PanelWindow::card() const
 {
     return m_content ? m_content->findChild<QQuickItem*>(QStringLiteral("card")) : nullptr;
+}
+
+// Only what is drawn takes the pointer: a press on the transparent margins reaches the window
+// below (and, being outside the panel, closes it).
+void PanelWindow::updateInputRegion()
+{
+    if (!handle() || !m_content)
+        return;
+    QRegion region;
+    for (const QRectF& r :
+         panelInputRects(size(), m_state->geometry(), m_state->isOpen(), m_state->worldOpen(),
+                         m_state->cardDrawn(), m_state->columnDrawn()))
+        region += r.toAlignedRect();
+    if (m_inputRegion == region && m_inputWindow == winId())
+        return;
+    QList<QRect> pixels;
+    const qreal ratio = devicePixelRatio();
+    for (const QRect& r : region)
+        pixels.append(QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect());
+    if (!setInputRegion(winId(), pixels))
+        return;
+    m_inputRegion = region;
+    m_inputWindow = winId();
 }
 
 void PanelWindow::setFrame(const QRectF& frame, bool)
@@ -95,6 +131,7 @@ void PanelWindow::detach()
 {
     onCancel = nullptr;
     onResignKey = nullptr;
+    m_column.clear();
     m_content.reset();
 }
 

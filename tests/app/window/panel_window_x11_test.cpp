@@ -12,6 +12,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
@@ -27,6 +31,45 @@ void clickAt(int x, int y)
 {
     xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"});
 }
+
+// A window of another X client that covers the screen under the panel and records the
+// presses it receives.
+class ClientBelow {
+public:
+    ClientBelow() : m_c(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        const uint32_t events[] = {XCB_EVENT_MASK_BUTTON_PRESS};
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0,
+                          screen->width_in_pixels, screen->height_in_pixels, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK,
+                          events);
+        xcb_map_window(m_c, m_window);
+        const uint32_t below[] = {XCB_STACK_MODE_BELOW};
+        xcb_configure_window(m_c, m_window, XCB_CONFIG_WINDOW_STACK_MODE, below);
+        xcb_aux_sync();
+    }
+    ~ClientBelow() { xcb_disconnect(m_c); }
+
+    // How many presses arrived since the last call.
+    int presses()
+    {
+        int n = 0;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+            if ((e->response_type & ~0x80) == XCB_BUTTON_PRESS)
+                ++n;
+            std::free(e);
+        }
+        return n;
+    }
+
+private:
+    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_window = 0;
+};
 
 class PanelWindowX11 : public ::testing::Test {
 protected:
@@ -91,4 +134,53 @@ TEST_F(PanelWindowX11, EscapeClosesIt)
     showAndSettle();
     xdotool({"key", "Escape"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !open(); }, 2000));
+}
+
+// The window's transparent margins let presses through: the application below gets them, and
+// the panel closes as on any click outside. The card takes its own presses.
+TEST_F(PanelWindowX11, OnlyWhatIsDrawnTakesThePointer)
+{
+    ClientBelow below;
+    const struct {
+        const char* name;
+        int x, y;
+        bool reachesBelow;
+    } cases[] = {
+        {"on the card", 720, 300, false},
+        {"left margin", 150, 300, true},
+        {"below the card", 720, 640, true},
+        {"right of the column", 1340, 300, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!open())
+            showAndSettle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window()->inputRegion().has_value(); }));
+        below.presses();
+        clickAt(c.x, c.y);
+        QTest::qWait(400);
+        EXPECT_EQ(below.presses(), c.reachesBelow ? 1 : 0);
+        EXPECT_EQ(open(), !c.reachesBelow);
+        if (!open()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window()->isVisible(); }, 2000));
+        }
+    }
+}
+
+// The region follows the card: in the wide layout the card reaches 24 points from the
+// screen's left edge, where the compact window had nothing.
+TEST_F(PanelWindowX11, InputRegionFollowsTheCardIntoTheWideLayout)
+{
+    ClientBelow below;
+    showAndSettle();
+    controller->toggleWide();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return window()->geometry() == QRect(0, 0, 1440, 900)
+            && window()->inputRegion().value_or(QRegion()).contains(QPoint(60, 300));
+    }));
+    below.presses();
+    clickAt(60, 300);
+    QTest::qWait(400);
+    EXPECT_EQ(below.presses(), 0);
+    EXPECT_TRUE(open());
 }
