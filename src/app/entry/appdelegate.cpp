@@ -1,5 +1,6 @@
 #include "app/entry/appdelegate.h"
 
+#include "app/controls/dropdown.h"
 #include "app/window/applog.h"
 #include "app/settings/appsettings.h"
 #include "app/window/desktopplatform.h"
@@ -133,6 +134,8 @@ PanelController& AppDelegate::panel()
         engine_ = std::make_unique<QQmlEngine>();
         scheduler_ = std::make_unique<QtScheduler>();
         platform_ = std::make_unique<DesktopPanelPlatform>(*engine_);
+        // Presses on the desktop and in other programs close an open dropdown too.
+        Dropdown::shared().setDesktop(platform_.get());
         Store* store = store_.get();
         panel_ = std::make_unique<PanelController>(
             *platform_, *scheduler_, [store] { store->reload(nowMs()); }, store);

@@ -1,11 +1,13 @@
 // The real panel window on an X server (run under xvfb-run, 1440×900, no window manager),
 // driven with xdotool like a user would.
+#include "app/controls/dropdown.h"
 #include "app/window/desktopplatform.h"
 #include "app/window/panelcontroller.h"
 #include "app/window/panelwindow.h"
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
@@ -183,4 +185,27 @@ TEST_F(PanelWindowX11, InputRegionFollowsTheCardIntoTheWideLayout)
     QTest::qWait(400);
     EXPECT_EQ(below.presses(), 0);
     EXPECT_TRUE(open());
+}
+
+// A press in another program closes an open dropdown, as the desktop reports it.
+TEST_F(PanelWindowX11, PressInAnotherProgramClosesADropdown)
+{
+    ClientBelow below;
+    Dropdown::shared().setDesktop(&platform);
+    QQuickWindow parent;
+    parent.setGeometry(100, 100, 300, 200);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    QQmlComponent content(&engine);
+    content.setData("import QtQuick\nRectangle { implicitWidth: 100; implicitHeight: 50 }", QUrl());
+    int closes = 0;
+    Dropdown::shared().show(&content, parent.contentItem(), [&] { ++closes; });
+    ASSERT_TRUE(Dropdown::shared().isOpen());
+    QTest::qWait(300); // the pointer monitor starts on the next turns
+
+    clickAt(1000, 700);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Dropdown::shared().isOpen(); }, 2000));
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(below.presses(), 1);
+    Dropdown::shared().setDesktop(nullptr);
 }
