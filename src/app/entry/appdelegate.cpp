@@ -8,6 +8,7 @@
 #include "app/window/panelcontroller.h"
 #include "app/settings/reminders.h"
 #include "app/window/scheduler.h"
+#include "app/entry/staging.h"
 #include "app/entry/statusclick.h"
 #include "calendar/calendarsync.h"
 #include "cloud/sync.h"
@@ -43,6 +44,7 @@ AppDelegate::AppDelegate(LaunchPlan plan, QStringList arguments, QObject* parent
     services.arguments = arguments_;
     settings_ = std::make_unique<AppSettings>(std::move(services));
     settings_->beep = [] { QApplication::beep(); };
+    staging_ = std::make_unique<Staging>();
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -132,8 +134,11 @@ PanelController& AppDelegate::panel()
 {
     if (!panel_) {
         engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml")); // Qt 6.4 does not add it
         scheduler_ = std::make_unique<QtScheduler>();
-        platform_ = std::make_unique<DesktopPanelPlatform>(*engine_);
+        platform_ = std::make_unique<DesktopPanelPlatform>(
+            *engine_, PanelViews{.store = store_.get(), .settings = settings_.get(),
+                                 .staging = staging_.get()});
         // Presses on the desktop and in other programs close an open dropdown too.
         Dropdown::shared().setDesktop(platform_.get());
         Store* store = store_.get();

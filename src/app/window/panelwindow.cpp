@@ -1,8 +1,12 @@
 #include "app/window/panelwindow.h"
 
 #include "app/window/applog.h"
+#include "app/entry/staging.h"
+#include "app/settings/appsettings.h"
 #include "app/window/panelstate.h"
+#include "model/store.h"
 #include "platform/input_region.h"
+#include "world/worldmodel.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -15,7 +19,7 @@ namespace moxiwell {
 
 namespace {
 
-const QUrl cardUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/PanelCard.qml"));
+const QUrl rootUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/PanelRoot.qml"));
 // The window level the report gives: above the desktop's top bar.
 constexpr long statusWindowLevel = 25;
 
@@ -30,31 +34,36 @@ double desktopFlipY()
     return g.y() + g.height();
 }
 
-PanelWindow::PanelWindow(QQmlEngine& engine, PanelState& state) : m_state(&state)
+PanelWindow::PanelWindow(QQmlEngine& engine, PanelState& state, WorldModel& world,
+                         PanelViews views)
+    : m_state(&state)
 {
     setFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     setColor(Qt::transparent);
     resize(compactPanelSize.toSize());
 
-    QQmlComponent component(&engine, cardUrl);
+    QQmlComponent component(&engine, rootUrl);
     QObject* object = component.createWithInitialProperties(
-        {{QStringLiteral("panelState"), QVariant::fromValue(&state)}});
+        {{QStringLiteral("store"), QVariant::fromValue(views.store)},
+         {QStringLiteral("state"), QVariant::fromValue(&state)},
+         {QStringLiteral("settings"), QVariant::fromValue(views.settings)},
+         {QStringLiteral("staging"), QVariant::fromValue(views.staging)},
+         {QStringLiteral("world"), QVariant::fromValue(&world)}});
     if (auto* item = qobject_cast<QQuickItem*>(object)) {
         m_content.reset(item);
         item->setParentItem(contentItem());
     } else {
         delete object;
-        qCWarning(appLog).noquote() << "panel card failed to load:" << component.errorString();
+        qCWarning(appLog).noquote() << "panel view failed to load:" << component.errorString();
     }
 
     if (m_content)
-        m_column = m_content->findChild<QQuickItem*>(QStringLiteral("widgetColumn"));
+        m_column = m_content->findChild<QQuickItem*>(QStringLiteral("column"),
+                                                     Qt::FindDirectChildrenOnly);
 
-    // The card's size as last drawn, for the draw check after every opening; the card's and
-    // the column's sizes decide which part of the window takes the pointer.
+    // The card's size (the view reports it) and the column's decide which part of the window
+    // takes the pointer; both follow every frame drawn.
     connect(this, &QQuickWindow::frameSwapped, this, [this] {
-        if (QQuickItem* c = card())
-            m_state->setCardDrawn(c->size());
         m_state->setColumnDrawn(m_column ? std::optional<QSizeF>(m_column->size())
                                          : std::nullopt);
         updateInputRegion();

@@ -105,7 +105,10 @@ public:
     [[nodiscard]] QList<ScreenInfo> screens() const override { return {}; }
     [[nodiscard]] std::optional<ScreenInfo> mainScreen() const override { return {}; }
     [[nodiscard]] QPointF pointer() const override { return {}; }
-    [[nodiscard]] std::unique_ptr<PanelWindowPort> makeWindow(PanelState&) override { return {}; }
+    [[nodiscard]] std::unique_ptr<PanelWindowPort> makeWindow(PanelState&, WorldModel&) override
+    {
+        return {};
+    }
     [[nodiscard]] QString frontmostApplication() const override { return QStringLiteral("?"); }
     [[nodiscard]] bool watched() const
     {
