@@ -64,6 +64,8 @@ PanelWindow::PanelWindow(QQmlEngine& engine, PanelState& state, WorldModel& worl
     // The card's size (the view reports it) and the column's decide which part of the window
     // takes the pointer; both follow every frame drawn.
     connect(this, &QQuickWindow::frameSwapped, this, [this] {
+        if (!m_content)
+            return; // detached after a rebuild: the state belongs to the new window
         m_state->setColumnDrawn(m_column ? std::optional<QSizeF>(m_column->size())
                                          : std::nullopt);
         updateInputRegion();
