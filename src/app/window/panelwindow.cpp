@@ -35,7 +35,6 @@ double desktopFlipY()
 
 PanelWindow::PanelWindow(QQmlEngine& engine, PanelState& state, WorldModel& world,
                          PanelViews views)
-    : m_state(&state)
 {
     setFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     setColor(Qt::transparent);

@@ -50,7 +50,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    PanelState* m_state;
     std::unique_ptr<QQuickItem> m_content;
 };
 

@@ -111,6 +111,7 @@ TEST_F(PanelRootView, ClosedCardIsTheNotchAndTheColumnIsHidden)
     // The card reports its drawn size from its first layout on.
     EXPECT_EQ(state.cardDrawn(), QSizeF(200, 32));
     EXPECT_FALSE(view.find("worldFrame")->isVisible());
+    EXPECT_TRUE(view.writePng("panel-root-closed"));
 }
 
 TEST_F(PanelRootView, OpenPanelInBothAppearances)
