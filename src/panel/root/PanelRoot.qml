@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Moxiwell
 
 // The panel window's view: the card that grows out of the top of the screen when the panel

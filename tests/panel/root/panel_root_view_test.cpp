@@ -172,6 +172,7 @@ TEST_F(PanelRootView, WideLayoutShiftsTheCardOnlyWhileOpen)
     state.setIsOpen(true);
     ASSERT_TRUE(settlesAt(view, "card", QRectF(24, 0, 1142, 876)));
     ASSERT_TRUE(settlesAt(view, "column", QRectF(1180, 38, 236, 546)));
+    EXPECT_EQ(state.cardDrawn(), QSizeF(1142, 876)); // every change of the size is reported
     ASSERT_TRUE(view.render());
     EXPECT_TRUE(view.writePng("panel-root-wide"));
 }
