@@ -96,13 +96,35 @@ bool OffscreenView::writePng(const QString& name)
     return !image.isNull() && image.save(QDir(shotsDir()).filePath(name + QStringLiteral(".png")));
 }
 
+namespace {
+
+void collect(QQuickItem* item, const QString& objectName, QList<QQuickItem*>& found, bool first)
+{
+    if (!item || (first && !found.isEmpty()))
+        return;
+    if (item->objectName() == objectName)
+        found.append(item);
+    const QList<QQuickItem*> children = item->childItems();
+    for (QQuickItem* child : children)
+        collect(child, objectName, found, first);
+}
+
+} // namespace
+
 QQuickItem* OffscreenView::find(const QString& objectName) const
 {
-    if (!root_)
-        return nullptr;
-    if (root_->objectName() == objectName)
-        return root_;
-    return root_->findChild<QQuickItem*>(objectName);
+    QList<QQuickItem*> found;
+    collect(root_, objectName, found, true);
+    if (!found.isEmpty())
+        return found.front();
+    return root_ ? root_->findChild<QQuickItem*>(objectName) : nullptr;
+}
+
+QList<QQuickItem*> OffscreenView::findAll(const QString& objectName) const
+{
+    QList<QQuickItem*> found;
+    collect(root_, objectName, found, false);
+    return found;
 }
 
 QRectF OffscreenView::rectOf(const QQuickItem* item) const

@@ -40,7 +40,10 @@ public:
     bool writePng(const QString& name);
 
     QQuickItem* root() const { return root_; }
+    // The first item (depth first, through the visual item tree, so delegates of repeaters
+    // and views count) with that objectName, and all of them in tree order.
     QQuickItem* find(const QString& objectName) const;
+    QList<QQuickItem*> findAll(const QString& objectName) const;
 
     // An item's rectangle in the root's coordinates.
     QRectF rectOf(const QQuickItem* item) const;

@@ -45,7 +45,8 @@ public:
     // The program was started again (a second start, or the launcher): open the panel.
     void reopen();
 
-    // A right click only logs: the tray shows the menu itself.
+    // A left click toggles the panel; a right click leaves it as it was (the tray shows the
+    // menu itself).
     void statusClicked(bool rightClick = false);
     void openPanel();
     void checkUpdates();
