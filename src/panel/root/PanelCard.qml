@@ -15,6 +15,7 @@ Item {
     required property Staging staging
     required property panelLayout layout
     required property PanelMotion motion
+    required property var pinToDesk
 
     // Shadows, the rounded clip and the blur need shaders; the software renderer draws the
     // card without them (a plain fill and a rectangular clip).
@@ -85,6 +86,7 @@ Item {
                 store: root.store
                 state: root.state
                 staging: root.staging
+                pinToDesk: root.pinToDesk
             }
 
             // The open sheet (categories, settings or history) lies over the content.

@@ -11,6 +11,7 @@
 #include "support/render.h"
 #include "world/worldmodel.h"
 
+#include <QJSValue>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,4 +224,18 @@ TEST_F(PanelRootView, WorldFrameGrowsOutOfTheForestTile)
     EXPECT_TRUE(view.find("worldLoading")->isVisible()); // "Світ росте…" until ready
     ASSERT_TRUE(view.render());
     EXPECT_TRUE(view.writePng("panel-root-world"));
+}
+
+TEST_F(PanelRootView, PinToDeskReachesTheControllersPinAction)
+{
+    QStringList pinned;
+    state.pinTask = [&](const QString& id) { pinned.append(id); };
+    OffscreenView view(QSize(1264, 652));
+    QQuickItem* root = load(view);
+    ASSERT_TRUE(root);
+    // The root hands the action to the content, where the task form takes it.
+    QJSValue pin = view.find("content")->property("pinToDesk").value<QJSValue>();
+    ASSERT_TRUE(pin.isCallable());
+    pin.call({QJSValue(QStringLiteral("t1"))});
+    EXPECT_EQ(pinned, QStringList{"t1"});
 }
