@@ -70,8 +70,9 @@ Item {
             height: root.layout.openHeight
             anchors.horizontalCenter: parent.horizontalCenter
             property real blur: root.layout.contentBlur
+            // Only faded, never hidden: the capture line keeps the keyboard focus it takes
+            // at the start of every opening, while the content is still transparent.
             opacity: root.layout.contentOpacity
-            visible: opacity > 0
 
             Behavior on blur { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.05 } }
             Behavior on opacity { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.005 } }
