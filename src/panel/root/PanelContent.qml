@@ -11,6 +11,8 @@ Item {
     required property Store store
     required property PanelState state
     required property Staging staging
+    // function(taskId) pinning a task to the desktop, or null where pinning is not offered.
+    property var pinToDesk: null
 
     readonly property real inset: root.state.geometry.topInset
 
