@@ -2,7 +2,7 @@
 # The main road in the real program under Xvfb: Control+Alt+T opens the panel with the
 # keyboard in the capture line, a typed line is stored by Enter (read back from the database
 # file), and the line is empty again.
-# Usage: capture_program_test.sh <moxiwell> <cyrillic_keymap.sh>
+# Usage: capture_program_test.sh <moxiwell> <cyrillic_keys>
 #        (run inside dbus-run-session and xvfb-run)
 set -uo pipefail
 bin=$1
@@ -44,7 +44,7 @@ export XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
-sh "$keymap" || { echo "could not load the keyboard map"; exit 1; }
+"$keymap" || { echo "could not put the Cyrillic letters on keys"; exit 1; }
 
 db=$work/orbel.db
 # A login launch keeps the panel closed until the hot key opens it.
@@ -60,10 +60,10 @@ for _ in $(seq 20); do
   done
 done
 if [ "$opened" -eq 1 ]; then pass "Control+Alt+T opens the panel"; else fail "Control+Alt+T opens the panel"; fi
-sleep 1.5
+sleep 0.5
 
 typed="Купити молоко завтра 9:30 #Personal !"
-xdotool type --delay 100 "$typed"
+xdotool type --delay 40 "$typed"
 sleep 0.3
 got=$(line_text)
 if [ "$got" = "$typed" ]; then pass "the typed line is in the capture line"; else fail "the typed line is in the capture line (got: $got)"; fi
