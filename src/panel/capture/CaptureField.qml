@@ -23,10 +23,7 @@ Column {
         store: root.store
         state: root.state
         staging: root.staging
-        Component.onCompleted: {
-            if (root.dictation)
-                captureModel.dictation = root.dictation;
-        }
+        dictation: root.dictation
         onFocusRequested: row.focusLine()
     }
 

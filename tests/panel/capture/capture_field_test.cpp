@@ -83,6 +83,7 @@ TEST(CaptureField, RowLayoutAndChipsInBothAppearances)
         CaptureModel* model = scene.fieldModel();
         ASSERT_TRUE(model);
         EXPECT_EQ(model->dictation(), &scene.dictation);
+        EXPECT_TRUE(model->findChildren<Dictation*>().isEmpty()); // none of its own made
         EXPECT_TRUE(scene.item("placeholder")->isVisible());
         scene.view.render();
         scene.view.writePng(light ? QStringLiteral("capture_field_empty_light")
