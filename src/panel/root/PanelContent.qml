@@ -38,27 +38,14 @@ Item {
         width: root.width - 32
         spacing: 12
 
-        // Placeholder: the capture field. The line takes the keyboard on every opening.
-        Item {
+        // The quick-add line, and the composer below it while it is open.
+        CaptureField {
             id: captureField
             objectName: "captureField"
             width: stack.width
-            height: 44
-            TextInput {
-                id: line
-                objectName: "line"
-                anchors.fill: parent
-                anchors.leftMargin: 14
-                verticalAlignment: TextInput.AlignVCenter
-                color: AppPalette.text
-                font.family: AppPalette.fontFamily
-                font.pixelSize: 15
-                focus: true
-                Connections {
-                    target: root.state
-                    function onOpenCountChanged() { line.forceActiveFocus(); }
-                }
-            }
+            store: root.store
+            state: root.state
+            staging: root.staging
         }
 
         Item {

@@ -132,9 +132,10 @@ TEST_F(PanelRootView, OpenPanelInBothAppearances)
         EXPECT_TRUE(QTest::qWaitFor([&] { return view.find("cardContent")->opacity() == 1; }, 3000));
         EXPECT_EQ(state.cardDrawn(), QSizeF(700, 620));
 
-        // The content: the strip in the band of the top inset, the placeholders below it.
+        // The content: the strip in the band of the top inset, the capture field and the
+        // placeholders below it.
         EXPECT_EQ(view.rectOf(view.find("topStrip")), QRectF(282, 0, 700, 32));
-        EXPECT_EQ(view.rectOf(view.find("captureField")), QRectF(298, 38, 668, 44));
+        EXPECT_EQ(view.rectOf(view.find("captureField")), QRectF(298, 38, 668, 50));
         for (const char* name : {"tabPills", "categoryFilter", "taskList", "sheetOverlay",
                                  "sideButtons"})
             EXPECT_NE(view.find(name), nullptr) << name;
