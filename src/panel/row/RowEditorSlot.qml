@@ -2,13 +2,16 @@ import QtQuick
 import Moxiwell
 
 // The place of the task editor below an expanded row, padded 8 left and right and 8 below;
-// the editor exists only while the row is expanded, and the place grows and shrinks with a
-// short ease-out. (No ComponentBehavior: Bound in this file: Qt 6.4's Loader refuses to
-// create a bound component.)
+// the editor exists only while the row is expanded (a fresh draft of the task each time),
+// and the place grows and shrinks with a short ease-out. (No ComponentBehavior: Bound in this
+// file: Qt 6.4's Loader refuses to create a bound component.)
 Item {
     id: root
 
     required property TaskRowModel row
+    required property Store store
+    required property Staging staging
+    property var pinToDesk: null
     readonly property Item editor: loader.item
 
     x: 8
@@ -28,8 +31,13 @@ Item {
         id: loader
         width: root.width
         active: root.row.expanded
-        sourceComponent: Item {
+        sourceComponent: TaskEditor {
             objectName: "taskEditor"
+            width: root.width
+            store: root.store
+            taskId: root.row.taskId
+            staging: root.staging
+            pinToDesk: root.pinToDesk
         }
     }
 }

@@ -11,13 +11,15 @@ import Moxiwell
 // Interface (the list, its drag preview and the calendar's day sheet build rows like this):
 //   TaskRow {
 //       store: root.store                 // required Store
-//       panelState: root.panelState       // required PanelState
+//       state: root.state                 // required PanelState
+//       staging: root.staging             // required Staging (for the task editor)
 //       taskId: model.id                  // required: the task shown, looked up in store.tasks
 //       timeOnly: false                   // day sheet: a timed due shows the bare time
 //       linkable: true                    // the list's link handler exists: enables the link
 //                                         // handle, the selection box and selection mode
 //       linking: list.linkFrom === model.id  // a link drag from this row is in progress
 //       dragSpace: list.contentItem       // the item whose coordinates drags report in
+//       pinToDesk: root.pinToDesk         // function(taskId) or null, for the task editor
 //       onReorder: (start, location, translation, ended) => ...   // row drag, open tasks only
 //       onLink: (start, location, translation, ended) => ...      // the link handle's drag
 //   }
@@ -31,12 +33,14 @@ Rectangle {
     id: root
 
     required property Store store
-    required property PanelState panelState
+    required property PanelState state
+    required property Staging staging
     required property string taskId
     property bool timeOnly: false
     property bool linkable: false
     property bool linking: false
     property Item dragSpace: parent
+    property var pinToDesk: null
     readonly property bool hovering: hover.hovered
     readonly property TaskRowModel rowModel: row
 
@@ -51,7 +55,7 @@ Rectangle {
     TaskRowModel {
         id: row
         store: root.store
-        panelState: root.panelState
+        state: root.state
         taskId: root.taskId
         timeOnly: root.timeOnly
         linkable: root.linkable
@@ -160,6 +164,9 @@ Rectangle {
         RowEditorSlot {
             objectName: "editorArea"
             row: row
+            store: root.store
+            staging: root.staging
+            pinToDesk: root.pinToDesk
         }
     }
 

@@ -117,7 +117,7 @@ TEST(CategoryFilter, StripFollowsTheStoreAndTogglesTheFilter)
                     objectName: "filter"
                     x: 8; y: 8; width: 344; height: 34
                     store: parent.store
-                    panelState: parent.panelState
+                    state: parent.panelState
                 }
             })",
                                      {{"store", QVariant::fromValue(&store)},

@@ -1,3 +1,4 @@
+#include "app/entry/staging.h"
 #include "app/theme/palette.h"
 #include "row_fixture.h"
 #include "support/render.h"
@@ -24,6 +25,7 @@ constexpr auto scene = R"(
         id: scene
         required property Store store
         required property PanelState panelState
+        required property Staging staging
         required property var rows   // [[key, taskId], ...]
         property var reorders: []
         property var links: []
@@ -43,7 +45,8 @@ constexpr auto scene = R"(
                     objectName: "row:" + modelData[0]
                     width: list.width
                     store: scene.store
-                    panelState: scene.panelState
+                    state: scene.panelState
+                    staging: scene.staging
                     taskId: modelData[1]
                     linkable: true
                     dragSpace: list
@@ -56,6 +59,7 @@ constexpr auto scene = R"(
 
 struct Scene {
     RowWorld w;
+    Staging staging;
     QVariantList rows;
     std::unique_ptr<OffscreenView> view;
     QQuickItem* root = nullptr;
@@ -66,6 +70,7 @@ struct Scene {
         view = std::make_unique<OffscreenView>(QSize(520, height));
         root = view->load(scene, {{"store", QVariant::fromValue(&w.store)},
                                   {"panelState", QVariant::fromValue(&w.state)},
+                                  {"staging", QVariant::fromValue(&staging)},
                                   {"rows", rows}});
         return root && view->render();
     }
@@ -205,7 +210,7 @@ TEST(TaskRowView, SelectionModeAndExpandedRow)
         s.addRow("a", a);
         s.addRow("b", b);
         s.addRow("c", c);
-        ASSERT_TRUE(s.load(400));
+        ASSERT_TRUE(s.load(900));
         const Palette& p = *Palette::instance();
 
         // A click on a row line expands it; the editor's place replaces the peek.
@@ -213,10 +218,16 @@ TEST(TaskRowView, SelectionModeAndExpandedRow)
         ASSERT_TRUE(s.view->render());
         EXPECT_EQ(s.w.state.expanded(), b);
         EXPECT_FALSE(s.in("b", "peek")->isVisible());
-        EXPECT_TRUE(findItem(s.row("b"), "taskEditor"));
-        EXPECT_EQ(s.rect("b", "editorArea").left(), 8);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return s.row("b")->height() == s.rect("b", "rowLine").height() + 8; }));
+        QQuickItem* editor = findItem(s.row("b"), "taskEditor");
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return s.row("b")->height() == s.rect("b", "rowLine").height() + editor->height() + 8;
+        }));
+        EXPECT_EQ(s.view->rectOf(editor).left() - s.view->rectOf(s.row("b")).left(), 8);
+        EXPECT_EQ(editor->width(), 480 - 16);
+        EXPECT_EQ(s.rect("b", "editorArea").top(), s.rect("b", "rowLine").bottom());
+        ASSERT_TRUE(s.view->render());
+        EXPECT_TRUE(s.view->writePng(light ? "task-row-expanded-light" : "task-row-expanded-dark"));
         QTest::mouseClick(&s.view->window(), Qt::LeftButton, {}, s.centre(s.in("b", "title")));
         EXPECT_EQ(s.w.state.expanded(), std::nullopt);
 
