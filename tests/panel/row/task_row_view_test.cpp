@@ -280,6 +280,9 @@ TEST(TaskRowView, ControlsTakeTheirOwnClicks)
         copyDetails = findItem(window->contentItem(), "copyDetails");
         return copyDetails && copyDetails->isVisible() && copyDetails->width() > 0;
     }));
+    ASSERT_TRUE(s.view->render());
+    // The menu lives in the window's overlay, outside the scene's root item.
+    EXPECT_TRUE(window->grabWindow().save(QDir(shotsDir()).filePath("task-row-menu-dark.png")));
     QTest::mouseClick(window, Qt::LeftButton, {},
                       copyDetails->mapToScene(QPointF(copyDetails->width() / 2, 10)).toPoint());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Задача\n\nнотатка\n\n\u2713 Крок 1");
