@@ -26,7 +26,9 @@ import Moxiwell
 // Drags call back with ended false on every change and true once at the end. A row drag
 // first calls PanelState.dragTask (the drag to the desktop), then reorder; at the end reorder
 // first, then dragTask. Rows of done tasks do not drag. Leaving onReorder unconnected is the
-// "no reorder handler" case (done-today section, day sheet, preview).
+// "no reorder handler" case (done-today section, day sheet, preview). Set `linking` from the
+// first link report on: it keeps the handle (and so its drag) alive once the pointer has left
+// the row.
 // `hovering` is true while the pointer is over the row line; `rowModel` is the row's
 // TaskRowModel (what it draws and does).
 Rectangle {
