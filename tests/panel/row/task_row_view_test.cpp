@@ -29,6 +29,7 @@ constexpr auto scene = R"(
         required property var rows   // [[key, taskId], ...]
         property var reorders: []
         property var links: []
+        property string linkFrom: ""
         color: AppPalette.background
         width: 520
         height: list.height + 40
@@ -49,9 +50,13 @@ constexpr auto scene = R"(
                     staging: scene.staging
                     taskId: modelData[1]
                     linkable: true
+                    linking: scene.linkFrom === modelData[1]
                     dragSpace: list
                     onReorder: (start, at, by, ended) => scene.reorders = scene.reorders.concat([[at.y, ended]])
-                    onLink: (start, at, by, ended) => scene.links = scene.links.concat([[at.y, ended]])
+                    onLink: (start, at, by, ended) => {
+                        scene.linkFrom = ended ? "" : modelData[1];
+                        scene.links = scene.links.concat([[at.y, ended]]);
+                    }
                 }
             }
         }
@@ -329,8 +334,15 @@ TEST(TaskRowView, RowDragAndLinkDragReportInListCoordinates)
     QTest::mouseMove(window, handle - QPoint(0, 50));
     QTest::mouseRelease(window, Qt::LeftButton, {}, handle - QPoint(0, 50));
     EXPECT_TRUE(calls.isEmpty());
+    // The handle outlives the pointer leaving its row (the list marks the row as linking),
+    // so the drag ends where the button is released, once.
     const QVariantList links = s.root->property("links").toList();
     ASSERT_GE(links.size(), 2);
+    int ends = 0;
+    for (const QVariant& link : links)
+        ends += link.toList()[1].toBool() ? 1 : 0;
+    EXPECT_EQ(ends, 1);
     EXPECT_TRUE(links.last().toList()[1].toBool());
+    EXPECT_EQ(links.last().toList()[0].toReal(), handle.y() - 50 - 20);
     EXPECT_EQ(s.root->property("reorders").toList().size(), 3);
 }
