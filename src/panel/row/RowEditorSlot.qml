@@ -12,7 +12,6 @@ Item {
     required property Store store
     required property Staging staging
     property var pinToDesk: null
-    readonly property Item editor: loader.item
 
     x: 8
     width: parent ? parent.width - 16 : 0
