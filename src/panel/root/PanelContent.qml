@@ -48,17 +48,30 @@ Item {
             staging: root.staging
         }
 
+        // The tab pills at their own size, the category strip in the rest of the width.
         Item {
             id: pillsRow
             width: stack.width
-            height: 32
-            Row {
-                anchors.centerIn: parent
-                spacing: 10
-                // Placeholder: the tab pills (model.tabOptions, model.tabIndex, model.chooseTab).
-                Item { objectName: "tabPills"; width: 300; height: 32 }
-                // Placeholder: the category filter.
-                Item { objectName: "categoryFilter"; width: 160; height: 32 }
+            height: Math.max(tabPills.height, categoryFilter.implicitHeight)
+            PillPicker {
+                id: tabPills
+                objectName: "tabPills"
+                anchors.verticalCenter: parent.verticalCenter
+                options: model.tabOptions
+                selection: model.tabIndex
+                shortcuts: true
+                tint: AppPalette.text
+                onPicked: index => model.chooseTab(index)
+            }
+            CategoryFilter {
+                id: categoryFilter
+                objectName: "categoryFilter"
+                anchors.verticalCenter: parent.verticalCenter
+                x: tabPills.width + 10
+                width: pillsRow.width - x
+                height: implicitHeight
+                store: root.store
+                state: root.state
             }
         }
 
