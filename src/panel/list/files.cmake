@@ -14,6 +14,5 @@ moxiwell_qml(
   GroupFrame.qml
   GroupFramePiece.qml
   SelectionBar.qml
-  SelectionBarPill.qml
   SoftShadow.qml
 )
