@@ -57,7 +57,9 @@ public:
         QString text{};
         QString symbol{};
         int section = -1;  // index into sections(), rows and group headers
-        TaskItem task{};   // Kind::Row
+        QString taskId{};  // Kind::Row
+        QString title{};
+        bool done = false;
         QString groupId{};
         QString blockId{};
         int count = 0;
@@ -121,7 +123,8 @@ signals:
 private:
     [[nodiscard]] Lists currentLists() const;
     void apply(QList<Item> next);
-    void applyWindow(qsizetype from, const QList<Item>& next, qsizetype nextEnd);
+    void applyWindow(qsizetype from, QList<Item>& next, qsizetype nextEnd);
+    [[nodiscard]] bool moveOne(qsizetype from, const QList<Item>& next, qsizetype nextEnd);
 
     QPointer<Store> store_;
     Tab tab_ = Tab::Today;
@@ -132,3 +135,6 @@ private:
 };
 
 } // namespace moxiwell
+
+Q_DECLARE_TYPEINFO(moxiwell::TaskListModel::Item, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(moxiwell::TaskListModel::Section, Q_RELOCATABLE_TYPE);
