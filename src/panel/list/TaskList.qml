@@ -70,7 +70,6 @@ Item {
             store: root.store
             state: root.state
             controller: gestures
-            rows: rows
         }
     }
 

@@ -9,7 +9,6 @@ moxiwell_qml(
   TaskList.qml
   TaskListDelegate.qml
   TaskListRow.qml
-  TaskListRowStub.qml
   TaskListOverlay.qml
   GroupFrame.qml
   GroupFramePiece.qml

@@ -180,12 +180,6 @@ QStringList TaskListModel::sectionIds(const QString& key) const
     return {};
 }
 
-QString TaskListModel::titleOf(const QString& id) const
-{
-    const int at = indexOfTask(id);
-    return at < 0 ? QString() : items_[at].title;
-}
-
 int TaskListModel::indexOfTask(const QString& id) const
 {
     if (id.isEmpty())

@@ -94,8 +94,6 @@ public:
     // The section id list of the section saved under `key` ("today", "all", "ideas"), as
     // shown now; empty when the tab has no such section.
     Q_INVOKABLE [[nodiscard]] QStringList sectionIds(const QString& key) const;
-    // The title of a listed task ("" when it is not listed).
-    Q_INVOKABLE [[nodiscard]] QString titleOf(const QString& id) const;
     // The list position of a task's row, or -1.
     Q_INVOKABLE [[nodiscard]] int indexOfTask(const QString& id) const;
 
