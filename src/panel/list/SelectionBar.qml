@@ -88,6 +88,8 @@ Item {
                     color: AppPalette.secondaryText
                 }
                 TapHandler { onTapped: selection.cancel() }
+                HoverHandler { id: cancelHover }
+                HelpTip { text: "Скасувати вибір"; shown: cancelHover.hovered }
             }
         }
     }
