@@ -75,13 +75,16 @@ Item {
             }
         }
 
-        // Placeholder: the task list, or the calendar tab while it is chosen.
-        Item {
+        // The task list, or the calendar tab while it is chosen.
+        TaskList {
             id: taskList
             objectName: "taskList"
             width: stack.width
             height: root.height - stack.y - captureField.height - pillsRow.height - 2 * stack.spacing
             visible: !model.calendarShown
+            store: root.store
+            state: root.state
+            staging: root.staging
         }
     }
 
@@ -89,8 +92,11 @@ Item {
     // undo toast. Each rises from the bottom edge and fades in, and leaves the same way.
     BottomSlot {
         shown: model.bottomBar === PanelContentModel.Selection
-        // Placeholder: the selection bar.
-        Item { objectName: "selectionBar"; width: 360; height: 44 }
+        SelectionBar {
+            objectName: "selectionBar"
+            store: root.store
+            state: root.state
+        }
     }
     BottomSlot {
         shown: model.bottomBar === PanelContentModel.UndoToast
