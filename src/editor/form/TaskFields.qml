@@ -13,8 +13,7 @@ import Moxiwell
 //                                      created, opens the category grid at once
 //   property var pinToDesk             function(taskId) that pins a task to the desktop, or
 //                                      null (the default): no pin button
-// The host sets the width; the form's height is its implicitHeight. The date row sits at
-// the item named "dateRow" (its owner's component replaces the placeholder).
+// The host sets the width; the form's height is its implicitHeight.
 Rectangle {
     id: root
 
@@ -67,11 +66,11 @@ Rectangle {
             draft: root.draft
         }
 
-        // Placeholder of the date row (due day, time and reminder).
-        Item {
+        DateRow {
             objectName: "dateRow"
-            width: column.width
-            height: 28
+            due: root.draft.due
+            remindBefore: root.draft.reminder
+            onEdited: (due, remindBefore) => root.draft.setScheduleValues(due, remindBefore)
         }
 
         FormActionRow {

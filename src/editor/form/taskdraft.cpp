@@ -209,10 +209,37 @@ void TaskDraft::clearReminder()
     setSchedule(shown().dueAt, std::nullopt);
 }
 
-void TaskDraft::applySchedule(bool hasDue, qint64 dueAt, bool hasReminder, qint64 remindBefore)
+namespace {
+
+std::optional<qint64> numberFrom(const QVariant& v)
 {
-    setSchedule(hasDue ? std::optional<qint64>(dueAt) : std::nullopt,
-                hasReminder ? std::optional<qint64>(remindBefore) : std::nullopt);
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+QVariant variantFrom(const std::optional<qint64>& v)
+{
+    return v ? QVariant::fromValue(*v) : QVariant();
+}
+
+} // namespace
+
+void TaskDraft::setScheduleValues(const QVariant& dueAt, const QVariant& remindBefore)
+{
+    setSchedule(numberFrom(dueAt), numberFrom(remindBefore));
+}
+
+QVariant TaskDraft::dueValue() const
+{
+    return variantFrom(shown().dueAt);
+}
+
+QVariant TaskDraft::reminderValue() const
+{
+    return variantFrom(shown().remindBefore);
 }
 
 bool TaskDraft::addSubtask(const QString& text)

@@ -70,6 +70,9 @@ struct FormView : ::testing::Test {
         TaskItem t = store.tasks().first();
         t.notes = "Цифри за березень\nі графік";
         t.projectId = store.projects().at(1).id;
+        const Calendar& cal = store.calendar();
+        t.dueAt = cal.setTime(cal.startOfDay(nowMs()), 10, 0, 0); // today at 10:00
+        t.remindBefore = 15;
         t.subtasks = {{"s1", "Зібрати дані", true}, {"s2", "Написати висновки", false}};
         store.update(t);
     }
@@ -193,6 +196,13 @@ TEST_F(FormView, ControlsWriteThroughTheDraft)
 
     click("subtaskCheck"); // the first subtask, done: now open
     EXPECT_FALSE(stored().subtasks.at(0).done);
+
+    click("dateTomorrow"); // the date row writes through the draft too
+    const Calendar& cal = store.calendar();
+    EXPECT_EQ(stored().dueAt, cal.setTime(cal.addDays(cal.startOfDay(nowMs()), 1), 10, 0));
+    EXPECT_EQ(stored().remindBefore, 15);
+    click("dateClear");
+    EXPECT_FALSE(stored().dueAt.has_value());
 
     click("pinButton");
     EXPECT_EQ(root->property("pinned").toString(), id);

@@ -205,7 +205,9 @@ TEST_F(Editor, ScheduleChangesAreOneSaveEach)
     draft.setRemindBefore(15);
     draft.clearReminder();
     draft.setSchedule(1'700'000'100'000, 5);
-    draft.applySchedule(true, 1'700'000'200'000, false, 0);
+    draft.setScheduleValues(QVariant(1'700'000'200'000.0), QVariant());
+    EXPECT_EQ(draft.dueValue().toLongLong(), 1'700'000'200'000);
+    EXPECT_TRUE(draft.reminderValue().isNull());
     EXPECT_EQ(stored().dueAt, 1'700'000'200'000);
     EXPECT_FALSE(stored().remindBefore.has_value());
     draft.clearDue();
