@@ -127,6 +127,9 @@ TEST_F(FormView, EditorLayoutInBothAppearances)
         EXPECT_EQ(rect("notesField").top(), title.bottom() + 10);
         EXPECT_EQ(rect("dateRow").height(), 28);
         EXPECT_EQ(rect("subtaskCheck").size(), QSizeF(18, 18));
+        QQuickItem* doneTitle = find("subtaskTitle"); // the first subtask is done
+        EXPECT_TRUE(doneTitle->property("font").value<QFont>().strikeOut());
+        EXPECT_EQ(doneTitle->property("color").value<QColor>(), Palette::instance()->tertiaryText());
 
         const QRectF actions = rect("actionRow");
         EXPECT_EQ(form.bottom() - actions.bottom(), 14); // grid closed: the row is last
@@ -173,6 +176,15 @@ TEST_F(FormView, ComposeHasNoTitleNoPinNoDelete)
         EXPECT_FALSE(find("pinButton")->isVisible());
         EXPECT_FALSE(find("deleteButton")->isVisible());
         EXPECT_EQ(rect("notesField").top() - rect("form").top(), 14);
+        // no category yet, normal priority
+        const Palette* p = Palette::instance();
+        EXPECT_EQ(find("categoryName")->property("text").toString(), "Без категорії");
+        EXPECT_EQ(find("categoryName")->property("color").value<QColor>(), p->secondaryText());
+        EXPECT_EQ(find("categoryButton")->property("color").value<QColor>(), p->surface());
+        EXPECT_EQ(find("priority:2")->property("color").value<QColor>(), p->accent());
+        QColor low = p->success();
+        low.setAlphaF(0.13f);
+        EXPECT_EQ(find("priority:1")->property("color").value<QColor>().rgba(), low.rgba());
         view->writePng(light ? "form-compose-light" : "form-compose-dark");
     }
 }
