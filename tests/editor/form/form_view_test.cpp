@@ -129,7 +129,8 @@ TEST_F(FormView, EditorLayoutInBothAppearances)
         EXPECT_EQ(rect("subtaskCheck").size(), QSizeF(18, 18));
         QQuickItem* doneTitle = find("subtaskTitle"); // the first subtask is done
         EXPECT_TRUE(doneTitle->property("font").value<QFont>().strikeOut());
-        EXPECT_EQ(doneTitle->property("color").value<QColor>(), Palette::instance()->tertiaryText());
+        EXPECT_EQ(doneTitle->property("color").value<QColor>(),
+                  Palette::instance()->tertiaryText());
 
         const QRectF actions = rect("actionRow");
         EXPECT_EQ(form.bottom() - actions.bottom(), 14); // grid closed: the row is last
