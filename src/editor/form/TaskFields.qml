@@ -23,8 +23,9 @@ Rectangle {
     property var pinToDesk: null
 
     readonly property bool compose: root.draft.compose
-    // The grid starts as the staging value says (without animation), then only the form
-    // changes it.
+    // The category grid is open. It starts as the staging value says (bound at creation, so
+    // it shows without animation); the assignment when the form is complete cuts the binding,
+    // and from then on only the form changes it.
     property bool pickingCategory: root.staging.snapshotCategoriesOpen
 
     implicitWidth: 420
@@ -32,7 +33,7 @@ Rectangle {
     radius: 14
     color: AppPalette.raised
 
-    Component.onCompleted: root.pickingCategory = root.staging.snapshotCategoriesOpen // unbound
+    Component.onCompleted: root.pickingCategory = root.staging.snapshotCategoriesOpen
 
     CategoryChoices {
         id: choices
