@@ -165,6 +165,9 @@ TEST_F(FormView, StagedCategoriesOpenTheGridAtOnce)
         EXPECT_EQ(rect("form").bottom(), rect("categoryGrid").bottom() + 14);
         view->writePng(light ? "form-editor-categories-light" : "form-editor-categories-dark");
     }
+    staging.setSnapshotCategoriesOpen(false); // read once, when the form is created
+    EXPECT_TRUE(find("categoryGrid")->isVisible());
+    EXPECT_EQ(find("categoryGrid")->opacity(), 1);
 }
 
 TEST_F(FormView, ComposeHasNoTitleNoPinNoDelete)
