@@ -76,6 +76,50 @@ const QHash<QString, char16_t>& symbolMap()
         {QStringLiteral("tree.fill"), 0xea63},         // park
         {QStringLiteral("waveform"), 0xe1b8},          // graphic_eq
         {QStringLiteral("xmark"), 0xe5cd},             // close
+        // The category icons offered by the categories sheet.
+        {QStringLiteral("star.fill"), 0xe838}, // star
+        {QStringLiteral("flag.fill"), 0xe153}, // flag
+        {QStringLiteral("bolt.fill"), 0xea0b}, // bolt
+        {QStringLiteral("moon.fill"), 0xe51c}, // dark_mode
+        {QStringLiteral("cloud.fill"), 0xe2bd}, // cloud
+        {QStringLiteral("drop.fill"), 0xe798}, // water_drop
+        {QStringLiteral("flame.fill"), 0xef55}, // local_fire_department
+        {QStringLiteral("gift.fill"), 0xe8f6}, // card_giftcard
+        {QStringLiteral("bag.fill"), 0xf1cc}, // shopping_bag
+        {QStringLiteral("basket.fill"), 0xe8cb}, // shopping_basket
+        {QStringLiteral("tag.fill"), 0xe54e}, // local_offer
+        {QStringLiteral("cup.and.saucer.fill"), 0xe541}, // local_cafe
+        {QStringLiteral("birthday.cake.fill"), 0xe7e9}, // cake
+        {QStringLiteral("carrot.fill"), 0xf205}, // grass
+        {QStringLiteral("dumbbell.fill"), 0xeb43}, // fitness_center
+        {QStringLiteral("bicycle"), 0xe52f}, // directions_bike
+        {QStringLiteral("figure.hiking"), 0xe50a}, // hiking
+        {QStringLiteral("figure.yoga"), 0xea78}, // self_improvement
+        {QStringLiteral("bed.double.fill"), 0xefdf}, // bed
+        {QStringLiteral("pills.fill"), 0xf033}, // medication
+        {QStringLiteral("stethoscope"), 0xf109}, // medical_services
+        {QStringLiteral("graduationcap.fill"), 0xe80c}, // school
+        {QStringLiteral("pencil"), 0xe3c9}, // edit
+        {QStringLiteral("laptopcomputer"), 0xe31e}, // laptop
+        {QStringLiteral("phone.fill"), 0xe0cd}, // phone
+        {QStringLiteral("envelope.fill"), 0xe158}, // mail
+        {QStringLiteral("clock.fill"), 0xe8b5}, // schedule
+        {QStringLiteral("music.note"), 0xe405}, // music_note
+        {QStringLiteral("gamecontroller.fill"), 0xea28}, // sports_esports
+        {QStringLiteral("camera.fill"), 0xe412}, // photo_camera
+        {QStringLiteral("film.fill"), 0xe02c}, // movie
+        {QStringLiteral("paintbrush.fill"), 0xe3ae}, // brush
+        {QStringLiteral("hammer.fill"), 0xea3c}, // construction
+        {QStringLiteral("wrench.and.screwdriver.fill"), 0xf10b}, // handyman
+        {QStringLiteral("building.2.fill"), 0xea40}, // apartment
+        {QStringLiteral("tram.fill"), 0xe571}, // tram
+        {QStringLiteral("map.fill"), 0xe55b}, // map
+        {QStringLiteral("globe.europe.africa.fill"), 0xe80b}, // public
+        {QStringLiteral("banknote.fill"), 0xef63}, // payments
+        {QStringLiteral("chart.line.uptrend.xyaxis"), 0xe6e1}, // show_chart
+        {QStringLiteral("sparkles"), 0xe65f}, // auto_awesome
+        {QStringLiteral("heart.text.square.fill"), 0xe1d5}, // health_and_safety
+        {QStringLiteral("hands.sparkles.fill"), 0xf21f}, // clean_hands
     };
     return map;
 }

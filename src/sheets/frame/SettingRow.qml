@@ -9,7 +9,7 @@ import Moxiwell
 //   SettingRow {
 //       width: parent.width
 //       icon: "bell.fill"; title: "Сповіщення"; subtitle: "…"
-//       SheetPillButton { text: "…"; onClicked: … }   // or a switch, key caps, …
+//       PillButtonStyle { text: "…"; onClicked: … }   // or a switch, key caps, …
 //   }
 Item {
     id: root

@@ -45,12 +45,21 @@ Item {
         }
     }
 
-    SheetPillButton {
+    PillButtonStyle {
         id: close
         objectName: "sheetClose"
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        icon: "xmark"
+        contentItem: Text {
+            text: Icons.glyph("xmark")
+            textFormat: Text.PlainText
+            font.family: AppPalette.iconFamily
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: close.labelColor
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
         onClicked: root.closeRequested()
     }
 }

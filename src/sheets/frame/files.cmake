@@ -4,11 +4,11 @@ moxiwell_sources(sheetframe.h sheetframe.cpp)
 moxiwell_qml(
   SheetCardBackground.qml
   ModalBackdrop.qml
-  SheetPillButton.qml
   SheetHeader.qml
   SheetCard.qml
   SideButtonFace.qml
   SideButtons.qml
   SettingLabel.qml
   SettingRow.qml
+  SheetOverlay.qml
 )

@@ -201,14 +201,14 @@ TEST_F(SheetFrameView, SettingRowWrapsALongSubtitleAndKeepsItsEndsCentred)
                     objectName: "shortRow"
                     width: parent.width
                     icon: "bell.fill"; title: "Сповіщення"; subtitle: "дозволено"
-                    SheetPillButton { text: "Системні налаштування" }
+                    PillButtonStyle { text: "Системні налаштування" }
                 }
                 SettingRow {
                     objectName: "longRow"
                     width: parent.width
                     icon: "externaldrive"; title: "Дані"
                     subtitle: "Файл бази даних лежить у теці користувача; його шлях дуже довгий і не вміщується в один рядок: /home/user/.local/share/Orbel/orbel.db"
-                    SheetPillButton { objectName: "longTrailing"; text: "Показати" }
+                    PillButtonStyle { objectName: "longTrailing"; text: "Показати" }
                 }
             }
         })"));
