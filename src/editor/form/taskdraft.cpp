@@ -114,8 +114,12 @@ void TaskDraft::save()
     adopt(merged);
     if (trimSpaces(merged.title).isEmpty())
         return; // kept pending until a change with a title
+    // The store's callbacks may end this editor (a row leaving its list); stop if so.
+    const QPointer<TaskDraft> alive(this);
     saving_ = true;
     store_->update(merged);
+    if (!alive)
+        return;
     saving_ = false;
     pending_ = {};
     base_ = storeCopy().value_or(merged);

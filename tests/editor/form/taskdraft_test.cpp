@@ -278,3 +278,19 @@ TEST(ComposeDraft, ShowsTheCaptureOverTheDraft)
     draft.setCapture(std::nullopt);
     EXPECT_EQ(draft.dueAt(), 2'000);
 }
+
+// A host may drop the editor from inside the store's callbacks (the task's row leaving its
+// list after the edit); the save must not touch the draft afterwards.
+TEST(EditorDraft, MayBeDestroyedByItsOwnSave)
+{
+    Store store(QStringLiteral(":memory:"));
+    const QString id = *store.addTask(Capture{.title = "Задача"});
+    auto* draft = new TaskDraft;
+    draft->setStore(&store);
+    draft->setTaskId(id);
+    QPointer<TaskDraft> watch(draft);
+    store.onEdit = [&] { delete watch.data(); };
+    draft->setNotes("н");
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(store.tasks().first().notes, "н");
+}
