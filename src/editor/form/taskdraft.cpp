@@ -99,6 +99,7 @@ template <typename Edit> void TaskDraft::edit(Edit&& change)
     draft_ = std::move(next);
     subtasks_.set(draft_.subtasks);
     emit changed();
+    emit edited();
     if (!compose_)
         save();
 }

@@ -116,7 +116,11 @@ signals:
     void storeChanged();
     void taskIdChanged();
     void composeChanged();
+    // Any change of what the form shows: a user's edit, setTask, setCapture, the store.
     void changed();
+    // A user's edit in the form only (after `changed`); a host that keeps its own draft (the
+    // capture field) mirrors task() from here.
+    void edited();
 
 private:
     // Applies a user's change to the shown value; saves when it left the draft different.

@@ -107,8 +107,10 @@ TEST_F(Editor, AChangeThatLeavesTheDraftEqualSavesNothing)
 // A change that reached the store while the editor is open survives the next keystroke.
 TEST_F(Editor, KeepsChangesMadeElsewhere)
 {
+    QSignalSpy edited(&draft, &TaskDraft::edited);
     elsewhere([](TaskItem& t) { t.notes = "з іншого пристрою"; });
     EXPECT_EQ(draft.notes(), "з іншого пристрою"); // untouched fields follow the store
+    EXPECT_EQ(edited.size(), 0);
     draft.setTitle("Купити хліб і молоко");
     EXPECT_EQ(stored().title, "Купити хліб і молоко");
     EXPECT_EQ(stored().notes, "з іншого пристрою");
@@ -272,7 +274,9 @@ TEST(ComposeDraft, ShowsTheCaptureOverTheDraft)
     EXPECT_EQ(draft.priority(), 3);
     EXPECT_EQ(draft.task().dueAt, 1'000);
 
+    QSignalSpy edited(&draft, &TaskDraft::edited);
     draft.setNotes("н");
+    EXPECT_EQ(edited.size(), 1); // the user's edit, not the capture laid over the draft
     EXPECT_EQ(draft.task().dueAt, 2'000);
     EXPECT_EQ(draft.task().notes, "н");
     draft.setCapture(std::nullopt);
