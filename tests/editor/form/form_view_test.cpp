@@ -312,3 +312,31 @@ Rectangle {
         view->writePng(light ? "form-checkbox-light" : "form-checkbox-dark");
     }
 }
+
+// The way an expanded row hosts the editor: created by a Loader when the row expands.
+TEST_F(FormView, EditorInALoader)
+{
+    open(R"(
+import QtQuick
+import Moxiwell
+Item {
+    id: scene
+    required property Store store
+    required property Staging staging
+    required property string taskId
+    width: 640; height: 560
+    Loader {
+        objectName: "slot"
+        width: 600
+        sourceComponent: TaskEditor {
+            store: scene.store
+            staging: scene.staging
+            taskId: scene.taskId
+        }
+    }
+})",
+         {{"taskId", id}});
+    EXPECT_EQ(find("titleInput")->property("text").toString(), "Підготувати звіт");
+    EXPECT_EQ(rect("slot").width(), 600);
+    EXPECT_GT(find("slot")->property("implicitHeight").toReal(), 200);
+}
