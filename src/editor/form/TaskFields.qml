@@ -13,8 +13,8 @@ import Moxiwell
 //                                      created, opens the category grid at once
 //   property var pinToDesk             function(taskId) that pins a task to the desktop, or
 //                                      null (the default): no pin button
-// The host sets the width; the form's height is its implicitHeight. The date row sits at
-// the item named "dateRow" (its owner's component replaces the placeholder).
+// The host sets the width; the form's height is its implicitHeight. The date row is the
+// item named "dateRow".
 Rectangle {
     id: root
 
@@ -67,11 +67,15 @@ Rectangle {
             draft: root.draft
         }
 
-        // Placeholder of the date row (due day, time and reminder).
-        Item {
+        // Due day, time and reminder; every change goes into the draft in one step.
+        DateRow {
             objectName: "dateRow"
             width: column.width
-            height: 28
+            due: root.draft.hasDue ? root.draft.dueAt : null
+            remindBefore: root.draft.hasReminder ? root.draft.remindBefore : null
+            onEdited: (due, remindBefore) => root.draft.applySchedule(
+                          due !== null && due !== undefined, due ?? 0,
+                          remindBefore !== null && remindBefore !== undefined, remindBefore ?? 0)
         }
 
         FormActionRow {
