@@ -59,6 +59,13 @@ Item {
         }
     }
 
+    // The frosted glass: the covered content, blurred, on the panel's colour, so that the
+    // sharp original does not show through the veil.
+    Rectangle {
+        anchors.fill: parent
+        visible: root.behind !== null
+        color: AppPalette.background
+    }
     ShaderEffectSource {
         id: snapshot
         anchors.fill: parent
