@@ -70,23 +70,29 @@ Fixture makeFixture(int open, qint64 now, const Calendar& cal)
     return f;
 }
 
+// One redraw of the All tab; kept out of line so that a profiler can count its cost.
+[[gnu::noinline]] qsizetype allTab(const Fixture& f, qint64 now, const Calendar& cal)
+{
+    const Lists lists(f.tasks, now, cal);
+    qsizetype rows = 0;
+    for (const auto& [tab, key] : sections) {
+        const QList<Block> blocks = lists.rows(tab, f.orders.value(key), f.groups);
+        rows += blocks.size();
+    }
+    rows += lists.doneFor(Tab::All).size();
+    std::optional<TaskItem> next = lists.next();
+    benchmark::DoNotOptimize(next);
+    return rows;
+}
+
 void BM_AllTab(benchmark::State& state)
 {
     const Calendar cal(QStringLiteral("Europe/Kyiv"));
     const qint64 now = cal.setTime(cal.dateFromYmd(2025, 3, 12), 10, 0);
     const Fixture f = makeFixture(static_cast<int>(state.range(0)), now, cal);
     for (auto _ : state) {
-        const Lists lists(f.tasks, now, cal);
-        qsizetype rows = 0;
-        for (const auto& [tab, key] : sections) {
-            const QList<Block> blocks =
-                Lists::blocks(Lists::ordered(lists.tasksFor(tab), f.orders.value(key)), f.groups);
-            rows += blocks.size();
-        }
-        rows += lists.doneFor(Tab::All).size();
+        qsizetype rows = allTab(f, now, cal);
         benchmark::DoNotOptimize(rows);
-        std::optional<TaskItem> next = lists.next();
-        benchmark::DoNotOptimize(next);
     }
 }
 

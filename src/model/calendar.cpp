@@ -106,12 +106,30 @@ qint64 Calendar::startOfDay(qint64 ms) const
     return setTime(ms, 0, 0, 0);
 }
 
+qint64 Calendar::startOfNextDay(qint64 ms) const
+{
+    // The next date at 00:00; a skipped midnight (or a skipped date) resolves to the next
+    // existing instant, which is that day's first.
+    setInstant(*cal_, ms);
+    return atWallTime(field(*cal_, UCAL_EXTENDED_YEAR), field(*cal_, UCAL_MONTH),
+                      field(*cal_, UCAL_DATE) + 1, 0, 0, 0, 0);
+}
+
+qint64 Calendar::endOfDay(qint64 ms) const
+{
+    return startOfNextDay(ms) - 1;
+}
+
 qint64 Calendar::addDays(qint64 ms, int n) const
 {
+    // Counted on the local date, not in 24-hour steps (ICU's add lands a day off across a
+    // whole-day offset jump): the same wall time on the date n days on, resolved by the
+    // skipped and repeated wall-time rules.
     setInstant(*cal_, ms);
-    UErrorCode status = U_ZERO_ERROR;
-    cal_->add(UCAL_DATE, n, status);
-    return instant(*cal_);
+    return atWallTime(field(*cal_, UCAL_EXTENDED_YEAR), field(*cal_, UCAL_MONTH),
+                      field(*cal_, UCAL_DATE) + n, field(*cal_, UCAL_HOUR_OF_DAY),
+                      field(*cal_, UCAL_MINUTE), field(*cal_, UCAL_SECOND),
+                      field(*cal_, UCAL_MILLISECOND));
 }
 
 qint64 Calendar::addMonths(qint64 ms, int n) const
@@ -133,17 +151,22 @@ qint64 Calendar::addYears(qint64 ms, int n) const
 qint64 Calendar::setTime(qint64 dayMs, int hour, int minute, int second) const
 {
     setInstant(*cal_, dayMs);
-    const int y = field(*cal_, UCAL_EXTENDED_YEAR);
-    const int m = field(*cal_, UCAL_MONTH);
-    const int d = field(*cal_, UCAL_DATE);
+    return atWallTime(field(*cal_, UCAL_EXTENDED_YEAR), field(*cal_, UCAL_MONTH),
+                      field(*cal_, UCAL_DATE), hour, minute, second, 0);
+}
+
+qint64 Calendar::atWallTime(int year, int month0, int day, int hour, int minute, int second,
+                            int millisecond) const
+{
+    // Lenient: a day past the month's end carries into the next month.
     cal_->clear();
-    cal_->set(UCAL_EXTENDED_YEAR, y);
-    cal_->set(UCAL_MONTH, m);
-    cal_->set(UCAL_DATE, d);
+    cal_->set(UCAL_EXTENDED_YEAR, year);
+    cal_->set(UCAL_MONTH, month0);
+    cal_->set(UCAL_DATE, day);
     cal_->set(UCAL_HOUR_OF_DAY, hour);
     cal_->set(UCAL_MINUTE, minute);
     cal_->set(UCAL_SECOND, second);
-    cal_->set(UCAL_MILLISECOND, 0);
+    cal_->set(UCAL_MILLISECOND, millisecond);
     return instant(*cal_);
 }
 

@@ -52,7 +52,12 @@ public:
 
     // The first instant of the local day holding ms.
     [[nodiscard]] qint64 startOfDay(qint64 ms) const;
-    // The same wall time n days later (n may be negative).
+    // The first instant of the local day after the one holding ms.
+    [[nodiscard]] qint64 startOfNextDay(qint64 ms) const;
+    // The last millisecond of the local day holding ms (23:59:59.999 local).
+    [[nodiscard]] qint64 endOfDay(qint64 ms) const;
+    // The same wall time on the local date n days later (n may be negative), counted on
+    // dates: a skipped date is counted like any other.
     [[nodiscard]] qint64 addDays(qint64 ms, int n) const;
     [[nodiscard]] qint64 addMonths(qint64 ms, int n) const;
     [[nodiscard]] qint64 addYears(qint64 ms, int n) const;
@@ -68,6 +73,11 @@ public:
     [[nodiscard]] bool isSameDay(qint64 a, qint64 b) const;
 
 private:
+    // The instant of a local wall time (month 0…11), read leniently and resolved by the
+    // skipped and repeated wall-time rules.
+    [[nodiscard]] qint64 atWallTime(int year, int month0, int day, int hour, int minute,
+                                    int second, int millisecond) const;
+
     std::unique_ptr<icu::Calendar> cal_;
 };
 

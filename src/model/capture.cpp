@@ -257,8 +257,11 @@ Capture Capture::parse(const QString& text, const QList<Project>& projects, qint
     } else {
         const qint64 day = baseDay.value_or(today);
         qint64 candidate = calendar.setTime(day, time->hour, time->minute, 0);
+        // Tomorrow gets the typed time afresh: today's copy may have been moved out of a
+        // skipped hour that tomorrow has.
         if (!baseDay && candidate <= now)
-            candidate = calendar.addDays(candidate, 1);
+            candidate = calendar.setTime(calendar.startOfNextDay(today), time->hour,
+                                         time->minute, 0);
         c.dueAt = candidate;
         c.remindBefore = 0;
     }

@@ -9,42 +9,60 @@ namespace moxiwell {
 
 namespace {
 
-// Sorting keys next to input positions keeps the sort on a small contiguous array instead
-// of chasing pointers into the (large) tasks.
-template <typename Key>
-using Keyed = std::vector<std::pair<Key, const TaskItem*>>;
+// Each task's sort key and input position packed into one 128-bit number, so the sort
+// compares and moves plain integers (the lists are sorted on every redraw). The position
+// ends every key, so the plain sort is stable.
+__extension__ using Keyed = unsigned __int128;
 
-// Stable sort by key, then copy the tasks out in that order.
-template <typename Key, typename Less>
-QList<TaskItem> sortedCopy(Keyed<Key>& keyed, Less less)
+// A signed instant as an unsigned number of the same order.
+constexpr quint64 ascending(qint64 v)
 {
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [&](const auto& a, const auto& b) { return less(a.first, b.first); });
-    QList<TaskItem> out;
-    out.reserve(static_cast<qsizetype>(keyed.size()));
-    for (const auto& entry : keyed)
-        out.append(*entry.second);
+    return quint64(v) ^ (quint64(1) << 63);
+}
+
+// Higher priority first (0 high … 2 low).
+constexpr quint64 priorityRank(const TaskItem& t)
+{
+    return quint64(3 - rawValue(t.priority)) & 3;
+}
+
+// Earlier due, then higher priority.
+constexpr Keyed dueKey(const TaskItem& t, qsizetype position)
+{
+    return (Keyed(ascending(*t.dueAt)) << 34) | (Keyed(priorityRank(t)) << 32)
+        | quint32(position);
+}
+
+// Higher priority, then the newest.
+constexpr Keyed ideaKey(const TaskItem& t, qsizetype position)
+{
+    return (Keyed(priorityRank(t)) << 96) | (Keyed(~ascending(t.createdAt)) << 32)
+        | quint32(position);
+}
+
+// The latest completion first.
+constexpr Keyed doneKey(const TaskItem& t, qsizetype position)
+{
+    return (Keyed(~ascending(*t.completedAt)) << 32) | quint32(position);
+}
+
+std::vector<const TaskItem*> sortedTasks(std::vector<Keyed>& keyed, const QList<TaskItem>& tasks)
+{
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<const TaskItem*> out;
+    out.reserve(keyed.size());
+    for (const Keyed k : keyed)
+        out.push_back(&tasks[qsizetype(quint32(k))]);
     return out;
 }
 
-// Earlier due, then higher priority; a missing due sorts last.
-using DueKey = std::pair<qint64, int>;
-DueKey dueKey(const TaskItem& t)
+QList<TaskItem> copied(const std::vector<const TaskItem*>& tasks)
 {
-    return {t.dueAt.value_or(std::numeric_limits<qint64>::max()), -rawValue(t.priority)};
-}
-
-// Higher priority, then newer.
-using IdeaKey = std::pair<int, qint64>;
-bool ideaBefore(const IdeaKey& a, const IdeaKey& b)
-{
-    return a.first != b.first ? a.first > b.first : a.second > b.second;
-}
-
-// Later completion first.
-bool laterCompletion(qint64 a, qint64 b)
-{
-    return a > b;
+    QList<TaskItem> out;
+    out.reserve(qsizetype(tasks.size()));
+    for (const TaskItem* t : tasks)
+        out.append(*t);
+    return out;
 }
 
 } // namespace
@@ -56,7 +74,7 @@ Lists::Lists(QList<TaskItem> tasks, qint64 nowMs, Calendar calendar,
     , calendar_(std::move(calendar))
     , projectId_(std::move(projectId))
     , startOfToday_(calendar_.startOfDay(nowMs))
-    , startOfTomorrow_(calendar_.addDays(startOfToday_, 1))
+    , startOfTomorrow_(calendar_.startOfNextDay(nowMs))
 {
 }
 
@@ -87,7 +105,7 @@ Tab Lists::tabForDue(std::optional<qint64> due, qint64 nowMs, const Calendar& ca
 {
     if (!due)
         return Tab::Ideas;
-    const qint64 startOfTomorrow = calendar.addDays(calendar.startOfDay(nowMs), 1);
+    const qint64 startOfTomorrow = calendar.startOfNextDay(nowMs);
     return *due < startOfTomorrow ? Tab::Today : Tab::Upcoming;
 }
 
@@ -95,54 +113,75 @@ bool Lists::dueOrder(const TaskItem& a, const TaskItem& b)
 {
     if (a.dueAt.has_value() != b.dueAt.has_value())
         return a.dueAt.has_value();
-    return dueKey(a) < dueKey(b);
+    if (a.dueAt != b.dueAt)
+        return *a.dueAt < *b.dueAt;
+    return priorityRank(a) < priorityRank(b);
 }
 
-QList<TaskItem> Lists::dueList(Tab tab) const
+const Lists::Sections& Lists::sections() const
 {
-    Keyed<DueKey> keyed;
-    for (const TaskItem& t : tasks_)
-        if (t.isOpen() && t.dueAt && passesFilter(t) && tabOf(t.dueAt) == tab)
-            keyed.emplace_back(dueKey(t), &t);
-    return sortedCopy(keyed, std::less<DueKey>());
+    if (sections_)
+        return *sections_;
+    // One pass over the tasks sorts every open task into its list.
+    std::vector<Keyed> today;
+    std::vector<Keyed> upcoming;
+    std::vector<Keyed> ideas;
+    for (qsizetype i = 0; i < tasks_.size(); ++i) {
+        const TaskItem& t = tasks_[i];
+        if (!t.isOpen() || !passesFilter(t))
+            continue;
+        if (!t.dueAt)
+            ideas.push_back(ideaKey(t, i));
+        else
+            (*t.dueAt < startOfTomorrow_ ? today : upcoming).push_back(dueKey(t, i));
+    }
+    auto sections = std::make_shared<Sections>();
+    sections->today = sortedTasks(today, tasks_);
+    sections->upcoming = sortedTasks(upcoming, tasks_);
+    sections->ideas = sortedTasks(ideas, tasks_);
+    sections_ = std::move(sections);
+    return *sections_;
 }
 
-QList<TaskItem> Lists::ideas() const
-{
-    Keyed<IdeaKey> keyed;
-    for (const TaskItem& t : tasks_)
-        if (t.isOpen() && !t.dueAt && passesFilter(t))
-            keyed.emplace_back(IdeaKey{rawValue(t.priority), t.createdAt}, &t);
-    return sortedCopy(keyed, ideaBefore);
-}
-
-QList<TaskItem> Lists::tasksFor(Tab tab) const
+std::vector<const TaskItem*> Lists::section(Tab tab) const
 {
     switch (tab) {
     case Tab::All: {
-        QList<TaskItem> all = dueList(Tab::Today);
-        all.append(dueList(Tab::Upcoming));
-        all.append(ideas());
+        const Sections& s = sections();
+        std::vector<const TaskItem*> all;
+        all.reserve(s.today.size() + s.upcoming.size() + s.ideas.size());
+        all.insert(all.end(), s.today.begin(), s.today.end());
+        all.insert(all.end(), s.upcoming.begin(), s.upcoming.end());
+        all.insert(all.end(), s.ideas.begin(), s.ideas.end());
         return all;
     }
     case Tab::Today:
+        return sections().today;
     case Tab::Upcoming:
-        return dueList(tab);
+        return sections().upcoming;
     case Tab::Ideas:
-        return ideas();
+        return sections().ideas;
     case Tab::Calendar:
         break;
     }
     return {};
 }
 
+QList<TaskItem> Lists::tasksFor(Tab tab) const
+{
+    return copied(section(tab));
+}
+
 QList<TaskItem> Lists::doneToday() const
 {
-    Keyed<qint64> keyed;
-    for (const TaskItem& t : tasks_)
+    // Later completion first.
+    std::vector<Keyed> keyed;
+    for (qsizetype i = 0; i < tasks_.size(); ++i) {
+        const TaskItem& t = tasks_[i];
         if (t.completedAt && *t.completedAt >= startOfToday_ && passesFilter(t))
-            keyed.emplace_back(*t.completedAt, &t);
-    return sortedCopy(keyed, laterCompletion);
+            keyed.push_back(doneKey(t, i));
+    }
+    return copied(sortedTasks(keyed, tasks_));
 }
 
 QList<TaskItem> Lists::doneFor(Tab tab) const
@@ -179,19 +218,28 @@ qint64 Lists::completionDay(const TaskItem& task, const Calendar& calendar)
 
 QList<DayTasks> Lists::history(const QList<TaskItem>& tasks, const Calendar& calendar)
 {
-    Keyed<qint64> keyed;
+    // Grouped by local date, then the dates ordered: where clocks go back across midnight
+    // the date does not only grow with the instant.
+    struct Entry {
+        qint64 day;
+        qint64 completed;
+        const TaskItem* task;
+    };
+    std::vector<Entry> entries;
     for (const TaskItem& t : tasks)
         if (t.completedAt)
-            keyed.emplace_back(*t.completedAt, &t);
-
-    // The start of a day only grows with the instant, so after sorting by completion each
-    // day's tasks form one run.
+            entries.push_back({calendar.dayNumber(*t.completedAt), *t.completedAt, &t});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.day != b.day ? a.day > b.day : a.completed > b.completed;
+    });
     QList<DayTasks> out;
-    for (TaskItem& t : sortedCopy(keyed, laterCompletion)) {
-        const qint64 day = completionDay(t, calendar);
-        if (out.isEmpty() || out.last().day != day)
-            out.append(DayTasks{day, {}});
-        out.last().tasks.append(std::move(t));
+    qint64 lastDay = 0;
+    for (const Entry& e : entries) {
+        if (out.isEmpty() || lastDay != e.day) {
+            out.append(DayTasks{calendar.startOfDay(e.completed), {}});
+            lastDay = e.day;
+        }
+        out.last().tasks.append(*e.task);
     }
     return out;
 }

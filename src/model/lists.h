@@ -8,7 +8,9 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace moxiwell {
 
@@ -102,6 +104,11 @@ public:
     [[nodiscard]] static QList<Block> blocks(QList<TaskItem>&& tasks,
                                              const QList<TaskGroup>& groups);
 
+    // The rows of one tab's list: blocks(ordered(tasksFor(tab), order), groups), built
+    // without the lists in between (each task is copied once). The panel redraws with it.
+    [[nodiscard]] QList<Block> rows(Tab tab, const IdOrder& order,
+                                    const QList<TaskGroup>& groups) const;
+
     // Completion grid and streak.
     // Completions per day over the last `weeks` weeks (Monday first, oldest week first,
     // the current week last); days after today are absent. Fewer than one week gives an
@@ -116,8 +123,15 @@ public:
 private:
     [[nodiscard]] bool passesFilter(const TaskItem& task) const;
     [[nodiscard]] Tab tabOf(const std::optional<qint64>& due) const;
-    [[nodiscard]] QList<TaskItem> dueList(Tab tab) const;
-    [[nodiscard]] QList<TaskItem> ideas() const;
+    // The open tasks of a tab in display order, as pointers into tasks_.
+    [[nodiscard]] std::vector<const TaskItem*> section(Tab tab) const;
+    // The three lists of open tasks, sorted on first use (a redraw asks for each of them).
+    struct Sections {
+        std::vector<const TaskItem*> today;
+        std::vector<const TaskItem*> upcoming;
+        std::vector<const TaskItem*> ideas;
+    };
+    [[nodiscard]] const Sections& sections() const;
 
     QList<TaskItem> tasks_;
     qint64 now_ = 0;
@@ -125,6 +139,8 @@ private:
     std::optional<QString> projectId_{};
     qint64 startOfToday_ = 0;
     qint64 startOfTomorrow_ = 0;
+    // Built from tasks_ (which never changes) on first use; copies share it.
+    mutable std::shared_ptr<const Sections> sections_;
 };
 
 } // namespace moxiwell

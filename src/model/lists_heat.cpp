@@ -10,10 +10,9 @@ QList<HeatWeek> Lists::heat(const QList<qint64>& completions, int weeks, qint64 
 {
     if (weeks < 1)
         return {};
-    const qint64 today = calendar.startOfDay(todayMs);
-    const int offset = (calendar.weekday(today) + 5) % 7; // Monday 0 … Sunday 6
-    const qint64 gridStart = calendar.addDays(today, -(offset + 7 * (weeks - 1)));
-    const qint64 firstDay = calendar.dayNumber(gridStart);
+    const int offset = (calendar.weekday(todayMs) + 5) % 7; // Monday 0 … Sunday 6
+    // Counted on day numbers: a date the clocks skipped still has its cell.
+    const qint64 firstDay = calendar.dayNumber(todayMs) - (offset + 7 * (weeks - 1));
     const qint64 todayIndex = 7 * (weeks - 1) + offset;
 
     QList<int> counts(7 * weeks, 0);

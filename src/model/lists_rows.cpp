@@ -1,6 +1,8 @@
 // Manual order and the grouping of a list into rows.
 #include "model/lists.h"
 
+#include "model/id_index.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -8,6 +10,94 @@
 #include <vector>
 
 namespace moxiwell {
+
+namespace {
+
+// The input positions of a list's tasks in manual order: first every task whose id the
+// order does not name, in input order (never placed by hand: on top), then the named ones
+// by the position of their id's first occurrence. A counting sort, so it is stable: tasks
+// that share an id keep their input order.
+template <typename IdAt, typename HashAt>
+std::vector<qsizetype> orderedPositions(qsizetype n, IdAt idAt, HashAt hashAt,
+                                        const IdOrder& order)
+{
+    IdIndex index(order.size());
+    for (qsizetype i = 0; i < order.size(); ++i)
+        index.insert(order[i], i);
+    std::vector<qsizetype> out;
+    out.reserve(size_t(n));
+    std::vector<qsizetype> positionOf(size_t(n), -1);
+    std::vector<qsizetype> starts(size_t(order.size()) + 1, 0);
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype p = index.find(idAt(i), hashAt(i));
+        if (p < 0) {
+            out.push_back(i);
+        } else {
+            positionOf[size_t(i)] = p;
+            ++starts[size_t(p) + 1];
+        }
+    }
+    const size_t unplaced = out.size();
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    out.resize(size_t(n));
+    for (qsizetype i = 0; i < n; ++i)
+        if (const qsizetype p = positionOf[size_t(i)]; p >= 0)
+            out[unplaced + size_t(starts[size_t(p)]++)] = i;
+    return out;
+}
+
+// The rows of a list in display order. A task id belongs to the first group that lists it;
+// a group with fewer than two tasks in this list is no block (its task stands alone, the
+// stored group is untouched); a group's block stands where its topmost member stands and
+// holds its members in list order. take(i) hands over the task at position i, once.
+template <typename IdAt, typename HashAt, typename Take>
+QList<Block> buildBlocks(qsizetype n, IdAt idAt, HashAt hashAt, Take take,
+                         const QList<TaskGroup>& groups)
+{
+    qsizetype listed = 0;
+    for (const TaskGroup& g : groups)
+        listed += g.taskIds.size();
+    IdIndex groupIndex(listed);
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        for (const QString& id : groups[g].taskIds)
+            groupIndex.insert(id, g);
+
+    // The group of each task (-1: none), looked up once, and each group's visible count.
+    std::vector<qsizetype> groupAt(size_t(n), -1);
+    std::vector<qsizetype> visible(size_t(groups.size()), 0);
+    if (!groupIndex.isEmpty()) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const qsizetype g = groupIndex.find(idAt(i), hashAt(i));
+            if (g >= 0) {
+                groupAt[size_t(i)] = g;
+                ++visible[size_t(g)];
+            }
+        }
+    }
+
+    std::vector<qsizetype> blockOf(size_t(groups.size()), -1);
+    QList<Block> out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype g = groupAt[size_t(i)];
+        if (g < 0 || visible[size_t(g)] < 2) {
+            out.emplaceBack(Block::Kind::Task, take(i)); // a task block, built in place
+            continue;
+        }
+        qsizetype& b = blockOf[size_t(g)];
+        if (b < 0) {
+            b = out.size();
+            Block& block = out.emplaceBack();
+            block.kind = Block::Kind::Group;
+            block.group = groups[g];
+            block.members.reserve(visible[size_t(g)]);
+        }
+        out[b].members.append(take(i));
+    }
+    return out;
+}
+
+} // namespace
 
 QHash<QString, qsizetype> Lists::orderIndex(const IdOrder& order)
 {
@@ -28,29 +118,12 @@ QList<TaskItem> Lists::ordered(QList<TaskItem>&& tasks, const IdOrder& order)
 {
     if (order.isEmpty())
         return std::move(tasks);
-    const QHash<QString, qsizetype> index = orderIndex(order);
+    const auto idAt = [&](qsizetype i) -> const QString& { return tasks[i].id; };
+    const auto hashAt = [&](qsizetype i) { return IdIndex::hash(tasks[i].id); };
+    const std::vector<qsizetype> positions = orderedPositions(tasks.size(), idAt, hashAt, order);
     QList<TaskItem> out;
     out.reserve(tasks.size());
-    // Placed tasks go to their order position by a counting sort, which is stable: tasks
-    // that share an id keep their input order.
-    std::vector<qsizetype> positionOf(static_cast<size_t>(tasks.size()), -1);
-    std::vector<qsizetype> starts(static_cast<size_t>(order.size()) + 1, 0);
-    for (qsizetype i = 0; i < tasks.size(); ++i) {
-        const auto it = index.constFind(tasks[i].id);
-        if (it == index.cend()) {
-            out.append(std::move(tasks[i])); // never placed by hand: on top, in input order
-        } else {
-            positionOf[static_cast<size_t>(i)] = *it;
-            ++starts[static_cast<size_t>(*it) + 1];
-        }
-    }
-    const qsizetype unplaced = out.size();
-    std::partial_sum(starts.begin(), starts.end(), starts.begin());
-    std::vector<qsizetype> placed(static_cast<size_t>(tasks.size() - unplaced));
-    for (qsizetype i = 0; i < tasks.size(); ++i)
-        if (const qsizetype p = positionOf[static_cast<size_t>(i)]; p >= 0)
-            placed[static_cast<size_t>(starts[static_cast<size_t>(p)]++)] = i;
-    for (const qsizetype i : placed)
+    for (const qsizetype i : positions)
         out.append(std::move(tasks[i]));
     return out;
 }
@@ -92,45 +165,40 @@ QList<Block> Lists::blocks(const QList<TaskItem>& tasks, const QList<TaskGroup>&
 
 QList<Block> Lists::blocks(QList<TaskItem>&& tasks, const QList<TaskGroup>& groups)
 {
-    // A task id belongs to the first group that lists it.
-    QHash<QString, qsizetype> groupIndex;
-    for (qsizetype g = 0; g < groups.size(); ++g)
-        for (const QString& id : groups[g].taskIds)
-            if (!groupIndex.contains(id))
-                groupIndex.insert(id, g);
+    const auto idAt = [&](qsizetype i) -> const QString& { return tasks[i].id; };
+    const auto hashAt = [&](qsizetype i) { return IdIndex::hash(tasks[i].id); };
+    return buildBlocks(
+        tasks.size(), idAt, hashAt, [&](qsizetype i) { return std::move(tasks[i]); }, groups);
+}
 
-    // The group of each listed task (-1: none), looked up once.
-    std::vector<qsizetype> groupAt(static_cast<size_t>(tasks.size()), -1);
-    QList<TaskItem> grouped;
-    QHash<QString, TaskGroup> groupOf;
-    if (!groupIndex.isEmpty()) {
-        for (qsizetype i = 0; i < tasks.size(); ++i) {
-            const TaskItem& t = tasks[i];
-            const auto it = groupIndex.constFind(t.id);
-            if (it != groupIndex.cend()) {
-                groupAt[static_cast<size_t>(i)] = *it;
-                grouped.append(t);
-                groupOf.insert(t.id, groups[*it]);
-            }
-        }
+QList<Block> Lists::rows(Tab tab, const IdOrder& order, const QList<TaskGroup>& groups) const
+{
+    // Each task's id is hashed once for both look-ups (its order position, its group).
+    struct Entry {
+        const TaskItem* task;
+        quint64 hash;
+    };
+    std::vector<Entry> tasks;
+    {
+        const std::vector<const TaskItem*> listed = section(tab);
+        tasks.reserve(listed.size());
+        for (const TaskItem* t : listed)
+            tasks.push_back({t, IdIndex::hash(t->id)});
     }
-    const QHash<QString, QList<TaskItem>> members = membersByGroup(grouped, groupOf);
-
-    QList<Block> out;
-    out.reserve(tasks.size());
-    QSet<qsizetype> placed;
-    for (qsizetype i = 0; i < tasks.size(); ++i) {
-        const qsizetype g = groupAt[static_cast<size_t>(i)];
-        const auto m = g < 0 ? members.cend() : members.constFind(groups[g].id);
-        // A group with one visible member is no block here; the stored group is untouched.
-        if (m == members.cend() || m->size() < 2) {
-            out.emplaceBack().task = std::move(tasks[i]); // a task block, built in place
-        } else if (!placed.contains(g)) {
-            placed.insert(g);
-            out.append(Block::ofGroup(groups[g], *m));
-        }
+    const auto idAt = [&](qsizetype i) -> const QString& { return tasks[size_t(i)].task->id; };
+    const auto hashAt = [&](qsizetype i) { return tasks[size_t(i)].hash; };
+    if (!order.isEmpty()) {
+        const std::vector<qsizetype> positions =
+            orderedPositions(qsizetype(tasks.size()), idAt, hashAt, order);
+        std::vector<Entry> placed;
+        placed.reserve(tasks.size());
+        for (const qsizetype i : positions)
+            placed.push_back(tasks[size_t(i)]);
+        tasks.swap(placed);
     }
-    return out;
+    return buildBlocks(
+        qsizetype(tasks.size()), idAt, hashAt,
+        [&](qsizetype i) { return *tasks[size_t(i)].task; }, groups);
 }
 
 } // namespace moxiwell

@@ -100,7 +100,7 @@ bool hasTime(qint64 dueMs, const Calendar& calendar)
 
 qint64 dateOnlyDue(qint64 dayMs, const Calendar& calendar)
 {
-    return calendar.addDays(calendar.startOfDay(dayMs), 1) - 1;
+    return calendar.endOfDay(dayMs);
 }
 
 qint64 moveDue(std::optional<qint64> due, qint64 dayMs, const Calendar& calendar)

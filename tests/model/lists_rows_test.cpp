@@ -1,6 +1,9 @@
 #include "model/lists.h"
 
+#include "support/kyiv.h"
 #include "support/tasks.h"
+
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -179,4 +182,57 @@ TEST(ListBlocks, MembersByGroupKeepsListOrder)
     EXPECT_EQ(members.size(), 2);
     EXPECT_EQ(ids(members.value("g1")), words("A C"));
     EXPECT_EQ(ids(members.value("g2")), words("B"));
+}
+
+// rows() is the composition of the three steps, for every tab, with repeated ids, ties of
+// due and priority, category filters, orders naming gone and repeated ids, and groups that
+// share members.
+TEST(ListRows, RowsEqualBlocksOfTheOrderedTabList)
+{
+    QRandomGenerator rng(12);
+    const Calendar cal = kyiv();
+    const qint64 now = local(cal, 2025, 3, 15, 10);
+    for (int round = 0; round < 40; ++round) {
+        QList<TaskItem> tasks;
+        const int n = int(rng.bounded(60));
+        for (int i = 0; i < n; ++i) {
+            TaskItem t = openTask(QStringLiteral("t%1").arg(rng.bounded(n + 1)));
+            t.priority = static_cast<Priority>(1 + rng.bounded(3));
+            t.createdAt = rng.bounded(5);
+            if (rng.bounded(3) != 0)
+                t.dueAt = now + (qint64(rng.bounded(6)) - 2) * 12 * 3'600'000;
+            if (rng.bounded(5) == 0)
+                t.completedAt = now;
+            if (rng.bounded(2) == 0)
+                t.projectId = QStringLiteral("p");
+            tasks.append(t);
+        }
+        IdOrder order;
+        for (int i = int(rng.bounded(n + 5)); i > 0; --i)
+            order.append(QStringLiteral("t%1").arg(rng.bounded(n + 3)));
+        QList<TaskGroup> groups;
+        for (int g = int(rng.bounded(5)); g > 0; --g) {
+            TaskGroup group{.id = QStringLiteral("g%1").arg(g)};
+            for (int m = int(rng.bounded(5)); m > 0; --m)
+                group.taskIds.append(QStringLiteral("t%1").arg(rng.bounded(n + 1)));
+            groups.append(group);
+        }
+        const std::optional<QString> filters[] = {std::nullopt, QStringLiteral("p")};
+        for (const std::optional<QString>& filter : filters) {
+            const Lists lists(tasks, now, cal, filter);
+            for (const Tab tab : allTabs) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " tab " << int(tab));
+                const QList<Block> expected =
+                    Lists::blocks(Lists::ordered(lists.tasksFor(tab), order), groups);
+                const QList<Block> got = lists.rows(tab, order, groups);
+                EXPECT_EQ(render(got), render(expected));
+                ASSERT_EQ(got.size(), expected.size());
+                for (qsizetype i = 0; i < got.size(); ++i) {
+                    EXPECT_EQ(got[i].task, expected[i].task);
+                    EXPECT_EQ(got[i].members, expected[i].members);
+                    EXPECT_EQ(got[i].group, expected[i].group);
+                }
+            }
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include "app/window/panelcontroller.h"
 #include "app/settings/reminders.h"
 #include "app/window/scheduler.h"
+#include "app/entry/staging.h"
 #include "app/entry/statusclick.h"
 #include "calendar/calendarsync.h"
 #include "cloud/sync.h"
@@ -42,6 +43,7 @@ AppDelegate::AppDelegate(LaunchPlan plan, QStringList arguments, QObject* parent
     services.arguments = arguments_;
     settings_ = std::make_unique<AppSettings>(std::move(services));
     settings_->beep = [] { QApplication::beep(); };
+    staging_ = std::make_unique<Staging>();
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -63,9 +65,9 @@ void AppDelegate::didFinishLaunching()
     // 1. The tray item; the menu is read afresh each time it opens.
     QPointer<AppDelegate> self(this);
     QList<StatusMenuEntry> entries{
-        {QStringLiteral("Відкрити Moxiwell   ⌃⌥T"), [self] { if (self) self->openPanel(); }, {}},
+        {QStringLiteral("Відкрити Moxiwell   Ctrl+Alt+T"), [self] { if (self) self->openPanel(); }, {}},
         {},
-        {QStringLiteral("Відкривати наведенням на виріз"), [self] { if (self) self->toggleHover(); },
+        {QStringLiteral("Відкривати наведенням на центр верхнього краю екрана"), [self] { if (self) self->toggleHover(); },
          [self] { return self && self->settings_->hoverOpens(); }},
         {QStringLiteral("Запускати при вході"), [self] { if (self) self->toggleLogin(); },
          [self] { return self && self->settings_->launchAtLogin(); }},
@@ -88,13 +90,17 @@ void AppDelegate::didFinishLaunching()
     reminders_->requestPermission();
     reminders_->reschedule(tasks);
 
-    // 8. Control+Alt+T.
-    hotKey_ = std::make_unique<HotKey>(HotKey::defaultKeysym, HotKey::defaultModifiers, [self] {
+    // 8. Control+Alt+T: the physical T key, whatever the layout.
+    hotKey_ = std::make_unique<HotKey>(HotKey::defaultKeyName, HotKey::defaultModifiers, [self] {
         if (self)
             self->hotKeyPressed();
     });
-    if (const int status = hotKey_->registerKey(); status != 0)
-        qCWarning(appLog).noquote() << QStringLiteral("hotkey not registered: %1").arg(status);
+    const auto reportGrab = [](int status) {
+        if (status != 0)
+            qCWarning(appLog).noquote() << QStringLiteral("hotkey not registered: %1").arg(status);
+    };
+    reportGrab(hotKey_->registerKey());
+    connect(hotKey_.get(), &HotKey::regrabbed, this, reportGrab);
 
     // 9–10. Hover opening follows the setting.
     settings_->onHoverChange = [self](bool on) {
@@ -127,8 +133,11 @@ PanelController& AppDelegate::panel()
 {
     if (!panel_) {
         engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml")); // Qt 6.4 does not add it
         scheduler_ = std::make_unique<QtScheduler>();
-        platform_ = std::make_unique<DesktopPanelPlatform>(*engine_);
+        platform_ = std::make_unique<DesktopPanelPlatform>(
+            *engine_, PanelViews{.store = store_.get(), .settings = settings_.get(),
+                                 .staging = staging_.get()});
         Store* store = store_.get();
         panel_ = std::make_unique<PanelController>(
             *platform_, *scheduler_, [store] { store->reload(nowMs()); }, store);
@@ -151,9 +160,13 @@ Sync& AppDelegate::sync()
 void AppDelegate::statusClicked(bool rightClick)
 {
     qCInfo(appLog).noquote() << QStringLiteral("leaf clicked");
-    if (rightClick)
-        return;
     PanelController& p = panel();
+    if (rightClick) {
+        // The menu opens; the panel stays as it was before the press.
+        if (trayRightClickReopens(p.state().isOpen(), lastClose_, nowMs()))
+            p.show();
+        return;
+    }
     if (trayClickOpens(p.state().isOpen(), lastClose_, nowMs()))
         p.show();
     else

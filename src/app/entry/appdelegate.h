@@ -19,6 +19,7 @@ class HotKey;
 class PanelController;
 class QtScheduler;
 class Reminders;
+class Staging;
 class StatusItem;
 class Store;
 class Sync;
@@ -44,7 +45,8 @@ public:
     // The program was started again (a second start, or the launcher): open the panel.
     void reopen();
 
-    // A right click only logs: the tray shows the menu itself.
+    // A left click toggles the panel; a right click leaves it as it was (the tray shows the
+    // menu itself).
     void statusClicked(bool rightClick = false);
     void openPanel();
     void checkUpdates();
@@ -54,6 +56,7 @@ public:
 
     [[nodiscard]] Store& store() { return *store_; }
     [[nodiscard]] AppSettings& settings() { return *settings_; }
+    [[nodiscard]] Staging& staging() { return *staging_; }
     // Created on first use.
     PanelController& panel();
     Sync& sync();
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<FreedesktopNotifications> notifications_;
     std::unique_ptr<Reminders> reminders_;
     std::unique_ptr<AppSettings> settings_;
+    std::unique_ptr<Staging> staging_; // the staged-scene values every view is handed
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QtScheduler> scheduler_;
     std::unique_ptr<DesktopPanelPlatform> platform_;

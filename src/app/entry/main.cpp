@@ -4,8 +4,10 @@
 #include "app/window/desktopplatform.h"
 #include "app/entry/edit_menu.h"
 #include "app/entry/launch.h"
+#include "app/window/applog.h"
 #include "model/memory.h"
 #include "platform/autostart.h"
+#include "platform/quit_signals.h"
 #include "platform/single_instance.h"
 
 #include <QApplication>
@@ -81,6 +83,14 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Moxiwell"));
     QApplication::setQuitOnLastWindowClosed(false);
     installEditMenu();
+    // A logout (SIGTERM), Control+C (SIGINT) or a closed terminal (SIGHUP) quits the event
+    // loop like the tray menu's quit: timers still pending are dropped, and the process ends
+    // with status 0.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &app, [](int signal) {
+        qCInfo(appLog).noquote() << QStringLiteral("quit on signal %1").arg(signal);
+        QApplication::quit();
+    });
 
     AppDelegate delegate(plan, args);
     if (first) {

@@ -24,8 +24,8 @@ ScreenInfo screenInfo(const QScreen& screen, double flipY)
 
 } // namespace
 
-DesktopPanelPlatform::DesktopPanelPlatform(QQmlEngine& engine, QObject* parent)
-    : PanelPlatform(parent), m_engine(engine),
+DesktopPanelPlatform::DesktopPanelPlatform(QQmlEngine& engine, PanelViews views, QObject* parent)
+    : PanelPlatform(parent), m_engine(engine), m_views(views),
       m_active(QGuiApplication::applicationState() == Qt::ApplicationActive)
 {
     connect(&m_pointer, &GlobalPointer::moved, this, &PanelPlatform::pointerMoved);
@@ -84,9 +84,10 @@ QPointF DesktopPanelPlatform::pointer() const
     return pointerToPanel(QCursor::pos(), desktopFlipY());
 }
 
-std::unique_ptr<PanelWindowPort> DesktopPanelPlatform::makeWindow(PanelState& state)
+std::unique_ptr<PanelWindowPort> DesktopPanelPlatform::makeWindow(PanelState& state,
+                                                                 WorldModel& world)
 {
-    return std::make_unique<PanelWindow>(m_engine, state);
+    return std::make_unique<PanelWindow>(m_engine, state, world, m_views);
 }
 
 // The desktop gives no portable way to name the application in front.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/window/panelplatform.h"
+#include "app/window/panelwindow.h"
 #include "platform/globalpointer.h"
 #include "platform/sleepwatcher.h"
 
@@ -16,12 +17,14 @@ class DesktopPanelPlatform final : public PanelPlatform {
     Q_OBJECT
 
 public:
-    explicit DesktopPanelPlatform(QQmlEngine& engine, QObject* parent = nullptr);
+    // The panel windows show the views with these objects (all of them outlive the platform).
+    DesktopPanelPlatform(QQmlEngine& engine, PanelViews views, QObject* parent = nullptr);
 
     [[nodiscard]] QList<ScreenInfo> screens() const override;
     [[nodiscard]] std::optional<ScreenInfo> mainScreen() const override;
     [[nodiscard]] QPointF pointer() const override;
-    [[nodiscard]] std::unique_ptr<PanelWindowPort> makeWindow(PanelState& state) override;
+    [[nodiscard]] std::unique_ptr<PanelWindowPort> makeWindow(PanelState& state,
+                                                              WorldModel& world) override;
     [[nodiscard]] QString frontmostApplication() const override;
 
 protected:
@@ -34,6 +37,7 @@ private:
     void watchScreen(QScreen* screen);
 
     QQmlEngine& m_engine;
+    PanelViews m_views;
     GlobalPointer m_pointer;
     SleepWatcher m_sleep;
     bool m_active = false;

@@ -9,4 +9,4 @@ moxiwell_sources(
   panelwindow.h panelwindow.cpp
   desktopplatform.h desktopplatform.cpp
 )
-moxiwell_qml(PanelCard.qml)
+

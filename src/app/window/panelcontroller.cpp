@@ -63,7 +63,7 @@ Scheduler::Token PanelController::later(int ms, std::function<void()> step)
 
 std::unique_ptr<PanelWindowPort> PanelController::makePanel()
 {
-    auto window = m_platform.makeWindow(*m_state);
+    auto window = m_platform.makeWindow(*m_state, *m_world);
     const QPointer<PanelController> self(this);
     window->onCancel = [self] {
         if (!self)

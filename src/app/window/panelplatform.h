@@ -12,6 +12,7 @@
 namespace moxiwell {
 
 class PanelState;
+class WorldModel;
 
 // What the diagnostic line after the draw check reports about the window.
 struct WindowReport {
@@ -59,8 +60,9 @@ public:
     [[nodiscard]] virtual QList<ScreenInfo> screens() const = 0;
     [[nodiscard]] virtual std::optional<ScreenInfo> mainScreen() const = 0;
     [[nodiscard]] virtual QPointF pointer() const = 0;
-    // A new hidden panel window showing the panel's content for the state.
-    [[nodiscard]] virtual std::unique_ptr<PanelWindowPort> makeWindow(PanelState& state) = 0;
+    // A new hidden panel window showing the panel's views for the state and the world.
+    [[nodiscard]] virtual std::unique_ptr<PanelWindowPort> makeWindow(PanelState& state,
+                                                                      WorldModel& world) = 0;
     // An identifier of the application in front, or "?".
     [[nodiscard]] virtual QString frontmostApplication() const = 0;
 

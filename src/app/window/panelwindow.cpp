@@ -1,7 +1,11 @@
 #include "app/window/panelwindow.h"
 
 #include "app/window/applog.h"
+#include "app/entry/staging.h"
+#include "app/settings/appsettings.h"
 #include "app/window/panelstate.h"
+#include "model/store.h"
+#include "world/worldmodel.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,7 +18,7 @@ namespace moxiwell {
 
 namespace {
 
-const QUrl cardUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/PanelCard.qml"));
+const QUrl rootUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/PanelRoot.qml"));
 // The window level the report gives: above the desktop's top bar.
 constexpr long statusWindowLevel = 25;
 
@@ -29,28 +33,29 @@ double desktopFlipY()
     return g.y() + g.height();
 }
 
-PanelWindow::PanelWindow(QQmlEngine& engine, PanelState& state) : m_state(&state)
+PanelWindow::PanelWindow(QQmlEngine& engine, PanelState& state, WorldModel& world,
+                         PanelViews views)
+    : m_state(&state)
 {
     setFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     setColor(Qt::transparent);
     resize(compactPanelSize.toSize());
 
-    QQmlComponent component(&engine, cardUrl);
+    QQmlComponent component(&engine, rootUrl);
     QObject* object = component.createWithInitialProperties(
-        {{QStringLiteral("panelState"), QVariant::fromValue(&state)}});
+        {{QStringLiteral("store"), QVariant::fromValue(views.store)},
+         {QStringLiteral("state"), QVariant::fromValue(&state)},
+         {QStringLiteral("settings"), QVariant::fromValue(views.settings)},
+         {QStringLiteral("staging"), QVariant::fromValue(views.staging)},
+         {QStringLiteral("world"), QVariant::fromValue(&world)}});
     if (auto* item = qobject_cast<QQuickItem*>(object)) {
         m_content.reset(item);
         item->setParentItem(contentItem());
     } else {
         delete object;
-        qCWarning(appLog).noquote() << "panel card failed to load:" << component.errorString();
+        qCWarning(appLog).noquote() << "panel view failed to load:" << component.errorString();
     }
 
-    // The card's size as last drawn, for the draw check after every opening.
-    connect(this, &QQuickWindow::frameSwapped, this, [this] {
-        if (QQuickItem* c = card())
-            m_state->setCardDrawn(c->size());
-    });
     connect(this, &QWindow::activeChanged, this, [this] {
         if (!isActive() && onResignKey)
             onResignKey();

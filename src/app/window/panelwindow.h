@@ -11,16 +11,28 @@ class QQuickItem;
 
 namespace moxiwell {
 
+class AppSettings;
 class PanelState;
+class Staging;
+class Store;
+class WorldModel;
+
+// The long-lived objects the panel's views are handed (none may be null).
+struct PanelViews {
+    Store* store = nullptr;
+    AppSettings* settings = nullptr;
+    Staging* staging = nullptr;
+};
 
 // The panel's window: frameless, translucent, always on top, a tool window without a
-// taskbar entry. It hosts the panel's content and takes the keyboard when shown. Frames come
+// taskbar entry. It hosts the panel's root view (PanelRoot) and takes the keyboard when
+// shown; the view reports the card's drawn size to the state itself. Frames come
 // in the panel's bottom-left coordinates and are converted here.
 class PanelWindow final : public QQuickWindow, public PanelWindowPort {
     Q_OBJECT
 
 public:
-    PanelWindow(QQmlEngine& engine, PanelState& state);
+    PanelWindow(QQmlEngine& engine, PanelState& state, WorldModel& world, PanelViews views);
     ~PanelWindow() override;
 
     void setFrame(const QRectF& frame, bool display) override;

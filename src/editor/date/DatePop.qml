@@ -68,7 +68,7 @@ Item {
             objectName: "datePopFooter"
             width: 236 + 18 + 148
             height: 28
-            DatePill {
+            PillButtonStyle {
                 objectName: "datePopClearDate"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Без дати"

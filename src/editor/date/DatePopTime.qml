@@ -25,7 +25,7 @@ Column {
             font.weight: Font.Bold
             color: AppPalette.text
         }
-        DatePill {
+        PillButtonStyle {
             objectName: "datePopNoTime"
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter

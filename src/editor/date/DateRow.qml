@@ -18,6 +18,11 @@ Row {
 
     readonly property DateRowModel model: rowModel
 
+    // A press on the chip while the dropdown is open closes the dropdown (it is a press
+    // outside it) before the chip sees it; that click must not open the dropdown again.
+    property bool closingPress: false
+    property bool swallowClick: false
+
     spacing: 6
 
     DateRowModel {
@@ -33,50 +38,52 @@ Row {
             Dropdown.close()
     }
 
-    DatePill {
+    PillButtonStyle {
         objectName: "dateToday"
         text: "Сьогодні"
         on: rowModel.todayOn
         onClicked: rowModel.setDueDay(0)
     }
-    DatePill {
+    PillButtonStyle {
         objectName: "dateTomorrow"
         text: "Завтра"
         on: rowModel.tomorrowOn
         onClicked: rowModel.setDueDay(1)
     }
-    DatePill {
+    PillButtonStyle {
         id: chip
         objectName: "dateChip"
         on: rowModel.chipOn
-        implicitWidth: chipLabel.implicitWidth + 24
+        onPressed: root.swallowClick = root.closingPress
         onClicked: {
-            if (!rowModel.picking && chip.Window.window) {
+            if (root.swallowClick) {
+                root.swallowClick = false
+            } else if (!rowModel.picking && chip.Window.window) {
                 rowModel.picking = true
-                Dropdown.show(popComponent, chip, () => { rowModel.picking = false })
+                Dropdown.show(popComponent, chip, () => {
+                    rowModel.picking = false
+                    root.closingPress = true
+                    Qt.callLater(() => { root.closingPress = false })
+                })
             } else {
                 Dropdown.close()
             }
         }
-        Row {
-            id: chipLabel
-            anchors.centerIn: parent
+        contentItem: Row {
             spacing: 6
             CategoryIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 icon: "calendar"
                 size: 11
-                color: chip.on ? AppPalette.background : AppPalette.secondaryText
+                color: chip.labelColor
             }
             Text {
                 objectName: "dateChipText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: rowModel.chipText
                 textFormat: Text.PlainText
-                font.family: AppPalette.fontFamily
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
-                color: chip.on ? AppPalette.background : AppPalette.secondaryText
+                font: chip.labelFont
+                color: chip.labelColor
             }
             CategoryIcon {
                 anchors.verticalCenter: parent.verticalCenter
@@ -84,11 +91,11 @@ Row {
                 size: 8
                 font.weight: Font.Bold
                 rotation: rowModel.picking ? 180 : 0
-                color: chip.on ? AppPalette.background : AppPalette.secondaryText
+                color: chip.labelColor
             }
         }
     }
-    DatePill {
+    PillButtonStyle {
         objectName: "dateClear"
         text: "Без дати"
         on: rowModel.noDateOn

@@ -9,6 +9,5 @@ moxiwell_qml(
   DatePopMonth.qml
   DatePopTime.qml
   DatePopNumbers.qml
-  DatePill.qml
   DateReminderMenu.qml
 )

@@ -55,26 +55,30 @@ TEST(LaunchPlan, ArgumentRules)
     }
 }
 
-TEST(StatusClick, ALeftClickRightAfterAnOutsideCloseDoesNotReopen)
+TEST(StatusClick, AClickRightAfterAnOutsideCloseLeavesThePanelAsItWas)
 {
     using moxiwell::trayClickOpens;
+    using moxiwell::trayRightClickReopens;
     struct Case {
         const char* name;
         bool open;
         std::optional<qint64> closedAt;
         qint64 now;
-        bool opens;
+        bool leftOpens;
+        bool rightReopens;
     };
     const Case cases[] = {
-        {"open: the click closes", true, std::nullopt, 10'000, false},
-        {"never closed", false, std::nullopt, 10'000, true},
-        {"closed by this very click", false, 9'800, 10'000, false},
-        {"closed exactly 0.5 s ago", false, 9'500, 10'000, false},
-        {"closed a while ago", false, 9'499, 10'000, true},
-        {"clock went back", false, 20'000, 10'000, true},
+        {"open: a left click closes, a right click leaves it", true, std::nullopt, 10'000, false,
+         false},
+        {"never closed", false, std::nullopt, 10'000, true, false},
+        {"closed by this very click", false, 9'800, 10'000, false, true},
+        {"closed exactly 0.5 s ago", false, 9'500, 10'000, false, true},
+        {"closed a while ago", false, 9'499, 10'000, true, false},
+        {"clock went back", false, 20'000, 10'000, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(trayClickOpens(c.open, c.closedAt, c.now), c.opens);
+        EXPECT_EQ(trayClickOpens(c.open, c.closedAt, c.now), c.leftOpens);
+        EXPECT_EQ(trayRightClickReopens(c.open, c.closedAt, c.now), c.rightReopens);
     }
 }

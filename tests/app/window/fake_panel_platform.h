@@ -78,7 +78,7 @@ public:
     [[nodiscard]] QList<ScreenInfo> screens() const override { return screenList; }
     [[nodiscard]] std::optional<ScreenInfo> mainScreen() const override { return main; }
     [[nodiscard]] QPointF pointer() const override { return pointerAt; }
-    [[nodiscard]] std::unique_ptr<PanelWindowPort> makeWindow(PanelState& state) override
+    [[nodiscard]] std::unique_ptr<PanelWindowPort> makeWindow(PanelState& state, WorldModel&) override
     {
         if (windows.empty()) {
             const auto layOut = [this, &state] {

@@ -1,13 +1,18 @@
 // The real panel window on an X server (run under xvfb-run, 1440×900, no window manager),
 // driven with xdotool like a user would.
+#include "app/entry/staging.h"
+#include "app/settings/appsettings.h"
 #include "app/window/desktopplatform.h"
 #include "app/window/panelcontroller.h"
 #include "app/window/panelwindow.h"
+#include "model/store.h"
 
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
@@ -34,6 +39,7 @@ protected:
     {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run with xcb";
         QQuickWindow::setDefaultAlphaBuffer(true);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         xdotool({"mousemove", "700", "500"});
         controller = std::make_unique<PanelController>(platform, scheduler, nullptr);
     }
@@ -47,8 +53,17 @@ protected:
         QTest::qWait(300); // the pointer monitors start on the next turns
     }
 
+    QTemporaryDir dir;
+    QSettings defaults{dir.filePath("defaults.conf"), QSettings::IniFormat};
+    Store store{QStringLiteral(":memory:")};
+    AppSettings settings{AppSettings::Services{.defaults = &defaults,
+                                               .loginItem = Autostart(dir.filePath("autostart"),
+                                                                         "moxiwell.desktop",
+                                                                         "/usr/bin/moxiwell")}};
+    Staging staging;
     QQmlEngine engine;
-    DesktopPanelPlatform platform{engine};
+    DesktopPanelPlatform platform{
+        engine, PanelViews{.store = &store, .settings = &settings, .staging = &staging}};
     QtScheduler scheduler;
     std::unique_ptr<PanelController> controller;
 };
@@ -65,6 +80,7 @@ TEST_F(PanelWindowX11, ShowsAtTheTopCentreWithTheKeyboard)
     EXPECT_TRUE(window()->flags().testFlag(Qt::FramelessWindowHint));
 
     xdotool({"type", "--delay", "20", "milk"});
+    // The card holds the capture line, which takes the keyboard on opening.
     auto* line = window()->card()->findChild<QQuickItem*>(QStringLiteral("line"));
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return line->property("text").toString() == "milk"; }));

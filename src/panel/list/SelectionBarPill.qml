@@ -1,30 +1,33 @@
 import QtQuick
 import Moxiwell
 
-// A small capsule pill of the date row and the dropdown: lit or not.
+// A capsule button of the selection bar: dark text on the text colour when `on`, secondary
+// text on the surface colour otherwise; dimmed while pressed.
 Rectangle {
     id: root
 
-    property alias text: label.text
+    property string text
     property bool on: false
-
     signal clicked
 
-    implicitWidth: label.implicitWidth + 24
-    implicitHeight: 28
-    radius: height / 2
-    color: on ? AppPalette.text : AppPalette.surface
+    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+    width: label.implicitWidth + 24
+    height: 28
+    radius: 14
+    color: root.on ? AppPalette.text : AppPalette.surface
     opacity: tap.pressed ? 0.7 : 1
 
     Text {
         id: label
         anchors.centerIn: parent
+        text: root.text
         textFormat: Text.PlainText
         font.family: AppPalette.fontFamily
         font.pixelSize: 12
         font.weight: Font.DemiBold
         color: root.on ? AppPalette.background : AppPalette.secondaryText
     }
+
     TapHandler {
         id: tap
         onTapped: root.clicked()
