@@ -91,11 +91,15 @@ Item {
             }
 
             // The open sheet (categories, settings or history) lies over the content.
-            Item {
+            SheetOverlay {
                 id: sheetOverlay
                 objectName: "sheetOverlay"
                 anchors.fill: parent
-                visible: root.state.sheet >= 0
+                store: root.store
+                state: root.state
+                settings: root.settings
+                staging: root.staging
+                behind: content
             }
         }
     }
