@@ -3,12 +3,14 @@
 #include "platform/x11.h"
 
 #include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
+#include <QMetaObject>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace moxiwell {
 
@@ -20,11 +22,53 @@ using x11::rootWindow;
 constexpr quint16 ignoredModifiers[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
                                         XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 
+// The keycode of the key with the XKB name in the server's current keymap; 0 when none.
+quint8 keycodeOfName(xcb_connection_t* c, const QByteArray& name)
+{
+    if (!xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                     XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
+                                     nullptr, nullptr))
+        return 0;
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES);
+    if (!context)
+        return 0;
+    quint8 code = 0;
+    const int32_t device = xkb_x11_get_core_keyboard_device_id(c);
+    if (device >= 0) {
+        if (xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context, c, device,
+                                                                XKB_KEYMAP_COMPILE_NO_FLAGS)) {
+            const xkb_keycode_t found = xkb_keymap_key_by_name(keymap, name.constData());
+            if (found != XKB_KEYCODE_INVALID && found <= 255)
+                code = static_cast<quint8>(found);
+            xkb_keymap_unref(keymap);
+        }
+    }
+    xkb_context_unref(context);
+    return code;
+}
+
+// The XKB events that say the keymap changed (the XKB protocol's numbers).
+constexpr quint8 xkbNewKeyboardNotify = 0;
+constexpr quint8 xkbMapNotify = 1;
+
+// The XKB extension's event code; 0 when the server lacks the extension.
+quint8 xkbEventCode(xcb_connection_t* c)
+{
+    static constexpr char name[] = "XKEYBOARD";
+    xcb_query_extension_reply_t* reply =
+        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
+    const quint8 code = reply && reply->present ? reply->first_event : 0;
+    std::free(reply);
+    return code;
+}
+
 } // namespace
 
-HotKey::HotKey(quint32 keysym, quint16 modifiers, std::function<void()> action, QObject* parent)
+HotKey::HotKey(QByteArray keyName, quint16 modifiers, std::function<void()> action,
+               QObject* parent)
     : QObject(parent)
-    , keysym_(keysym)
+    , keyName_(std::move(keyName))
     , modifiers_(modifiers)
     , action_(std::move(action))
 {
@@ -32,14 +76,9 @@ HotKey::HotKey(quint32 keysym, quint16 modifiers, std::function<void()> action, 
 
 HotKey::~HotKey()
 {
-    if (qGuiApp)
+    if (filtering_ && qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
-    xcb_connection_t* c = x11::connection();
-    if (c && grabbed_) {
-        for (quint16 extra : ignoredModifiers)
-            xcb_ungrab_key(c, keycode_, rootWindow(c), modifiers_ | extra);
-        xcb_flush(c);
-    }
+    ungrab();
 }
 
 int HotKey::registerKey()
@@ -47,13 +86,22 @@ int HotKey::registerKey()
     xcb_connection_t* c = x11::connection();
     if (!c)
         return -1;
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym_);
-    keycode_ = codes ? codes[0] : 0;
-    std::free(codes);
-    xcb_key_symbols_free(symbols);
+    if (!filtering_) {
+        xkbEvent_ = xkbEventCode(c);
+        qGuiApp->installNativeEventFilter(this);
+        filtering_ = true;
+    }
+    return grab();
+}
+
+int HotKey::grab()
+{
+    xcb_connection_t* c = x11::connection();
+    keycode_ = c ? keycodeOfName(c, keyName_) : 0;
+    held_ = false;
+    releasedAt_.reset();
     if (keycode_ == 0)
-        return -1;
+        return status_ = -1;
 
     int error = 0;
     for (quint16 extra : ignoredModifiers) {
@@ -67,8 +115,32 @@ int HotKey::registerKey()
         }
     }
     grabbed_ = true;
-    qGuiApp->installNativeEventFilter(this);
-    return error;
+    return status_ = error;
+}
+
+void HotKey::ungrab()
+{
+    xcb_connection_t* c = x11::connection();
+    if (c && grabbed_) {
+        for (quint16 extra : ignoredModifiers)
+            xcb_ungrab_key(c, keycode_, rootWindow(c), modifiers_ | extra);
+        xcb_flush(c);
+    }
+    grabbed_ = false;
+}
+
+// Several notifications arrive for one change: the grab is renewed once, after them.
+void HotKey::keymapChanged()
+{
+    regrabQueued_ = false;
+    const quint8 before = keycode_;
+    const int statusBefore = status_;
+    if (keycodeOfName(x11::connection(), keyName_) == before && statusBefore == 0)
+        return; // the key kept its keycode, and the grab holds
+    ungrab();
+    const int status = grab();
+    if (keycode_ != before || status != statusBefore)
+        emit regrabbed(status);
 }
 
 bool HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -76,7 +148,28 @@ bool HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintp
     if (eventType != "xcb_generic_event_t")
         return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
+    const quint8 type = event->response_type & ~0x80;
+
+    if (xkbEvent_ != 0 && type == xkbEvent_) {
+        // The second byte names the XKB event.
+        const quint8 xkbType = reinterpret_cast<const quint8*>(event)[1];
+        if ((xkbType == xkbNewKeyboardNotify || xkbType == xkbMapNotify)
+            && !regrabQueued_) {
+            regrabQueued_ = true;
+            QMetaObject::invokeMethod(this, &HotKey::keymapChanged, Qt::QueuedConnection);
+        }
+        return false; // Qt reads the new keymap too
+    }
+
+    if (type == XCB_KEY_RELEASE) {
+        auto* key = reinterpret_cast<xcb_key_release_event_t*>(event);
+        if (key->detail != keycode_ || !held_)
+            return false;
+        held_ = false;
+        releasedAt_ = key->time;
+        return true;
+    }
+    if (type != XCB_KEY_PRESS)
         return false;
     auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
     // Only the eight modifier bits count: with a second keyboard layout active the state
@@ -84,7 +177,9 @@ bool HotKey::nativeEventFilter(const QByteArray& eventType, void* message, qintp
     const quint16 state = key->state & 0xFF & ~(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
     if (key->detail != keycode_ || state != modifiers_)
         return false;
-    if (action_)
+    const bool repeat = held_ || releasedAt_ == key->time;
+    held_ = true;
+    if (!repeat && action_)
         action_();
     return true;
 }

@@ -50,7 +50,8 @@ if wait_for "$work/watcher.log" "item "; then
   sleep 0.5
   layout=$(gdbus call --session --dest "$service" --object-path /MenuBar \
     --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' 2>&1)
-  for label in "Відкрити Moxiwell   ⌃⌥T" "Відкривати наведенням на виріз" "Запускати при вході" \
+  for label in "Відкрити Moxiwell   Ctrl+Alt+T" "Відкривати наведенням на центр верхнього краю екрана" \
+               "Запускати при вході" \
                "Перевірити оновлення…" "Вийти"; do
     if grep -qF -- "'$label'" <<<"$layout"; then pass "menu entry $label"; else fail "menu entry $label"; fi
   done
@@ -101,10 +102,23 @@ if [ -n "${service:-}" ]; then
   wait_for "$work/first.log" "leaf clicked" 2 || fail "right click on the tray item is logged"
   sleep 0.5
   [ "$(grep -cF "hide (was open: true)" "$work/first.log")" -eq "$hides" ] || fail "right click leaves the panel alone"
+  # On a real tray the press of a right click lands on the tray host, another program, and
+  # closes the panel as an outside click; the right click then puts it back.
+  shows=$(grep -cF "show (was open: false)" "$work/first.log")
+  xdotool mousemove 1430 5 click 3
+  sni ContextMenu
+  if wait_for "$work/first.log" "hide (was open: true)" $((hides + 1)) \
+     && wait_for "$work/first.log" "show (was open: false)" $((shows + 1)); then
+    pass "right click on the tray item leaves the open panel open"
+  else
+    fail "right click on the tray item leaves the open panel open"
+  fi
+  sleep 0.6
+  hides=$(grep -cF "hide (was open: true)" "$work/first.log")
   sni Activate
   if wait_for "$work/first.log" "hide (was open: true)" $((hides + 1)); then pass "left click hides the panel"; else fail "left click hides the panel"; fi
 
-  hover="Відкривати наведенням на виріз"
+  hover="Відкривати наведенням на центр верхнього краю екрана"
   login="Запускати при вході"
   if [ "$(checked "$hover")" = "<1>" ] && [ "$(checked "$login")" = "<0>" ]; then
     pass "check marks follow the settings"
@@ -164,7 +178,32 @@ if [ "$rc" -eq 0 ] && grep -qxF -- "$expected" "$work/edit.out"; then pass "edit
 clip=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
 if [ "$clip" = "what the user copied" ]; then pass "clipboard untouched"; else fail "clipboard untouched (now: $clip)"; fi
 
-kill "$first" 2>/dev/null
+# A logout's SIGTERM ends the program normally, with status 0.
+kill -TERM "$first"
+status_of() { # status_of PID: sets rc to its exit status, or "running" after 10 s
+  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$1" 2>/dev/null; then rc=running; else wait "$1"; rc=$?; fi
+}
+status_of "$first"
+if [ "$rc" = 0 ] && grep -qF "quit on signal 15" "$work/first.log"; then
+  pass "SIGTERM ends the program with status 0"
+else
+  fail "SIGTERM ends the program with status 0 (status $rc)"
+fi
+# So do Control+C (SIGINT) and a closed terminal (SIGHUP). Job control keeps the shell from
+# starting the program with SIGINT ignored, as it does for background commands.
+set -m
+for sig in INT HUP; do
+  MOXIWELL_DB_PATH=$work/$sig.db "$bin" > /dev/null 2> "$work/$sig.log" &
+  pid=$!
+  pids+=($pid)
+  wait_for "$work/$sig.log" "show (was open: false)" # launching has finished
+  kill -"$sig" "$pid"
+  status_of "$pid"
+  if [ "$rc" = 0 ]; then pass "SIG$sig ends the program with status 0"; else fail "SIG$sig ends the program with status 0 (status $rc)"; fi
+done
+set +m
+
 if [ "$failures" -eq 0 ]; then echo "program end to end: all passed"; exit 0; fi
 echo "--- first instance log"; cat "$work/first.log"
 exit 1

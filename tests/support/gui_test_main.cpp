@@ -1,13 +1,14 @@
-#include <QGuiApplication>
+#include <QApplication>
 #include <gtest/gtest.h>
 
-// Test binaries that create windows or QML items get a QGuiApplication. They render
-// offscreen unless the environment names another platform (the X11 tests run under Xvfb).
+// Test binaries that create windows or QML items get a QApplication: Qt Test's mouse and key
+// helpers take qApp for one. They render offscreen unless the environment names another
+// platform (the X11 tests run under Xvfb).
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

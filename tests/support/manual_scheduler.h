@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/scheduler.h"
+#include "app/window/scheduler.h"
 
 #include <map>
 #include <utility>

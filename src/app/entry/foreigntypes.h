@@ -1,0 +1,19 @@
+#pragma once
+// QML names for objects of the libraries below the module (the store), so that views can
+// take them as typed required properties and hand them to their view-models.
+
+#include "model/store.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+namespace moxiwell {
+
+struct StoreForeign {
+    Q_GADGET
+    QML_FOREIGN(moxiwell::Store)
+    QML_NAMED_ELEMENT(Store)
+    QML_UNCREATABLE("The store is created by the application")
+};
+
+} // namespace moxiwell

@@ -1,0 +1,103 @@
+// The program's entry: picks the mode from the command line, keeps one interactive
+// instance per user, and starts the application delegate.
+#include "app/entry/appdelegate.h"
+#include "app/window/desktopplatform.h"
+#include "app/entry/edit_menu.h"
+#include "app/entry/launch.h"
+#include "app/window/applog.h"
+#include "model/memory.h"
+#include "platform/autostart.h"
+#include "platform/quit_signals.h"
+#include "platform/single_instance.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
+
+using namespace moxiwell;
+
+namespace {
+
+QStringList commandLine(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    return args;
+}
+
+int notInThisBuild(const char* mode)
+{
+    std::fprintf(stderr, "%s: this mode is not part of this build\n", mode);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    keepFreedMemoryForReuse();
+    const QStringList args = commandLine(argc, argv);
+    const LaunchPlan plan = LaunchPlan::decide(args, qEnvironmentVariableIsSet("MOXIWELL_DB_PATH"),
+                                               Autostart::isLoginLaunch(args));
+
+    if (plan.mode == LaunchPlan::Mode::Snapshot)
+        return notInThisBuild("--snapshot");
+    if (plan.mode == LaunchPlan::Mode::WorldCheck)
+        return notInThisBuild("--world-check");
+
+    // One interactive instance per user. With MOXIWELL_DB_PATH set the rule is lifted: this
+    // process starts either way, and listens for later starts only if no other instance does.
+    SingleInstance instance(SingleInstance::defaultDir());
+    const bool first = instance.tryLock();
+    if (!first && plan.singleInstance) {
+        const bool selfCheck = plan.mode == LaunchPlan::Mode::EditCheck || plan.panelCheck;
+        if (selfCheck) {
+            // A check that did not run must not pass.
+            std::puts(plan.panelCheck ? "panel check: not run, another instance of Moxiwell is running"
+                                      : "edit check: not run, another instance of Moxiwell is running");
+            return 1;
+        }
+        QCoreApplication app(argc, argv);
+        (void)instance.notifyRunning();
+        return 0;
+    }
+
+    if (plan.mode == LaunchPlan::Mode::EditCheck) {
+        // A clipboard of its own: the offscreen platform's lives in this process, so the
+        // session's clipboard is never touched.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        return editCheck() ? 0 : 1;
+    }
+
+    prepareDesktopPlatform(true);
+    QApplication app(argc, argv);
+    // The user defaults live in ~/.config/Moxiwell/Moxiwell.conf.
+    QApplication::setOrganizationName(QStringLiteral("Moxiwell"));
+    QApplication::setApplicationName(QStringLiteral("Moxiwell"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    installEditMenu();
+    // A logout (SIGTERM), Control+C (SIGINT) or a closed terminal (SIGHUP) quits the event
+    // loop like the tray menu's quit: timers still pending are dropped, and the process ends
+    // with status 0.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &app, [](int signal) {
+        qCInfo(appLog).noquote() << QStringLiteral("quit on signal %1").arg(signal);
+        QApplication::quit();
+    });
+
+    AppDelegate delegate(plan, args);
+    if (first) {
+        instance.listen();
+        QObject::connect(&instance, &SingleInstance::openRequested, &delegate, &AppDelegate::reopen);
+    }
+    delegate.willFinishLaunching();
+    QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
+    return app.exec();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/window/panelplatform.h"
+
+#include <QQuickWindow>
+
+#include <memory>
+
+class QQmlEngine;
+class QQuickItem;
+
+namespace moxiwell {
+
+class AppSettings;
+class PanelState;
+class Staging;
+class Store;
+class WorldModel;
+
+// The long-lived objects the panel's views are handed (none may be null).
+struct PanelViews {
+    Store* store = nullptr;
+    AppSettings* settings = nullptr;
+    Staging* staging = nullptr;
+};
+
+// The panel's window: frameless, translucent, always on top, a tool window without a
+// taskbar entry. It hosts the panel's root view (PanelRoot) and takes the keyboard when
+// shown; the view reports the card's drawn size to the state itself. Frames come
+// in the panel's bottom-left coordinates and are converted here.
+class PanelWindow final : public QQuickWindow, public PanelWindowPort {
+    Q_OBJECT
+
+public:
+    PanelWindow(QQmlEngine& engine, PanelState& state, WorldModel& world, PanelViews views);
+    ~PanelWindow() override;
+
+    void setFrame(const QRectF& frame, bool display) override;
+    [[nodiscard]] QRectF frame() const override;
+    void makeKeyAndOrderFront() override;
+    void orderOut() override;
+    [[nodiscard]] bool shown() const override;
+    void detach() override;
+    [[nodiscard]] WindowReport report() const override;
+
+    // The card item, for tests; null after detach().
+    [[nodiscard]] QQuickItem* card() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    PanelState* m_state;
+    std::unique_ptr<QQuickItem> m_content;
+};
+
+// The bottom edge of the primary screen in Qt coordinates, the pivot of the conversions.
+[[nodiscard]] double desktopFlipY();
+
+} // namespace moxiwell

@@ -1,0 +1,58 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Moxiwell
+
+// The reminder menu of the date row: a borderless capsule with the bell and the chosen
+// offset; its menu offers the seven offsets, without check marks.
+Rectangle {
+    id: root
+
+    required property DateRowModel model
+
+    readonly property color tint: root.model.remindBefore === null || root.model.remindBefore === undefined
+                                  ? AppPalette.secondaryText : AppPalette.text
+
+    implicitWidth: label.implicitWidth + 24
+    implicitHeight: 28
+    radius: 14
+    color: AppPalette.surface
+
+    Row {
+        id: label
+        anchors.centerIn: parent
+        spacing: 5
+        CategoryIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            icon: root.model.reminderSymbol
+            size: 10
+            font.weight: Font.Normal
+            color: root.tint
+        }
+        Text {
+            objectName: "dateReminderText"
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.model.reminderText
+            textFormat: Text.PlainText
+            font.family: AppPalette.fontFamily
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: root.tint
+        }
+    }
+    TapHandler { onTapped: menu.popup(root, 0, root.height + 4) }
+
+    Menu {
+        id: menu
+        objectName: "dateReminderMenu"
+        Repeater {
+            model: root.model.reminderLabels
+            delegate: MenuItem {
+                required property string modelData
+                required property int index
+                text: modelData
+                onTriggered: root.model.setReminder(index)
+            }
+        }
+    }
+}

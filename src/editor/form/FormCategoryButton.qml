@@ -1,0 +1,65 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Moxiwell
+
+// The category button: icon, name and a chevron (up while the grid is open) in the
+// category's colour on a capsule of that colour at 14 %; without a category, "folder" and
+// "Без категорії" in the secondary text colour on the surface colour.
+Rectangle {
+    id: root
+
+    required property CategoryChoices choices
+    required property bool open
+
+    signal clicked
+
+    readonly property color tint: root.choices.hasCurrent ? root.choices.currentColor
+                                                          : AppPalette.secondaryText
+
+    width: content.implicitWidth + 24
+    height: 28
+    radius: 14
+    color: root.choices.hasCurrent ? Qt.rgba(root.tint.r, root.tint.g, root.tint.b, 0.14)
+                                   : AppPalette.surface
+
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 5
+
+        CategoryIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            icon: root.choices.currentIcon
+            size: 10
+            color: root.tint
+        }
+
+        Text {
+            objectName: "categoryName"
+            anchors.verticalCenter: parent.verticalCenter
+            text: root.choices.currentName
+            textFormat: Text.PlainText
+            font.family: AppPalette.fontFamily
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: root.tint
+        }
+
+        Text {
+            objectName: "categoryChevron"
+            anchors.verticalCenter: parent.verticalCenter
+            text: Icons.glyph(root.open ? "chevron.up" : "chevron.down")
+            textFormat: Text.PlainText
+            font.family: AppPalette.iconFamily
+            font.pixelSize: 8
+            font.weight: Font.Bold
+            color: root.tint
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: root.clicked()
+    }
+}

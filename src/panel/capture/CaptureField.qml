@@ -1,0 +1,82 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Moxiwell
+
+// The quick-add field at the top of the card: the row with the line, and below it, while the
+// composer is open, the composer. The line's text and the composer live as long as the field
+// (closing the panel keeps them); the line takes the keyboard focus on every opening.
+Column {
+    id: root
+
+    required property Store store
+    required property PanelState state
+    required property Staging staging
+    // The dictation into the line; without one handed in, the field makes its own.
+    property Dictation dictation: null
+    readonly property CaptureModel model: captureModel
+
+    spacing: 8
+
+    CaptureModel {
+        id: captureModel
+        objectName: "captureModel"
+        store: root.store
+        state: root.state
+        staging: root.staging
+        Component.onCompleted: {
+            if (root.dictation)
+                captureModel.dictation = root.dictation;
+        }
+        onFocusRequested: row.focusLine()
+    }
+
+    CaptureRow {
+        id: row
+        width: root.width
+        model: captureModel
+    }
+
+    // The composer: the task form in compose mode goes here, editing the model's draft
+    // (what it shows is `model.composed`, each edit goes to `model.setDraftField`). It enters
+    // with a slight growth from its top edge and a fade, and leaves with a fade.
+    Rectangle {
+        id: composer
+        objectName: "composer"
+        width: root.width
+        height: 56
+        radius: 14
+        color: AppPalette.raised
+        visible: opacity > 0
+        opacity: 0
+        scale: 0.98
+        transformOrigin: Item.Top
+
+        states: State {
+            name: "open"
+            when: captureModel.composing
+            PropertyChanges {
+                composer.opacity: 1
+                composer.scale: 1
+            }
+        }
+        transitions: [
+            Transition {
+                to: "open"
+                NumberAnimation { properties: "opacity,scale"; duration: 220; easing.type: Easing.OutCubic }
+            },
+            Transition {
+                from: "open"
+                NumberAnimation { property: "opacity"; duration: 180; easing.type: Easing.OutCubic }
+            }
+        ]
+    }
+
+    Connections {
+        target: root.state
+        function onOpenCountChanged() {
+            row.focusLine();
+        }
+    }
+
+    Component.onCompleted: row.focusLine()
+}

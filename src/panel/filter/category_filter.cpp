@@ -1,0 +1,98 @@
+#include "panel/filter/category_filter.h"
+
+#include "app/theme/palette.h"
+#include "app/window/panelstate.h"
+#include "model/store.h"
+
+#include <QSet>
+#include <QVariantMap>
+
+namespace moxiwell {
+
+QList<Project> shownCategories(const QList<TaskItem>& tasks, const QList<Project>& projects,
+                               const std::optional<QString>& filter)
+{
+    QSet<QString> used;
+    for (const TaskItem& task : tasks) {
+        if (task.isOpen() && task.projectId)
+            used.insert(*task.projectId);
+    }
+    QList<Project> shown;
+    for (const Project& project : projects) {
+        if (used.contains(project.id) || project.id == filter)
+            shown.append(project);
+    }
+    return shown;
+}
+
+std::optional<QString> toggledFilter(const std::optional<QString>& filter, const QString& id)
+{
+    if (filter == id)
+        return std::nullopt;
+    return id;
+}
+
+void CategoryFilterModel::setStore(Store* store)
+{
+    if (store_ == store)
+        return;
+    if (store_)
+        disconnect(store_, nullptr, this, nullptr);
+    store_ = store;
+    if (store_) {
+        connect(store_, &Store::tasksChanged, this, &CategoryFilterModel::refresh);
+        connect(store_, &Store::projectsChanged, this, &CategoryFilterModel::refresh);
+    }
+    emit storeChanged();
+    refresh();
+}
+
+void CategoryFilterModel::setPanelState(PanelState* state)
+{
+    if (state_ == state)
+        return;
+    if (state_)
+        disconnect(state_, nullptr, this, nullptr);
+    state_ = state;
+    if (state_)
+        connect(state_, &PanelState::projectFilterChanged, this, [this] {
+            emit activeIdChanged();
+            refresh();
+        });
+    emit panelStateChanged();
+    emit activeIdChanged();
+    refresh();
+}
+
+QString CategoryFilterModel::activeId() const
+{
+    return state_ ? state_->projectFilter().value_or(QString()) : QString();
+}
+
+void CategoryFilterModel::toggle(const QString& id)
+{
+    if (state_)
+        state_->setProjectFilter(toggledFilter(state_->projectFilter(), id));
+}
+
+void CategoryFilterModel::refresh()
+{
+    QVariantList chips;
+    if (store_) {
+        const std::optional<QString> filter = state_ ? state_->projectFilter() : std::nullopt;
+        for (const Project& project : shownCategories(store_->tasks(), store_->projects(), filter)) {
+            chips.append(QVariantMap{
+                {QStringLiteral("id"), project.id},
+                {QStringLiteral("name"), project.name},
+                {QStringLiteral("color"), Palette::hex(project.color)},
+                {QStringLiteral("icon"), project.icon},
+            });
+        }
+    }
+    if (chips == chips_)
+        return;
+    chips_ = chips;
+    emit chipsChanged();
+}
+
+} // namespace moxiwell

@@ -1,0 +1,98 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Moxiwell
+
+// A task row of the list: the row, shifted while another row is dragged past it and hidden
+// while it is the dragged one (the lifted copy stands in), and, inside a group block, its
+// stretch of the group's frame. Reports its frame, and its piece of the block, in the list's
+// content coordinates.
+Item {
+    id: root
+
+    required property Store store
+    required property PanelState state
+    required property DragController controller
+    required property Item space
+    required property string taskId
+    required property string title
+    required property bool done
+    required property string sectionKey // "" in the done-today section: no reordering
+    required property string blockId
+    required property int place // TaskListModel.Place: 0 alone, 1 member, 2 last member
+    // The delegate's top in the list's content.
+    property real listY: 0
+
+    readonly property bool grouped: root.place !== 0
+    readonly property real inset: root.grouped ? 6 : 0
+
+    height: row.height + (root.place === 2 ? 12 : 6)
+
+    GroupFramePiece {
+        visible: root.grouped
+        width: root.width
+        height: row.height + 6
+        bottomEdge: root.place === 2
+        dropping: watch.dropping
+    }
+
+    DragWatch {
+        id: watch
+        controller: root.controller
+        taskId: root.taskId
+        blockId: root.blockId
+    }
+
+    TaskListRowStub {
+        id: row
+        x: root.inset
+        width: root.width - 2 * root.inset
+        state: root.state
+        space: root.space
+        taskId: root.taskId
+        title: root.title
+        done: root.done
+        canReorder: root.sectionKey !== ""
+        canLink: true
+        linking: watch.linking
+        opacity: watch.hidden ? 0 : 1
+        transform: Translate {
+            y: watch.offset
+            Behavior on y {
+                NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+            }
+        }
+        onReorder: (location, translation, ended) => root.controller.reorder(
+                       root.taskId, root.sectionKey, location.y, translation.y, ended)
+        onLink: (start, location, ended) => root.controller.linkDrag(root.taskId, start, location,
+                                                                     ended)
+    }
+
+    property string reportedBlock: ""
+
+    function report() {
+        if (row.width <= 0)
+            return; // not laid out yet
+        root.controller.reportFrame(root.taskId, Qt.rect(row.x, root.listY, row.width, row.height));
+        if (root.reportedBlock !== "" && root.reportedBlock !== root.blockId)
+            root.controller.forgetPiece(root.reportedBlock, root.taskId);
+        root.reportedBlock = root.grouped ? root.blockId : "";
+        if (root.grouped)
+            root.controller.reportPiece(root.blockId, root.taskId,
+                                        Qt.rect(0, root.listY, root.width, row.height + 6));
+    }
+
+    onListYChanged: report()
+    onBlockIdChanged: report()
+    Connections {
+        target: row
+        function onXChanged() { root.report(); }
+        function onWidthChanged() { root.report(); }
+        function onHeightChanged() { root.report(); }
+    }
+    Component.onCompleted: report()
+    Component.onDestruction: {
+        root.controller.forgetFrame(root.taskId);
+        if (root.reportedBlock !== "")
+            root.controller.forgetPiece(root.reportedBlock, root.taskId);
+    }
+}

@@ -1,0 +1,437 @@
+#include "tasklistmodel.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace moxiwell {
+
+namespace {
+
+using Item = TaskListModel::Item;
+using Kind = TaskListModel::Kind;
+using Place = TaskListModel::Place;
+
+QString rowKey(const QString& id)
+{
+    return QStringLiteral("t:") + id;
+}
+
+Item rowItem(TaskItem task, int section, Place place = Place::Alone, const QString& groupId = {},
+             const QString& blockId = {})
+{
+    Item it;
+    it.kind = Kind::Row;
+    it.key = rowKey(task.id);
+    it.section = section;
+    it.task = std::move(task);
+    it.place = place;
+    it.groupId = groupId;
+    it.blockId = blockId;
+    return it;
+}
+
+Item textItem(Kind kind, const QString& key, const QString& text, const QString& symbol = {})
+{
+    Item it;
+    it.kind = kind;
+    it.key = key;
+    it.text = text;
+    it.symbol = symbol;
+    return it;
+}
+
+// "Без дати · 3" → "БЕЗ ДАТИ · 3": full case mapping, the dot and digits unchanged.
+QString headerTitle(const QString& title, qsizetype count)
+{
+    return (title + QString::number(count)).toUpper();
+}
+
+// Positions (into `seq`) of one longest strictly increasing subsequence.
+std::vector<bool> longestIncreasing(const std::vector<qsizetype>& seq)
+{
+    std::vector<qsizetype> tails;      // index into seq of the smallest tail per length
+    std::vector<qsizetype> prev(seq.size(), -1);
+    for (qsizetype i = 0; i < static_cast<qsizetype>(seq.size()); ++i) {
+        const auto it = std::lower_bound(tails.begin(), tails.end(), i, [&](qsizetype a, qsizetype) {
+            return seq[static_cast<size_t>(a)] < seq[static_cast<size_t>(i)];
+        });
+        if (it != tails.begin())
+            prev[static_cast<size_t>(i)] = *(it - 1);
+        if (it == tails.end())
+            tails.push_back(i);
+        else
+            *it = i;
+    }
+    std::vector<bool> in(seq.size(), false);
+    for (qsizetype i = tails.empty() ? -1 : tails.back(); i >= 0; i = prev[static_cast<size_t>(i)])
+        in[static_cast<size_t>(i)] = true;
+    return in;
+}
+
+} // namespace
+
+TaskListModel::TaskListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void TaskListModel::setStore(Store* store)
+{
+    if (store_ == store)
+        return;
+    if (store_)
+        disconnect(store_, nullptr, this, nullptr);
+    store_ = store;
+    if (store_) {
+        // A reload announces tasks, groups and orders in turn, orders last; a saved order
+        // announces only orders. One rebuild per change: tasks and groups mark the list stale
+        // and the orders signal (or, should it not come, the event loop) rebuilds it.
+        const auto stale = [this] {
+            if (pending_)
+                return;
+            pending_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { if (pending_) refresh(); }, Qt::QueuedConnection);
+        };
+        connect(store_, &Store::tasksChanged, this, stale);
+        connect(store_, &Store::groupsChanged, this, stale);
+        connect(store_, &Store::ordersChanged, this, &TaskListModel::refresh);
+    }
+    emit storeChanged();
+    refresh();
+}
+
+void TaskListModel::setTab(int tab)
+{
+    const std::optional<Tab> t = tabFromRaw(tab);
+    if (!t || *t == tab_)
+        return;
+    tab_ = *t;
+    emit tabChanged();
+    refresh();
+}
+
+void TaskListModel::setProjectFilter(const QString& id)
+{
+    if (filter_ == id)
+        return;
+    filter_ = id;
+    emit projectFilterChanged();
+    refresh();
+}
+
+int TaskListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QVariant TaskListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Item& it = items_[index.row()];
+    switch (role) {
+    case KindRole:
+        return static_cast<int>(it.kind);
+    case KeyRole:
+        return it.key;
+    case TextRole:
+        return it.text;
+    case SymbolRole:
+        return it.symbol;
+    case TaskIdRole:
+        return it.task.id;
+    case TitleRole:
+        return it.task.title;
+    case DoneRole:
+        return !it.task.isOpen();
+    case SectionKeyRole:
+        return it.section >= 0 ? sections_[it.section].key : QString();
+    case GroupIdRole:
+        return it.groupId;
+    case BlockIdRole:
+        return it.blockId;
+    case CountRole:
+        return it.count;
+    case PlaceRole:
+        return static_cast<int>(it.place);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TaskListModel::roleNames() const
+{
+    return {{KindRole, "kind"},       {KeyRole, "key"},           {TextRole, "text"},
+            {SymbolRole, "symbol"},   {TaskIdRole, "taskId"},     {TitleRole, "title"},
+            {DoneRole, "done"},       {SectionKeyRole, "sectionKey"}, {GroupIdRole, "groupId"},
+            {BlockIdRole, "blockId"}, {CountRole, "count"},       {PlaceRole, "place"}};
+}
+
+QStringList TaskListModel::sectionIds(const QString& key) const
+{
+    if (key.isEmpty())
+        return {};
+    for (const Section& s : sections_)
+        if (s.key == key)
+            return s.ids;
+    return {};
+}
+
+QString TaskListModel::titleOf(const QString& id) const
+{
+    const int at = indexOfTask(id);
+    return at < 0 ? QString() : items_[at].task.title;
+}
+
+int TaskListModel::indexOfTask(const QString& id) const
+{
+    if (id.isEmpty())
+        return -1;
+    const QString key = rowKey(id);
+    for (qsizetype i = 0; i < items_.size(); ++i)
+        if (items_[i].key == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+Lists TaskListModel::currentLists() const
+{
+    std::optional<QString> filter;
+    if (!filter_.isEmpty())
+        filter = filter_;
+    return Lists(store_->tasks(), store_->now(), store_->calendar(), filter);
+}
+
+QStringList TaskListModel::orderedIds(const QString& key) const
+{
+    if (!store_)
+        return {};
+    const Lists lists = currentLists();
+    QList<TaskItem> tasks = lists.tasksFor(Tab::Today);
+    if (key == QLatin1String("all"))
+        tasks.append(lists.tasksFor(Tab::Upcoming));
+    QStringList out;
+    for (const TaskItem& t : Lists::ordered(std::move(tasks), store_->orders().value(key)))
+        out.append(t.id);
+    return out;
+}
+
+QStringList TaskListModel::allSectionIds() const
+{
+    if (!store_)
+        return {};
+    QList<Section> sections;
+    (void)build(currentLists(), Tab::All, store_->orders(), store_->groups(), &sections);
+    return sections.isEmpty() ? QStringList() : sections.first().ids;
+}
+
+QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
+                                                const Store::Orders& orders,
+                                                const QList<TaskGroup>& groups,
+                                                QList<Section>* sectionsOut)
+{
+    QList<Item> out;
+    QList<Section> sections;
+    const auto addSection = [&](QList<TaskItem> tasks, const QString& key) {
+        if (!key.isEmpty())
+            tasks = Lists::ordered(std::move(tasks), orders.value(key));
+        const QList<Block> blocks = Lists::blocks(std::move(tasks), groups);
+        const int index = static_cast<int>(sections.size());
+        Section section{key, {}};
+        section.ids.reserve(blocks.size());
+        out.reserve(out.size() + blocks.size() + 2);
+        for (const Block& b : blocks) {
+            if (b.kind == Block::Kind::Task) {
+                section.ids.append(b.task.id);
+                out.append(rowItem(b.task, index));
+                continue;
+            }
+            const QString blockId = b.id();
+            Item head = textItem(Kind::GroupHeader, blockId, b.group.name);
+            head.section = index;
+            head.groupId = b.group.id;
+            head.blockId = blockId;
+            head.count = static_cast<int>(b.members.size());
+            out.append(std::move(head));
+            for (qsizetype m = 0; m < b.members.size(); ++m) {
+                section.ids.append(b.members[m].id);
+                out.append(rowItem(b.members[m], index,
+                                   m + 1 == b.members.size() ? Place::LastMember : Place::Member,
+                                   b.group.id, blockId));
+            }
+        }
+        sections.append(std::move(section));
+    };
+
+    if (tab == Tab::Calendar) {
+        if (sectionsOut)
+            sectionsOut->clear();
+        return out;
+    }
+    const QList<TaskItem> today = lists.tasksFor(Tab::Today);
+    if (tab == Tab::Today) {
+        addSection(today, QStringLiteral("today"));
+        if (today.isEmpty())
+            out.append(textItem(Kind::Empty, QStringLiteral("e:today"),
+                                QStringLiteral("На сьогодні все чисто"), QStringLiteral("sun.max")));
+    } else {
+        QList<TaskItem> dated = today;
+        dated.append(lists.tasksFor(Tab::Upcoming));
+        const bool noDated = dated.isEmpty();
+        addSection(std::move(dated), QStringLiteral("all"));
+        QList<TaskItem> ideas = lists.tasksFor(Tab::Ideas);
+        if (!ideas.isEmpty()) {
+            out.append(textItem(Kind::Header, QStringLiteral("s:ideas"),
+                                headerTitle(QStringLiteral("Без дати · "), ideas.size())));
+            addSection(std::move(ideas), QStringLiteral("ideas"));
+        } else if (noDated) {
+            out.append(textItem(Kind::Empty, QStringLiteral("e:all"),
+                                QStringLiteral("Задач немає. Напиши першу вгорі"),
+                                QStringLiteral("tray")));
+        }
+    }
+
+    QList<TaskItem> done = lists.doneFor(tab);
+    if (!done.isEmpty()) {
+        out.append(textItem(Kind::Header, QStringLiteral("s:done"),
+                            headerTitle(QStringLiteral("Виконано сьогодні · "), done.size())));
+        addSection(std::move(done), QString());
+    }
+    out.append(textItem(Kind::History, QStringLiteral("x:history"),
+                        QStringLiteral("Історія виконаних"),
+                        QStringLiteral("clock.arrow.circlepath")));
+    if (sectionsOut)
+        *sectionsOut = std::move(sections);
+    return out;
+}
+
+void TaskListModel::refresh()
+{
+    pending_ = false;
+    QList<Section> sections;
+    QList<Item> next;
+    if (store_)
+        next = build(currentLists(), tab_, store_->orders(), store_->groups(), &sections);
+    // The sections first: rows read their section's key, which the diff compares by index.
+    sections_ = std::move(sections);
+    apply(std::move(next));
+}
+
+void TaskListModel::apply(QList<Item> next)
+{
+    const qsizetype oldSize = items_.size();
+    const qsizetype newSize = next.size();
+    qsizetype head = 0;
+    while (head < oldSize && head < newSize && items_[head].key == next[head].key)
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldSize - head && tail < newSize - head
+           && items_[oldSize - 1 - tail].key == next[newSize - 1 - tail].key)
+        ++tail;
+    if (head < oldSize - tail || head < newSize - tail)
+        applyWindow(head, next, newSize - tail);
+
+    // Same rows in the same places now; announce those whose content changed.
+    bool changed = false;
+    qsizetype runStart = -1;
+    const auto flush = [&](qsizetype end) {
+        if (runStart < 0)
+            return;
+        emit dataChanged(index(static_cast<int>(runStart)), index(static_cast<int>(end - 1)));
+        runStart = -1;
+        changed = true;
+    };
+    for (qsizetype i = 0; i < newSize; ++i) {
+        if (items_[i] == next[i]) {
+            flush(i);
+            continue;
+        }
+        items_[i] = std::move(next[i]);
+        if (runStart < 0)
+            runStart = i;
+    }
+    flush(newSize);
+    if (changed || oldSize != newSize)
+        emit refreshed();
+}
+
+// Turns items_[from, end of the old window) into next[from, nextEnd): removals, then moves
+// of the rows outside one longest run that kept its order, then insertions. The rows past
+// the window are equal by key in both lists and stay where they are.
+void TaskListModel::applyWindow(qsizetype from, const QList<Item>& next, qsizetype nextEnd)
+{
+    const qsizetype suffix = next.size() - nextEnd;
+    QSet<QString> nextKeys;
+    nextKeys.reserve(nextEnd - from);
+    for (qsizetype i = from; i < nextEnd; ++i)
+        nextKeys.insert(next[i].key);
+
+    // 1. Removals, in runs, from the back.
+    for (qsizetype i = items_.size() - suffix - 1; i >= from;) {
+        if (nextKeys.contains(items_[i].key)) {
+            --i;
+            continue;
+        }
+        qsizetype first = i;
+        while (first - 1 >= from && !nextKeys.contains(items_[first - 1].key))
+            --first;
+        beginRemoveRows({}, static_cast<int>(first), static_cast<int>(i));
+        items_.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first - 1;
+    }
+
+    // 2. Moves. `kept` is the target order of the rows that stay; the rows on one longest
+    //    run of increasing old positions keep their place, every other row moves once, to
+    //    just after the row that precedes it in the target order.
+    qsizetype curEnd = items_.size() - suffix;
+    QHash<QString, qsizetype> oldPos;
+    oldPos.reserve(curEnd - from);
+    for (qsizetype i = from; i < curEnd; ++i)
+        oldPos.insert(items_[i].key, i);
+    QStringList kept;
+    std::vector<qsizetype> positions;
+    for (qsizetype i = from; i < nextEnd; ++i)
+        if (const auto it = oldPos.constFind(next[i].key); it != oldPos.cend()) {
+            kept.append(next[i].key);
+            positions.push_back(*it);
+        }
+    const std::vector<bool> stays = longestIncreasing(positions);
+    const auto find = [&](const QString& key) {
+        for (qsizetype i = from; i < curEnd; ++i)
+            if (items_[i].key == key)
+                return i;
+        return qsizetype(-1);
+    };
+    for (qsizetype k = 0; k < kept.size(); ++k) {
+        if (stays[static_cast<size_t>(k)])
+            continue;
+        const qsizetype at = find(kept[k]);
+        const qsizetype dest = k == 0 ? from : find(kept[k - 1]) + 1;
+        if (dest == at || dest == at + 1)
+            continue;
+        beginMoveRows({}, static_cast<int>(at), static_cast<int>(at), {}, static_cast<int>(dest));
+        items_.move(at, dest > at ? dest - 1 : dest);
+        endMoveRows();
+    }
+
+    // 3. Insertions: every key out of place now is a new row.
+    for (qsizetype i = from; i < nextEnd;) {
+        if (i < curEnd && items_[i].key == next[i].key) {
+            ++i;
+            continue;
+        }
+        qsizetype last = i;
+        while (last + 1 < nextEnd && !oldPos.contains(next[last + 1].key))
+            ++last;
+        beginInsertRows({}, static_cast<int>(i), static_cast<int>(last));
+        items_.insert(i, last - i + 1, Item{});
+        for (qsizetype j = i; j <= last; ++j)
+            items_[j] = next[j];
+        endInsertRows();
+        curEnd += last - i + 1;
+        i = last + 1;
+    }
+}
+
+} // namespace moxiwell

@@ -1,0 +1,134 @@
+#pragma once
+// The task list's rows: the sections of a tab, each in its saved manual order with grouped
+// tasks gathered into group blocks, then the tasks done today and the history button,
+// flattened into one list for a ListView. A group block becomes its header line followed by
+// its member rows, so that rows are built only when they scroll into view however large a
+// group is. Every publish of the store is applied as the smallest set of removals, moves,
+// insertions and data changes that turns the old rows into the new ones.
+
+#include "model/lists.h"
+#include "model/records.h"
+#include "model/store.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+namespace moxiwell {
+
+class TaskListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(moxiwell::Store* store READ store WRITE setStore NOTIFY storeChanged)
+    // The tab shown (raw Tab value) and the category filter ("" for none).
+    Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
+    Q_PROPERTY(QString projectFilter READ projectFilter WRITE setProjectFilter NOTIFY
+                   projectFilterChanged)
+
+public:
+    enum class Kind { Header, Empty, GroupHeader, Row, History };
+    Q_ENUM(Kind)
+    // Where a row stands: alone, inside a group block, or as the block's last member.
+    enum class Place { Alone, Member, LastMember };
+    Q_ENUM(Place)
+
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        KeyRole,
+        TextRole,       // header title (upper case), empty-state text, group name
+        SymbolRole,     // empty-state symbol
+        TaskIdRole,
+        TitleRole,
+        DoneRole,
+        SectionKeyRole, // "today", "all", "ideas"; "" for the done-today rows
+        GroupIdRole,
+        BlockIdRole,    // the group block's id for its header and its member rows
+        CountRole,      // visible members of a group block
+        PlaceRole,
+    };
+    Q_ENUM(Role)
+
+    // One row of the list.
+    struct Item {
+        Kind kind = Kind::Row;
+        QString key{};     // identity across publishes
+        QString text{};
+        QString symbol{};
+        int section = -1;  // index into sections(), rows and group headers
+        TaskItem task{};   // Kind::Row
+        QString groupId{};
+        QString blockId{};
+        int count = 0;
+        Place place = Place::Alone;
+
+        friend bool operator==(const Item&, const Item&) = default;
+    };
+    // The ids a section shows, in display order (group members at their block), and the key
+    // its manual order is saved under ("" for the done-today section).
+    struct Section {
+        QString key{};
+        QStringList ids{};
+        friend bool operator==(const Section&, const Section&) = default;
+    };
+
+    explicit TaskListModel(QObject* parent = nullptr);
+
+    [[nodiscard]] Store* store() const { return store_; }
+    void setStore(Store* store);
+    [[nodiscard]] int tab() const { return rawValue(tab_); }
+    void setTab(int tab);
+    [[nodiscard]] QString projectFilter() const { return filter_; }
+    void setProjectFilter(const QString& id);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+    [[nodiscard]] const QList<Item>& items() const { return items_; }
+    [[nodiscard]] const QList<Section>& sections() const { return sections_; }
+
+    // The section id list of the section saved under `key` ("today", "all", "ideas"), as
+    // shown now; empty when the tab has no such section.
+    Q_INVOKABLE [[nodiscard]] QStringList sectionIds(const QString& key) const;
+    // The title of a listed task ("" when it is not listed).
+    Q_INVOKABLE [[nodiscard]] QString titleOf(const QString& id) const;
+    // The list position of a task's row, or -1.
+    Q_INVOKABLE [[nodiscard]] int indexOfTask(const QString& id) const;
+
+    // Lists the staged scenes start from, computed from the store whatever tab is shown:
+    // the today list in its "today" order, and the today and upcoming lists together in the
+    // "all" order, without blocks; and the "all" section id list (blocks formed).
+    [[nodiscard]] QStringList orderedIds(const QString& key) const;
+    [[nodiscard]] QStringList allSectionIds() const;
+
+    // The rows of a tab, as the list shows them (pure: the store's published values).
+    [[nodiscard]] static QList<Item> build(const Lists& lists, Tab tab, const Store::Orders& orders,
+                                           const QList<TaskGroup>& groups,
+                                           QList<Section>* sections = nullptr);
+
+    // Rebuilds from the store and applies the difference.
+    void refresh();
+
+signals:
+    void storeChanged();
+    void tabChanged();
+    void projectFilterChanged();
+    // After every refresh that changed something.
+    void refreshed();
+
+private:
+    [[nodiscard]] Lists currentLists() const;
+    void apply(QList<Item> next);
+    void applyWindow(qsizetype from, const QList<Item>& next, qsizetype nextEnd);
+
+    QPointer<Store> store_;
+    Tab tab_ = Tab::Today;
+    QString filter_;
+    QList<Item> items_;
+    QList<Section> sections_;
+    bool pending_ = false;
+};
+
+} // namespace moxiwell

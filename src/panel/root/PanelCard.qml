@@ -1,0 +1,99 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Moxiwell
+
+// The card: the card shape in the background colour with its shadow, the content laid out
+// at the open size and revealed by the card's frame and clip, and the open sheet over the
+// content. The root sizes and places it.
+Item {
+    id: root
+
+    required property Store store
+    required property PanelState state
+    required property AppSettings settings
+    required property Staging staging
+    required property panelLayout layout
+    required property PanelMotion motion
+
+    // Shadows, the rounded clip and the blur need shaders; the software renderer draws the
+    // card without them (a plain fill and a rectangular clip).
+    readonly property bool effects: GraphicsInfo.api !== GraphicsInfo.Software
+                                    && GraphicsInfo.api !== GraphicsInfo.Unknown
+
+    opacity: root.layout.cardOpacity
+    scale: root.layout.cardScale
+    transformOrigin: Item.Top
+
+    Behavior on opacity { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.005 } }
+    Behavior on scale { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.001 } }
+
+    CardShape {
+        id: shape
+        anchors.fill: parent
+        radius: root.layout.cardRadius
+        color: AppPalette.background
+
+        Behavior on radius { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.1 } }
+    }
+
+    DropShadow {
+        id: shadow
+        objectName: "cardShadow"
+        visible: root.effects
+        anchors.fill: parent
+        source: shape
+        transparentBorder: true
+        radius: 30
+        samples: 61
+        horizontalOffset: 0
+        verticalOffset: 14
+        color: Qt.rgba(AppPalette.shadow.r, AppPalette.shadow.g, AppPalette.shadow.b,
+                       AppPalette.shadow.a * fade)
+        property real fade: root.layout.shadowOpacity
+        Behavior on fade { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.005 } }
+    }
+
+    // Content and sheet, clipped to the card shape; they share its opacity and blur.
+    Item {
+        id: clip
+        anchors.fill: parent
+        clip: true
+        layer.enabled: root.effects
+        layer.effect: OpacityMask { maskSource: shape }
+
+        Item {
+            id: inner
+            objectName: "cardContent"
+            width: root.layout.openWidth
+            height: root.layout.openHeight
+            anchors.horizontalCenter: parent.horizontalCenter
+            property real blur: root.layout.contentBlur
+            opacity: root.layout.contentOpacity
+            visible: opacity > 0
+
+            Behavior on blur { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.05 } }
+            Behavior on opacity { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.005 } }
+
+            layer.enabled: root.effects && blur > 0.05
+            layer.effect: FastBlur { radius: inner.blur }
+
+            PanelContent {
+                id: content
+                objectName: "content"
+                anchors.fill: parent
+                store: root.store
+                state: root.state
+                staging: root.staging
+            }
+
+            // The open sheet (categories, settings or history) lies over the content.
+            Item {
+                id: sheetOverlay
+                objectName: "sheetOverlay"
+                anchors.fill: parent
+                visible: root.state.sheet >= 0
+            }
+        }
+    }
+}

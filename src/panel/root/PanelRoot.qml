@@ -1,0 +1,113 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Moxiwell
+
+// The panel window's view: the card that grows out of the top of the screen when the panel
+// opens (with its content and the open sheet), the widget column beside it, and the world
+// laid over everything while it is open. Every number comes from PanelLayout.
+Item {
+    id: root
+
+    required property Store store
+    required property PanelState state
+    required property AppSettings settings
+    required property Staging staging
+    required property WorldModel world
+
+    // The forest tile's frame in the root's coordinates, as the column last reported it.
+    readonly property rect tileRect: Qt.rect(column.x + column.forestRect.x,
+        column.y + column.forestRect.y, column.forestRect.width, column.forestRect.height)
+    readonly property panelLayout layout: PanelLayouts.layout(root.state.geometry,
+        root.state.isOpen, root.state.worldOpen, root.width, root.height)
+    readonly property rect worldRect: PanelLayouts.worldFrame(root.width, root.height,
+        root.state.worldOpen, root.tileRect)
+
+    anchors.fill: parent
+
+    PanelMotion {
+        id: motion
+        state: root.state
+    }
+
+    PanelCard {
+        id: card
+        objectName: "card"
+        store: root.store
+        state: root.state
+        settings: root.settings
+        staging: root.staging
+        layout: root.layout
+        motion: motion
+        y: 0
+        x: (root.width - width) / 2 + shift
+        width: root.layout.cardWidth
+        height: root.layout.cardHeight
+        property real shift: root.layout.cardShift
+
+        Behavior on shift { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.25 } }
+        Behavior on width { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.25 } }
+        Behavior on height { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.25 } }
+
+        // The drawn size, for the controller's check that the panel did not freeze.
+        onWidthChanged: root.state.cardDrawn = Qt.size(width, height)
+        onHeightChanged: root.state.cardDrawn = Qt.size(width, height)
+        Component.onCompleted: root.state.cardDrawn = Qt.size(width, height)
+    }
+
+    WidgetColumn {
+        id: column
+        objectName: "column"
+        store: root.store
+        state: root.state
+        x: root.width / 2 + offset
+        y: root.layout.columnY
+        width: root.layout.columnWidth
+        opacity: root.layout.columnOpacity
+        property real offset: root.layout.columnOffset
+
+        Behavior on offset {
+            SequentialAnimation {
+                PauseAnimation { duration: motion.column.delay }
+                SpringAnimation { spring: motion.column.spring; damping: motion.column.damping; epsilon: 0.25 }
+            }
+        }
+        Behavior on opacity {
+            SequentialAnimation {
+                PauseAnimation { duration: motion.column.delay }
+                SpringAnimation { spring: motion.column.spring; damping: motion.column.damping; epsilon: 0.005 }
+            }
+        }
+    }
+
+    WorldFrame {
+        id: worldFrame
+        objectName: "worldFrame"
+        open: root.state.worldOpen
+        ready: root.world.ready
+        x: root.worldRect.x
+        y: root.worldRect.y
+        width: root.worldRect.width
+        height: root.worldRect.height
+        opacity: root.layout.worldOpacity
+        visible: opacity > 0
+
+        Behavior on x { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.25 } }
+        Behavior on y { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.25 } }
+        Behavior on width { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.25 } }
+        Behavior on height { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.25 } }
+        Behavior on opacity { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.005 } }
+    }
+
+    // The world page's web view goes here once the world's views exist: shown only while the
+    // world page is on and a web view exists.
+    Item {
+        id: worldPage
+        objectName: "worldWebView"
+        x: root.layout.worldFull.x
+        y: root.layout.worldFull.y
+        width: root.layout.worldFull.width
+        height: root.layout.worldFull.height
+        visible: false
+    }
+}

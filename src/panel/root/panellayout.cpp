@@ -1,0 +1,144 @@
+#include "panel/root/panellayout.h"
+
+#include "app/window/panelstate.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace moxiwell {
+
+namespace {
+// QML's SpringAnimation advances in steps of 16 ms.
+constexpr double springStep = 0.016;
+} // namespace
+
+QSizeF PanelLayout::openSize(const PanelGeometry& geometry)
+{
+    if (geometry.wide) {
+        // W − 48 − 14 − 236: 24 pt margins on both sides, the gap and the column.
+        return {geometry.screenSize.width() - 298, geometry.screenSize.height() - 24};
+    }
+    return {compactWidth, compactHeight};
+}
+
+PanelLayout PanelLayout::compute(const PanelGeometry& geometry, bool open, bool worldOpen,
+                                 QSizeF root)
+{
+    PanelLayout l;
+    const QSizeF opened = openSize(geometry);
+    l.openWidth = opened.width();
+    l.openHeight = opened.height();
+    if (open) {
+        l.cardWidth = opened.width();
+        l.cardHeight = opened.height();
+        l.cardRadius = openRadius;
+    } else {
+        l.cardWidth = geometry.notchWidth;
+        l.cardHeight = geometry.topInset;
+        l.cardRadius = closedRadius;
+    }
+    l.cardShift = open && geometry.wide ? wideShift : 0;
+    l.cardX = (root.width() - l.cardWidth) / 2 + l.cardShift;
+    l.contentOpacity = open ? 1 : 0;
+    l.contentBlur = open ? 0 : closedBlur;
+    l.shadowOpacity = open ? openShadowOpacity : 0;
+    l.cardOpacity = worldOpen ? 0 : 1;
+    l.cardScale = worldOpen ? worldCardScale : 1;
+
+    // The column is centred in the root and then offset by half the open card, the wide
+    // shift (open or not), the gap and half its own width; 28 pt further left while closed.
+    const double shift = geometry.wide ? wideShift : 0;
+    const double offsetX = opened.width() / 2 + shift + columnGap + columnWidthPt / 2
+        + (open ? 0 : columnClosedShift);
+    l.columnOffset = offsetX - columnWidthPt / 2;
+    l.columnX = root.width() / 2 + l.columnOffset;
+    l.columnY = geometry.topInset + columnTopGap;
+    l.columnOpacity = open && !worldOpen ? 1 : 0;
+
+    l.worldFull = QRectF(16, 0, root.width() - 32, root.height() - 16);
+    l.worldOpacity = worldOpen ? 1 : 0;
+    return l;
+}
+
+QRectF PanelLayout::worldFrame(QSizeF root, bool worldOpen, QRectF tileRect)
+{
+    const QRectF r = worldOpen ? QRectF(16, 0, root.width() - 32, root.height() - 16) : tileRect;
+    return {r.x(), r.y(), std::max(1.0, r.width()), std::max(1.0, r.height())};
+}
+
+SpringParameters SpringParameters::of(double response, double dampingFraction, int delay)
+{
+    const double stiffness = std::pow(2 * std::numbers::pi / response, 2);
+    const double friction = 4 * std::numbers::pi * dampingFraction / response;
+    return {.spring = stiffness * springStep, .damping = friction * springStep, .delay = delay};
+}
+
+PanelLayout PanelLayouts::layout(const PanelGeometry& geometry, bool open, bool worldOpen,
+                                 double width, double height)
+{
+    return PanelLayout::compute(geometry, open, worldOpen, QSizeF(width, height));
+}
+
+QRectF PanelLayouts::worldFrame(double width, double height, bool worldOpen,
+                                const QRectF& tileRect)
+{
+    return PanelLayout::worldFrame(QSizeF(width, height), worldOpen, tileRect);
+}
+
+SpringParameters PanelLayouts::spring(double response, double dampingFraction, int delay)
+{
+    return SpringParameters::of(response, dampingFraction, delay);
+}
+
+PanelMotion::PanelMotion(QObject* parent) : QObject(parent) {}
+
+SpringParameters PanelMotion::opening() { return SpringParameters::of(0.42, 0.8); }
+SpringParameters PanelMotion::closing() { return SpringParameters::of(0.3, 1.0); }
+SpringParameters PanelMotion::wideSwitch() { return SpringParameters::of(0.45, 0.86); }
+SpringParameters PanelMotion::world() { return SpringParameters::of(0.55, 0.86); }
+SpringParameters PanelMotion::columnIn() { return SpringParameters::of(0.42, 0.85, 100); }
+SpringParameters PanelMotion::columnOut() { return SpringParameters::of(0.42, 0.85, 0); }
+
+void PanelMotion::setCard(SpringParameters s)
+{
+    if (m_card == s)
+        return;
+    m_card = s;
+    emit cardChanged();
+}
+
+void PanelMotion::setColumn(SpringParameters s)
+{
+    if (m_column == s)
+        return;
+    m_column = s;
+    emit columnChanged();
+}
+
+void PanelMotion::setState(PanelState* state)
+{
+    if (m_state == state)
+        return;
+    if (m_state)
+        disconnect(m_state, nullptr, this, nullptr);
+    m_state = state;
+    if (m_state) {
+        m_wide = m_state->geometry().wide;
+        connect(m_state, &PanelState::isOpenChanged, this, [this] {
+            const bool open = m_state->isOpen();
+            setCard(open ? opening() : closing());
+            setColumn(open ? columnIn() : columnOut());
+        });
+        // Only the wide switch counts: a new screen on opening moves with the opening.
+        connect(m_state, &PanelState::geometryChanged, this, [this] {
+            const bool wide = m_state->geometry().wide;
+            if (wide != m_wide)
+                setCard(wideSwitch());
+            m_wide = wide;
+        });
+        connect(m_state, &PanelState::worldOpenChanged, this, [this] { setCard(world()); });
+    }
+    emit stateChanged();
+}
+
+} // namespace moxiwell

@@ -1,0 +1,11 @@
+# The widget column's tiles: today, next and forest, with their view-model.
+moxiwell_sources(
+  tilemodel.h tilemodel.cpp
+)
+moxiwell_qml(
+  Tile.qml
+  TodayTile.qml
+  NextTile.qml
+  ForestTile.qml
+  ProgressRing.qml
+)

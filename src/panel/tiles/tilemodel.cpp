@@ -1,0 +1,156 @@
+#include "panel/tiles/tilemodel.h"
+
+#include "app/theme/formatters.h"
+#include "app/theme/palette.h"
+
+namespace moxiwell {
+
+double TodaySummary::progress() const
+{
+    return total() == 0 ? 0.0 : double(done) / double(total());
+}
+
+QString TodaySummary::caption() const
+{
+    return remaining > 0 ? QStringLiteral("залишилось") : QStringLiteral("все зроблено");
+}
+
+QString TodaySummary::ringLabel() const
+{
+    return QStringLiteral("%1/%2").arg(done).arg(total());
+}
+
+TodaySummary todaySummary(const Lists& lists)
+{
+    return {.remaining = lists.tasksFor(Tab::Today).size(), .done = lists.doneToday().size()};
+}
+
+NextSummary nextSummary(const std::optional<TaskItem>& task, const std::optional<Project>& project,
+                        qint64 nowMs, const Calendar& calendar)
+{
+    if (!task || !task->dueAt)
+        return {};
+    return {.hasTask = true,
+            .time = formatDate(DateFormat::Time, *task->dueAt, calendar),
+            .countdown = countdownText(*task->dueAt, nowMs),
+            .title = task->title,
+            .color = project ? std::optional(project->color) : std::nullopt};
+}
+
+std::optional<QString> ForestSummary::streakText() const
+{
+    if (streak <= 0)
+        return std::nullopt;
+    return QString::number(streak) + QStringLiteral(" дн. поспіль");
+}
+
+QString treeNoun(int count)
+{
+    const int mod10 = count % 10;
+    const int mod100 = count % 100;
+    if (mod10 == 1 && mod100 != 11)
+        return QStringLiteral("дерево");
+    if (mod10 >= 2 && mod10 <= 4 && (mod100 < 12 || mod100 > 14))
+        return QStringLiteral("дерева");
+    return QStringLiteral("дерев");
+}
+
+QString ForestSummary::weekText() const
+{
+    return QString::number(week) + QLatin1Char(' ') + treeNoun(week)
+        + QStringLiteral(" цього тижня");
+}
+
+ForestSummary forestSummary(const QList<qint64>& completions, qint64 nowMs,
+                            const Calendar& calendar)
+{
+    ForestSummary f;
+    f.grid = Lists::heat(completions, ForestSummary::weeks, nowMs, calendar);
+    f.streak = Lists::streak(completions, nowMs, calendar);
+    if (!f.grid.isEmpty()) {
+        for (const std::optional<int>& day : f.grid.last())
+            f.week += day.value_or(0);
+    }
+    return f;
+}
+
+QColor forestCellColor(std::optional<int> level, const Palette& palette)
+{
+    if (!level)
+        return palette.background();
+    if (*level <= 0)
+        return palette.raised();
+    QColor c = palette.success();
+    if (*level == 1)
+        c.setAlphaF(float(c.alphaF() * 0.35));
+    else if (*level == 2)
+        c.setAlphaF(float(c.alphaF() * 0.6));
+    return c;
+}
+
+TileModel::TileModel(QObject* parent) : QObject(parent)
+{
+    connect(Palette::instance(), &Palette::lightChanged, this, &TileModel::changed);
+}
+
+void TileModel::setStore(Store* store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (m_store) {
+        connect(m_store, &Store::tasksChanged, this, &TileModel::refresh);
+        connect(m_store, &Store::completionsChanged, this, &TileModel::refresh);
+        connect(m_store, &Store::projectsChanged, this, &TileModel::refresh);
+    }
+    emit storeChanged();
+    refresh();
+}
+
+void TileModel::refresh()
+{
+    if (!m_store) {
+        m_today = {};
+        m_next = {};
+        m_forest = {};
+    } else {
+        const qint64 now = clock ? clock() : nowMs();
+        const Lists lists(m_store->tasks(), now, calendar);
+        m_today = todaySummary(lists);
+        const std::optional<TaskItem> next = lists.next();
+        m_next = nextSummary(next, next ? m_store->project(next->projectId) : std::nullopt, now,
+                             calendar);
+        m_forest = forestSummary(m_store->completions(), now, calendar);
+    }
+    emit changed();
+}
+
+QColor TileModel::nextColor() const
+{
+    return m_next.color ? Palette::hex(*m_next.color) : Palette::instance()->accent();
+}
+
+QList<int> TileModel::forestLevels() const
+{
+    QList<int> out;
+    for (const HeatWeek& week : m_forest.grid) {
+        for (const std::optional<int>& day : week)
+            out.append(day.value_or(-1));
+    }
+    return out;
+}
+
+QVariantList TileModel::forestColors() const
+{
+    QVariantList out;
+    const Palette& palette = *Palette::instance();
+    for (const HeatWeek& week : m_forest.grid) {
+        for (const std::optional<int>& day : week)
+            out.append(forestCellColor(day, palette));
+    }
+    return out;
+}
+
+} // namespace moxiwell

@@ -1,0 +1,90 @@
+// No "pragma ComponentBehavior: Bound" here: Qt 6.4's Loader refuses to build bound
+// components ("Cannot instantiate bound component outside its creation context").
+import QtQuick
+import Moxiwell
+
+// The sheet that PanelState.sheet names, laid over the panel card's content (fill the
+// content's area with it). A sheet fades in when it is named and out when it is closed;
+// switching from one sheet to another swaps them at once. A sheet shown anew is built
+// anew, so it starts with fresh view-local state (no category editor open).
+Item {
+    id: root
+
+    required property Store store
+    required property PanelState state
+    required property AppSettings settings
+    required property Staging staging
+
+    // The sheet on screen (PanelSheet's value; -1 for none). It lags state.sheet only while
+    // a closing sheet fades out.
+    property int shown: -1
+
+    visible: root.shown >= 0
+    opacity: 0
+
+    function follow() {
+        fade.stop();
+        if (root.state.sheet >= 0) {
+            root.shown = -1; // unload first: a sheet shown anew starts afresh
+            root.shown = root.state.sheet;
+            fade.to = 1;
+        } else {
+            fade.to = 0;
+        }
+        fade.start();
+    }
+
+    Component.onCompleted: root.follow()
+
+    Connections {
+        target: root.state
+        function onSheetChanged() {
+            root.follow();
+        }
+    }
+
+    NumberAnimation {
+        id: fade
+        target: root
+        property: "opacity"
+        duration: 200
+        easing.type: Easing.OutCubic
+        onFinished: {
+            if (root.state.sheet < 0)
+                root.shown = -1;
+        }
+    }
+
+    Loader {
+        objectName: "sheetLoader"
+        anchors.fill: parent
+        sourceComponent: root.shown === 0 ? categoriesSheet
+                       : root.shown === 1 ? settingsSheet
+                       : root.shown === 2 ? historySheet : null
+    }
+
+    Component {
+        id: categoriesSheet
+        CategoriesSheet {
+            store: root.store
+            state: root.state
+        }
+    }
+
+    // The settings sheet (settings, state, its tab starting at staging.settingsStartTab)
+    // goes here.
+    Component {
+        id: settingsSheet
+        Item {
+            objectName: "settingsSheetPending"
+        }
+    }
+
+    // The history sheet (store, state) goes here.
+    Component {
+        id: historySheet
+        Item {
+            objectName: "historySheetPending"
+        }
+    }
+}

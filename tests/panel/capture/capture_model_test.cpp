@@ -1,0 +1,351 @@
+#include "capture_test_support.h"
+
+#include "app/theme/palette.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace moxiwell;
+using namespace moxiwell::test;
+
+namespace {
+
+std::vector<CaptureChip::Kind> kinds(const QList<CaptureChip>& chips)
+{
+    std::vector<CaptureChip::Kind> out;
+    for (const CaptureChip& c : chips)
+        out.push_back(c.kind);
+    return out;
+}
+
+} // namespace
+
+TEST(CaptureModel, StartsEmptyClosedAndWithAPlainDraft)
+{
+    CaptureRig rig;
+    EXPECT_EQ(rig.model.text(), QString());
+    EXPECT_FALSE(rig.model.composing());
+    EXPECT_EQ(rig.model.draft().priority, Priority::Normal);
+    EXPECT_FALSE(rig.model.draft().projectId);
+    EXPECT_EQ(rig.model.draft(), emptyDraft());
+
+    // The screenshot mode's staged composer starts open; only the first staging counts.
+    Staging staged;
+    staged.setSnapshotCompose(true);
+    CaptureModel model;
+    model.setStaging(&staged);
+    EXPECT_TRUE(model.composing());
+    model.setStaging(&rig.staging);
+    EXPECT_TRUE(model.composing());
+
+    // Without one handed in, the model makes its dictation once and keeps it.
+    CaptureModel own;
+    Dictation* first = own.dictation();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(own.dictation(), first);
+}
+
+TEST(CaptureModel, SubmitLeavesTheTodayTabForTasksNotListedThere)
+{
+    struct Case {
+        const char* line;
+        Tab from;
+        Tab to;
+    };
+    const Case cases[] = {
+        {"Купити молоко завтра", Tab::Today, Tab::All},
+        {"Купити молоко завтра", Tab::All, Tab::All},
+        {"Купити молоко завтра", Tab::Upcoming, Tab::Upcoming},
+        {"Купити молоко", Tab::Today, Tab::All}, // an idea
+        {"Купити молоко", Tab::Ideas, Tab::Ideas},
+        {"Купити молоко сьогодні", Tab::Today, Tab::Today},
+        {"Купити молоко 18:00", Tab::Today, Tab::Today},
+        {"Купити молоко сьогодні 9:00", Tab::Today, Tab::Today}, // past, still today
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CaptureRig rig;
+        rig.state.setTab(c.from);
+        rig.model.setText(QString::fromUtf8(c.line));
+        EXPECT_TRUE(rig.model.submit());
+        ASSERT_TRUE(rig.only());
+        EXPECT_EQ(rig.only()->title, QStringLiteral("Купити молоко"));
+        EXPECT_EQ(rig.state.tab(), c.to);
+        EXPECT_EQ(rig.model.text(), QString());
+    }
+}
+
+TEST(CaptureModel, SubmitStoresWhatTheLineSays)
+{
+    CaptureRig rig;
+    rig.model.setText(QStringLiteral("Купити молоко завтра 9:30 #Personal !"));
+    ASSERT_TRUE(rig.model.submit());
+    ASSERT_TRUE(rig.only());
+    const TaskItem t = *rig.only();
+    EXPECT_EQ(t.title, QStringLiteral("Купити молоко"));
+    EXPECT_EQ(t.dueAt, rig.at(16, 9, 30));
+    EXPECT_EQ(t.remindBefore, 0);
+    EXPECT_EQ(t.projectId, rig.projectId(QStringLiteral("Personal")));
+    EXPECT_EQ(t.priority, Priority::High);
+}
+
+TEST(CaptureModel, BlankLineAddsNothingAndChangesNothingButStopsDictation)
+{
+    for (const char* line : {"", "   ", "! завтра 9:30", "#Work"}) {
+        SCOPED_TRACE(line);
+        CaptureRig rig;
+        rig.model.toggleDictation();
+        ASSERT_TRUE(rig.dictation.listening());
+        rig.model.setText(QString::fromUtf8(line));
+        EXPECT_FALSE(rig.model.submit());
+        EXPECT_TRUE(rig.store.tasks().isEmpty());
+        EXPECT_EQ(rig.model.text(), QString::fromUtf8(line));
+        EXPECT_EQ(rig.state.tab(), Tab::Today);
+        EXPECT_FALSE(rig.model.composing());
+        EXPECT_FALSE(rig.dictation.listening());
+    }
+
+    // With the composer open and notes typed, "!" alone adds nothing and keeps them.
+    CaptureRig rig;
+    rig.model.toggleCompose();
+    rig.model.setDraftField(QStringLiteral("notes"), QStringLiteral("нотатка"));
+    rig.model.setText(QStringLiteral("!"));
+    EXPECT_FALSE(rig.model.submit());
+    EXPECT_TRUE(rig.store.tasks().isEmpty());
+    EXPECT_TRUE(rig.model.composing());
+    EXPECT_EQ(rig.model.draft().notes, QStringLiteral("нотатка"));
+    EXPECT_EQ(rig.model.text(), QStringLiteral("!"));
+}
+
+TEST(CaptureModel, DictationFillsTheLineAndSubmitDiscardsWhatIsStillToCome)
+{
+    CaptureRig rig;
+    rig.model.toggleDictation();
+    ASSERT_TRUE(rig.dictation.listening());
+    ASSERT_TRUE(rig.recognizer->last);
+    rig.recognizer->last->say(QStringLiteral("Купити"));
+    rig.recognizer->last->say(QStringLiteral("Купити хліб"));
+    EXPECT_EQ(rig.model.text(), QStringLiteral("Купити хліб"));
+
+    QPointer<ScriptedTask> task = rig.recognizer->last;
+    ASSERT_TRUE(rig.model.submit());
+    EXPECT_FALSE(rig.dictation.listening());
+    if (task)
+        task->say(QStringLiteral("Купити хліб завтра"), true);
+    EXPECT_EQ(rig.model.text(), QString());
+    ASSERT_TRUE(rig.only());
+    EXPECT_EQ(rig.only()->title, QStringLiteral("Купити хліб"));
+
+    // Refused permissions block the mic button until a later start succeeds.
+    rig.permissions->allow = false;
+    rig.model.toggleDictation();
+    EXPECT_TRUE(rig.dictation.blocked());
+    EXPECT_EQ(micLook(false, true).symbol, QStringLiteral("mic.slash"));
+    rig.permissions->allow = true;
+    rig.model.toggleDictation();
+    EXPECT_FALSE(rig.dictation.blocked());
+    EXPECT_TRUE(rig.dictation.listening());
+}
+
+TEST(CaptureModel, MicLook)
+{
+    const MicLook listening = micLook(true, false);
+    EXPECT_EQ(listening.symbol, QStringLiteral("waveform"));
+    EXPECT_TRUE(listening.accent);
+    EXPECT_EQ(listening.help, QStringLiteral("Зупинити"));
+    const MicLook idle = micLook(false, false);
+    EXPECT_EQ(idle.symbol, QStringLiteral("mic.fill"));
+    EXPECT_FALSE(idle.accent);
+    EXPECT_EQ(idle.help, QStringLiteral("Надиктувати задачу"));
+    // Blocked: the help names this system's remedy, the recogniser program setting.
+    const MicLook blocked = micLook(false, true);
+    EXPECT_EQ(blocked.symbol, QStringLiteral("mic.slash"));
+    EXPECT_FALSE(blocked.accent);
+    EXPECT_TRUE(blocked.help.contains(QStringLiteral("speechCommand")));
+    EXPECT_FALSE(blocked.help.contains(QStringLiteral("Системні параметри")));
+}
+
+// The composer's form edits only the field the user changed: what the line names is laid
+// over the draft when it is read, and goes away with the word.
+TEST(CaptureModel, LineValuesNeverStickInTheDraft)
+{
+    CaptureRig rig;
+    rig.model.toggleCompose();
+    rig.model.setText(QStringLiteral("Купити завтра #Work !"));
+    const TaskItem shown = rig.model.composed();
+    EXPECT_EQ(shown.dueAt, rig.at(16, 9));
+    EXPECT_EQ(shown.projectId, rig.projectId(QStringLiteral("Work")));
+    EXPECT_EQ(shown.priority, Priority::High);
+
+    rig.model.setDraftField(QStringLiteral("notes"), QStringLiteral("2 літри"));
+    EXPECT_FALSE(rig.model.draft().dueAt);
+    EXPECT_FALSE(rig.model.draft().projectId);
+    EXPECT_EQ(rig.model.draft().priority, Priority::Normal);
+
+    rig.model.setText(QStringLiteral("Купити"));
+    EXPECT_FALSE(rig.model.composed().dueAt);
+    ASSERT_TRUE(rig.model.submit());
+    ASSERT_TRUE(rig.only());
+    const TaskItem t = *rig.only();
+    EXPECT_EQ(t.title, QStringLiteral("Купити"));
+    EXPECT_FALSE(t.dueAt);
+    EXPECT_FALSE(t.remindBefore);
+    EXPECT_FALSE(t.projectId);
+    EXPECT_EQ(t.priority, Priority::Normal);
+    EXPECT_EQ(t.notes, QStringLiteral("2 літри"));
+    EXPECT_FALSE(rig.model.composing());
+}
+
+TEST(CaptureModel, ComposerDueAndReminderAgainstTheLine)
+{
+    struct Case {
+        const char* line;
+        std::optional<qint64> due;
+        std::optional<qint64> remind;
+    };
+    CaptureRig times; // for the instants only
+    const Case cases[] = {
+        // The line names no day or time: the form's due and reminder.
+        {"Зустріч", times.at(20, 14), 15},
+        // The line names a day: its due wins and its (absent) reminder replaces the form's.
+        {"Зустріч завтра", times.at(16, 9), std::nullopt},
+        // The line names a time: its due and its reminder 0.
+        {"Зустріч завтра 18:30", times.at(16, 18, 30), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        CaptureRig rig;
+        rig.model.toggleCompose();
+        rig.model.setDraftField(QStringLiteral("dueAt"), rig.at(20, 14));
+        rig.model.setDraftField(QStringLiteral("remindBefore"), 15);
+        rig.model.setText(QString::fromUtf8(c.line));
+        ASSERT_TRUE(rig.model.submit());
+        ASSERT_TRUE(rig.only());
+        EXPECT_EQ(rig.only()->dueAt, c.due);
+        EXPECT_EQ(rig.only()->remindBefore, c.remind);
+    }
+
+    // A reminder without a due is not stored.
+    CaptureRig rig;
+    rig.model.toggleCompose();
+    rig.model.setDraftField(QStringLiteral("remindBefore"), 15);
+    rig.model.setText(QStringLiteral("Ідея"));
+    ASSERT_TRUE(rig.model.submit());
+    EXPECT_FALSE(rig.only()->remindBefore);
+}
+
+TEST(CaptureModel, StoreUpdateOnlyForNotesOrSubtasks)
+{
+    struct Case {
+        const char* name;
+        QString notes;
+        QVariantList subtasks;
+        int changes;
+    };
+    const QVariantList one{QVariantMap{{QStringLiteral("id"), QStringLiteral("s1")},
+                                       {QStringLiteral("title"), QStringLiteral("хліб")},
+                                       {QStringLiteral("done"), false}}};
+    const Case cases[] = {
+        {"neither", QString(), {}, 1},
+        {"notes", QStringLiteral("2 літри"), {}, 2},
+        {"subtasks", QString(), one, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureRig rig;
+        int changes = 0;
+        rig.store.onChange = [&](const QList<TaskItem>&) { ++changes; };
+        rig.model.toggleCompose();
+        rig.model.setDraftField(QStringLiteral("notes"), c.notes);
+        rig.model.setDraftField(QStringLiteral("subtasks"), c.subtasks);
+        rig.model.setText(QStringLiteral("Купити #Shop"));
+        ASSERT_TRUE(rig.model.submit());
+        EXPECT_EQ(changes, c.changes);
+        ASSERT_TRUE(rig.only());
+        EXPECT_EQ(rig.only()->notes, c.notes);
+        EXPECT_EQ(rig.only()->subtasks.size(), c.subtasks.size());
+        EXPECT_EQ(rig.only()->projectId, rig.projectId(QStringLiteral("Shopping")));
+    }
+}
+
+TEST(CaptureModel, ComposerOpensWithAFreshDraftInTheFilteredCategory)
+{
+    CaptureRig rig;
+    QSignalSpy focus(&rig.model, &CaptureModel::focusRequested);
+    rig.model.toggleCompose();
+    rig.model.setDraftField(QStringLiteral("notes"), QStringLiteral("old"));
+    rig.model.toggleCompose(); // closed: the draft stays
+    EXPECT_FALSE(rig.model.composing());
+    EXPECT_EQ(rig.model.draft().notes, QStringLiteral("old"));
+
+    const QString home = rig.projectId(QStringLiteral("Home"));
+    rig.state.setProjectFilter(home);
+    rig.model.toggleCompose();
+    EXPECT_TRUE(rig.model.composing());
+    EXPECT_EQ(rig.model.draft(), emptyDraft(home));
+    EXPECT_EQ(focus.size(), 3);
+    EXPECT_EQ(rig.model.composeSymbol(), QStringLiteral("chevron.up"));
+}
+
+TEST(CaptureModel, ChipsShowWhatTheLineWillBecome)
+{
+    using K = CaptureChip::Kind;
+    CaptureRig rig;
+    const Palette& palette = *Palette::instance();
+    struct Case {
+        const char* line;
+        std::vector<K> kinds;
+        const char* dayText;
+    };
+    const Case cases[] = {
+        {"x", {K::Idea}, "ідея"},
+        {"#Personal", {K::Idea, K::Category}, "ідея"},
+        {"!", {K::Idea, K::Priority}, "ідея"},
+        {"x #nomatch", {K::Idea}, "ідея"},
+        {"x завтра", {K::Day}, "16 бер."},
+        {"x 18:30", {K::Time}, "18:30"},
+        {"x ! завтра 9:30 #Personal", {K::Time, K::Category, K::Priority}, "завтра 09:30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        rig.model.setText(QString::fromUtf8(c.line));
+        const QList<CaptureChip>& chips = rig.model.chips();
+        EXPECT_EQ(kinds(chips), c.kinds);
+        ASSERT_FALSE(chips.isEmpty());
+        EXPECT_EQ(chips.first().text, QString::fromUtf8(c.dayText));
+        EXPECT_EQ(chips.first().color, palette.secondaryText());
+        EXPECT_TRUE(rig.model.showChips());
+    }
+    const QList<CaptureChip>& chips = rig.model.chips();
+    EXPECT_EQ(chips[0].icon, QStringLiteral("bell.fill"));
+    EXPECT_EQ(chips[1], (CaptureChip{K::Category, QStringLiteral("person.fill"),
+                                     QStringLiteral("Personal"), QColor(0xA8, 0x55, 0xF7)}));
+    EXPECT_EQ(chips[2], (CaptureChip{K::Priority, QStringLiteral("exclamationmark"),
+                                     QStringLiteral("важливо"), palette.danger()}));
+    rig.model.setText(QStringLiteral("x завтра"));
+    EXPECT_EQ(rig.model.chips()[0].icon, QStringLiteral("calendar"));
+    rig.model.setText(QStringLiteral("x"));
+    EXPECT_EQ(rig.model.chips()[0].icon, QStringLiteral("lightbulb.fill"));
+
+    // A category drawn as an emoji, in the category's colour; a renamed category changes
+    // the chips of the same line.
+    const auto coffee = rig.store.saveProject(std::nullopt, QStringLiteral("Кава"),
+                                              QStringLiteral("#112233"),
+                                              QStringLiteral("emoji:☕"));
+    rig.model.setText(QStringLiteral("x #кав"));
+    ASSERT_EQ(rig.model.chips().size(), 2);
+    EXPECT_EQ(rig.model.chips()[1].icon, QStringLiteral("emoji:☕"));
+    EXPECT_EQ(rig.model.chips()[1].color, QColor(0x11, 0x22, 0x33));
+    rig.store.saveProject(coffee, QStringLiteral("Чай"), QStringLiteral("#112233"),
+                          QStringLiteral("emoji:☕"));
+    EXPECT_EQ(rig.model.chips().size(), 1);
+
+    // Hidden for an empty line and while the composer is open.
+    EXPECT_FALSE(rig.model.chipList().isEmpty());
+    rig.model.toggleCompose();
+    EXPECT_FALSE(rig.model.showChips());
+    EXPECT_TRUE(rig.model.chipList().isEmpty());
+    rig.model.toggleCompose();
+    rig.model.setText(QString());
+    EXPECT_FALSE(rig.model.showChips());
+}

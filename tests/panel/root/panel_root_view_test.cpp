@@ -1,0 +1,224 @@
+// The panel root rendered offscreen with a small store, in both appearances: the card's and
+// the column's geometry through the item tree, the tiles' texts, and PNGs to look at.
+#include "app/entry/staging.h"
+#include "app/settings/appsettings.h"
+#include "app/theme/palette.h"
+#include "app/window/panelstate.h"
+#include "model/store.h"
+#include "panel/root/panelcontentmodel.h"
+#include "panel/tiles/tilemodel.h"
+#include "support/kyiv.h"
+#include "support/render.h"
+#include "world/worldmodel.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
+
+using namespace moxiwell;
+using namespace moxiwell::test;
+
+namespace {
+
+const QUrl rootUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/PanelRoot.qml"));
+
+class PanelRootView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A few tasks: two left today (one at 14:30 in a blue category), one done today,
+        // one next week, an idea; completions on some earlier days.
+        const QString blue = *store.saveProject(std::nullopt, "Робота", "#3B82F6", "briefcase");
+        store.addTask(Capture{.title = "Подзвонити мамі", .dueAt = at(2026, 3, 12, 14, 30),
+                              .projectId = blue});
+        store.addTask(Capture{.title = "Купити молоко", .dueAt = at(2026, 3, 12, 18, 0)});
+        store.addTask(Capture{.title = "Звіт", .dueAt = at(2026, 3, 19, 9, 0)});
+        store.addTask(Capture{.title = "Ідея <b>без</b> дати"});
+        const QString done = *store.addTask(Capture{.title = "Зарядка"});
+        store.setDone(done, true);
+        store.addDemoHistory(30);
+        store.reload(now);
+    }
+
+    qint64 at(int y, int mo, int d, int h, int mi) const { return local(cal, y, mo, d, h, mi); }
+
+    // Loads the root in a window of the panel's size; the geometry is set before.
+    QQuickItem* load(OffscreenView& view)
+    {
+        QQuickItem* root = view.loadUrl(rootUrl, {{"store", QVariant::fromValue(&store)},
+                                                  {"state", QVariant::fromValue(&state)},
+                                                  {"settings", QVariant::fromValue(&settings)},
+                                                  {"staging", QVariant::fromValue(&staging)},
+                                                  {"world", QVariant::fromValue(&world)}});
+        if (!root)
+            return nullptr;
+        // Pin the views' clocks to the store's.
+        for (auto* tiles : root->findChildren<TileModel*>()) {
+            tiles->clock = [this] { return now; };
+            tiles->calendar = cal;
+            tiles->refresh();
+        }
+        for (auto* content : root->findChildren<PanelContentModel*>()) {
+            content->clock = [this] { return now; };
+            content->calendar = cal;
+            content->changed();
+        }
+        return root;
+    }
+
+    // Waits until the springs have settled on the rectangle.
+    static bool settlesAt(OffscreenView& view, const char* name, const QRectF& rect)
+    {
+        return QTest::qWaitFor([&] { return view.rectOf(view.find(name)) == rect; }, 3000);
+    }
+
+    static QString text(OffscreenView& view, const char* name)
+    {
+        QQuickItem* item = view.find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<missing>");
+    }
+
+    void TearDown() override { Palette::instance()->setLight(false); }
+
+    Calendar cal = kyiv();
+    qint64 now = local(cal, 2026, 3, 12, 10, 0);
+    Store store{QStringLiteral(":memory:"), cal, [this] { return now; }};
+    PanelState state{std::nullopt, now};
+    QTemporaryDir dir;
+    QSettings defaults{dir.filePath("defaults.conf"), QSettings::IniFormat};
+    AppSettings settings{AppSettings::Services{
+        .defaults = &defaults,
+        .loginItem = Autostart(dir.filePath("autostart"), "moxiwell.desktop", "/usr/bin/moxiwell")}};
+    Staging staging;
+    WorldModel world{&store};
+};
+
+} // namespace
+
+TEST_F(PanelRootView, ClosedCardIsTheNotchAndTheColumnIsHidden)
+{
+    OffscreenView view(QSize(1264, 652));
+    ASSERT_TRUE(load(view));
+    ASSERT_TRUE(view.render());
+    EXPECT_EQ(view.rectOf(view.find("card")), QRectF(532, 0, 200, 32));
+    EXPECT_EQ(view.find("cardContent")->opacity(), 0);
+    EXPECT_EQ(view.find("column")->opacity(), 0);
+    EXPECT_EQ(view.rectOf(view.find("column")).x(), 996 - 28);
+    // The card reports its drawn size from its first layout on.
+    EXPECT_EQ(state.cardDrawn(), QSizeF(200, 32));
+    EXPECT_FALSE(view.find("worldFrame")->isVisible());
+}
+
+TEST_F(PanelRootView, OpenPanelInBothAppearances)
+{
+    for (bool light : {false, true}) {
+        SCOPED_TRACE(light);
+        Palette::instance()->setLight(light);
+        state.setIsOpen(false);
+        OffscreenView view(QSize(1264, 652));
+        ASSERT_TRUE(load(view));
+        ASSERT_TRUE(view.render());
+        state.setIsOpen(true);
+
+        ASSERT_TRUE(settlesAt(view, "card", QRectF(282, 0, 700, 620)));
+        ASSERT_TRUE(settlesAt(view, "column", QRectF(996, 38, 236, 546)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.find("column")->opacity() == 1; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.find("cardContent")->opacity() == 1; }, 3000));
+        EXPECT_EQ(state.cardDrawn(), QSizeF(700, 620));
+
+        // The content: the strip in the band of the top inset, the placeholders below it.
+        EXPECT_EQ(view.rectOf(view.find("topStrip")), QRectF(282, 0, 700, 32));
+        EXPECT_EQ(view.rectOf(view.find("captureField")), QRectF(298, 38, 668, 44));
+        for (const char* name : {"tabPills", "categoryFilter", "taskList", "sheetOverlay",
+                                 "sideButtons"})
+            EXPECT_NE(view.find(name), nullptr) << name;
+        EXPECT_FALSE(view.find("selectionBar")->isVisible());
+        EXPECT_FALSE(view.find("undoToast")->isVisible());
+        EXPECT_FALSE(view.find("sheetOverlay")->isVisible());
+
+        // The tiles: two left today and one done; the next task at 14:30; the forest.
+        EXPECT_EQ(view.rectOf(view.find("todayTile")), QRectF(996, 88, 236, 150));
+        EXPECT_EQ(view.rectOf(view.find("nextTile")), QRectF(996, 248, 236, 150));
+        EXPECT_EQ(view.rectOf(view.find("forestTile")), QRectF(996, 408, 236, 176));
+        EXPECT_EQ(text(view, "todayRemaining"), "2");
+        EXPECT_EQ(text(view, "todayCaption"), "залишилось");
+        EXPECT_EQ(view.find("todayRing")->property("label").toString(), "1/3");
+        EXPECT_EQ(text(view, "nextTime"), "14:30");
+        EXPECT_EQ(text(view, "nextCountdown"), "через 4 год");
+        EXPECT_EQ(text(view, "nextTitle"), "Подзвонити мамі");
+        EXPECT_EQ(view.find("nextTime")->property("color").value<QColor>(), QColor("#3B82F6"));
+        EXPECT_EQ(view.find("forestGrid")->size(), QSizeF(179, 88));
+
+        ASSERT_TRUE(view.render());
+        EXPECT_TRUE(view.writePng(light ? "panel-root-light" : "panel-root-dark"));
+    }
+}
+
+TEST_F(PanelRootView, WideLayoutShiftsTheCardOnlyWhileOpen)
+{
+    PanelGeometry wide = state.geometry();
+    wide.wide = true;
+    state.setGeometry(wide);
+    OffscreenView view(QSize(1440, 900));
+    ASSERT_TRUE(load(view));
+    ASSERT_TRUE(view.render());
+    EXPECT_EQ(view.rectOf(view.find("card")), QRectF(620, 0, 200, 32));
+
+    state.setIsOpen(true);
+    ASSERT_TRUE(settlesAt(view, "card", QRectF(24, 0, 1142, 876)));
+    ASSERT_TRUE(settlesAt(view, "column", QRectF(1180, 38, 236, 546)));
+    ASSERT_TRUE(view.render());
+    EXPECT_TRUE(view.writePng("panel-root-wide"));
+}
+
+TEST_F(PanelRootView, BottomBarAndSheetFollowTheState)
+{
+    OffscreenView view(QSize(1264, 652));
+    ASSERT_TRUE(load(view));
+    state.setIsOpen(true);
+    ASSERT_TRUE(view.render());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("cardContent")->opacity() == 1; }, 3000));
+    const auto shown = [&](const char* name) {
+        return QTest::qWaitFor([&] { return view.find(name)->isVisible()
+                                            && view.rectOf(view.find(name)).bottom() == 620 - 18; },
+                               3000);
+    };
+    const auto gone = [&](const char* name) {
+        return QTest::qWaitFor([&] { return !view.find(name)->isVisible(); }, 3000);
+    };
+    state.setJustDone(JustDone{.id = "x", .title = "x"});
+    EXPECT_TRUE(shown("undoToast"));
+    state.setSelected({QStringLiteral("x")});
+    EXPECT_TRUE(shown("selectionBar"));
+    EXPECT_TRUE(gone("undoToast"));
+    state.setSelected({});
+    EXPECT_TRUE(shown("undoToast")); // the toast returns while justDone is still set
+    EXPECT_TRUE(gone("selectionBar"));
+    state.setSheet(PanelSheet::History);
+    EXPECT_TRUE(view.find("sheetOverlay")->isVisible());
+    state.setTab(Tab::Calendar);
+    EXPECT_FALSE(view.find("taskList")->isVisible());
+}
+
+TEST_F(PanelRootView, WorldFrameGrowsOutOfTheForestTile)
+{
+    OffscreenView view(QSize(1264, 652));
+    ASSERT_TRUE(load(view));
+    state.setIsOpen(true);
+    ASSERT_TRUE(view.render());
+    ASSERT_TRUE(settlesAt(view, "column", QRectF(996, 38, 236, 546)));
+    // Closed world: the frame stands on the forest tile, unseen.
+    EXPECT_TRUE(settlesAt(view, "worldFrame", QRectF(996, 408, 236, 176)));
+    EXPECT_FALSE(view.find("worldFrame")->isVisible());
+
+    state.setWorldOpen(true);
+    ASSERT_TRUE(settlesAt(view, "worldFrame", QRectF(16, 0, 1232, 636)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.find("card")->opacity() == 0; }, 3000));
+    EXPECT_TRUE(view.find("worldLoading")->isVisible()); // "Світ росте…" until ready
+    ASSERT_TRUE(view.render());
+    EXPECT_TRUE(view.writePng("panel-root-world"));
+}
