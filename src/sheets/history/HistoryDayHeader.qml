@@ -7,7 +7,9 @@ Text {
     topPadding: 10
     leftPadding: 6
     textFormat: Text.PlainText
-    font: AppPalette.monoFont
+    font.family: AppPalette.monoFont.family
+    font.pixelSize: AppPalette.monoFont.pixelSize
+    font.weight: AppPalette.monoFont.weight
     font.letterSpacing: 1
     color: AppPalette.tertiaryText
     Accessible.role: Accessible.Heading

@@ -48,14 +48,14 @@ void UndoToastModel::setDone(const std::optional<JustDone>& done)
 {
     if (!done || done == done_)
         return;
+    // Another task while on screen: the old wait ends first, for the old task (it finds
+    // justDone moved on and leaves it); the new task gets its full time.
+    if (shown_)
+        endWait();
     done_ = done;
     emit doneChanged();
-    // Another task while on screen: the old wait ends (and finds justDone moved on), the
-    // new task gets its full time.
-    if (shown_) {
-        endWait();
+    if (shown_)
         startWait();
-    }
 }
 
 QVariant UndoToastModel::doneValue() const

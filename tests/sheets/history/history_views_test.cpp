@@ -204,8 +204,10 @@ TEST_F(HistoryViews, SheetListsDaysAndARestoredRowLeavesWithItsDay)
         return !view.find("historyTask_" + yesterday) && !view.find("historyDay_" + yesterdayKey);
     }, 3000));
 
-    for (const QString& id : {today1, today2, older})
+    for (const QString& id : {today1, today2, older}) {
+        QTest::qWait(700); // the rows below a restored one move up with their spring
         click(view, child(view.find("historyTask_" + id), "historyRestore"));
+    }
     EXPECT_TRUE(open(today1) && open(today2) && open(older));
     EXPECT_EQ(text(view, "sheetSubtitle"), "поки порожньо");
     EXPECT_TRUE(view.find("historyEmpty")->isVisible());

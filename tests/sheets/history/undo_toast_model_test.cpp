@@ -175,6 +175,7 @@ TEST_F(UndoToastTest, TheToastGoingAwayWithItsWaitRunningEndsTheWait)
     const QString id = add("Книга");
     complete(id);
     ASSERT_TRUE(toast->waiting());
+    QObject::disconnect(&state, nullptr, nullptr, nullptr); // the host goes with it
     toast.reset(); // the panel's view tree rebuilt
     EXPECT_EQ(shownId(), std::nullopt);
     EXPECT_EQ(scheduler.pendingCount(), 0u);
