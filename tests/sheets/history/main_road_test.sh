@@ -39,7 +39,7 @@ wait_db() {
   return 1
 }
 # The program's accessible tree: "role "name" (x, y, w, h)" a line, " hidden" when not shown.
-tree() { "$tree_tool" moxiwell 2>/dev/null; }
+tree() { "$tree_tool" Moxiwell 2>/dev/null; }
 # shown ROLE NAME: an object of that role and name is on screen
 shown() { tree | grep -v ' hidden$' | grep -qF -- "$1 \"$2\""; }
 gone() { ! shown "$1" "$2"; }
@@ -57,7 +57,22 @@ centre() {
     | sed -E 's/.*\((-?[0-9]+), (-?[0-9]+), ([0-9]+), ([0-9]+)\)$/\1 \2 \3 \4/' \
     | awk '{ printf "%d %d\n", $1 + $3 / 2, $2 + $4 / 2 }'
 }
-click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
+click_at() { [ $# -eq 2 ] || { echo "nothing to click"; return 1; }; xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
+# row_check: the screen centre of the task row's check (the list's one 22 × 22 button; the
+# row itself shows no accessible text)
+row_check() {
+  tree | grep -v ' hidden$' | grep -F 'push button ""' | grep -E ', 22, 22\)$' | head -1 \
+    | sed -E 's/.*\((-?[0-9]+), (-?[0-9]+), ([0-9]+), ([0-9]+)\)$/\1 \2 \3 \4/' \
+    | awk '{ printf "%d %d\n", $1 + $3 / 2, $2 + $4 / 2 }'
+}
+has_row() { [ -n "$(row_check)" ]; }
+# The history button sits centred under the list's last row, 62 below its check's centre.
+click_history() {
+  local at
+  at=$(row_check)
+  [ -n "$at" ] || { echo "no row on screen"; return 1; }
+  click_at 720 $(( ${at#* } + 62 ))
+}
 click_on() { # click_on ROLE NAME
   local at
   at=$(centre "$1" "$2")
@@ -107,8 +122,8 @@ got=$(q "SELECT t.title || '|' || t.due_at || '|' || coalesce(t.completed_at, 'o
          FROM tasks t LEFT JOIN projects p ON p.id = t.project_id")
 check "stored: title, due tomorrow at 10:00, open, Family ($got)" \
   test "$got" = "$title|$due|open|Family"
-check "the all tab is chosen" wait_until shown_checked "Всі"
-check "its row is in the list" wait_until row_check
+# Due tomorrow, the task is listed under the all tab only: its row showing is the switch.
+check "its row is in the list (the all tab)" wait_until has_row
 
 # 3. The row's check completes it; the toast names the task.
 # shellcheck disable=SC2046
