@@ -12,8 +12,6 @@ Item {
     required property string text
     required property string symbol
     required property string taskId
-    required property string title
-    required property bool done
     required property string sectionKey
     required property string groupId
     required property string blockId

@@ -26,9 +26,6 @@ Item rowItem(const TaskItem& task, int section, Place place = Place::Alone,
     it.kind = Kind::Row;
     it.key = task.id;
     it.section = section;
-    it.taskId = task.id;
-    it.title = task.title;
-    it.done = !task.isOpen();
     it.place = place;
     it.groupId = groupId;
     it.blockId = blockId;
@@ -142,11 +139,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
     case SymbolRole:
         return it.symbol;
     case TaskIdRole:
-        return it.taskId;
-    case TitleRole:
-        return it.title;
-    case DoneRole:
-        return it.done;
+        return it.kind == Kind::Row ? it.key : QString();
     case SectionKeyRole:
         return it.section >= 0 ? sections_[it.section].key : QString();
     case GroupIdRole:
@@ -165,8 +158,8 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> TaskListModel::roleNames() const
 {
     return {{KindRole, "kind"},       {KeyRole, "key"},           {TextRole, "text"},
-            {SymbolRole, "symbol"},   {TaskIdRole, "taskId"},     {TitleRole, "title"},
-            {DoneRole, "done"},       {SectionKeyRole, "sectionKey"}, {GroupIdRole, "groupId"},
+            {SymbolRole, "symbol"},   {TaskIdRole, "taskId"},
+            {SectionKeyRole, "sectionKey"}, {GroupIdRole, "groupId"},
             {BlockIdRole, "blockId"}, {CountRole, "count"},       {PlaceRole, "place"}};
 }
 
@@ -303,9 +296,17 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
     return out;
 }
 
+void TaskListModel::componentComplete()
+{
+    completing_ = false;
+    refresh();
+}
+
 void TaskListModel::refresh()
 {
     pending_ = false;
+    if (completing_)
+        return;
     QList<Section> sections;
     QList<Item> next;
     if (store_)
