@@ -224,10 +224,7 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
     // Rows, group headers, three headers, the empty state and the history button.
     out.reserve(lists.tasks().size() + groups.size() * 2 + 5);
     QList<Section> sections;
-    const auto addSection = [&](QList<TaskItem> tasks, const QString& key) {
-        if (!key.isEmpty())
-            tasks = Lists::ordered(std::move(tasks), orders.value(key));
-        const QList<Block> blocks = Lists::blocks(std::move(tasks), groups);
+    const auto addBlocks = [&](const QList<Block>& blocks, const QString& key) {
         const int index = static_cast<int>(sections.size());
         Section section{key, {}};
         section.ids.reserve(blocks.size());
@@ -253,28 +250,43 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
         }
         sections.append(std::move(section));
     };
+    // A section: its tasks in the saved order of its key (none for the done part), grouped.
+    const auto addSection = [&](QList<TaskItem> tasks, const QString& key) {
+        if (!key.isEmpty())
+            tasks = Lists::ordered(std::move(tasks), orders.value(key));
+        addBlocks(Lists::blocks(std::move(tasks), groups), key);
+    };
+    // The rows of one tab's list, built by the list rules in one pass, and their tasks.
+    const auto rowsOf = [&](Tab list, const QString& key) {
+        return lists.rows(list, orders.value(key), groups);
+    };
+    const auto taskCount = [](const QList<Block>& blocks) {
+        qsizetype n = 0;
+        for (const Block& b : blocks)
+            n += b.kind == Block::Kind::Task ? 1 : b.members.size();
+        return n;
+    };
 
     if (tab == Tab::Calendar) {
         if (sectionsOut)
             sectionsOut->clear();
         return out;
     }
-    const QList<TaskItem> today = lists.tasksFor(Tab::Today);
     if (tab == Tab::Today) {
-        addSection(today, QStringLiteral("today"));
-        if (today.isEmpty())
+        addBlocks(rowsOf(Tab::Today, QStringLiteral("today")), QStringLiteral("today"));
+        if (sections.last().ids.isEmpty())
             out.append(textItem(Kind::Empty, QStringLiteral("e:today"),
                                 QStringLiteral("На сьогодні все чисто"), QStringLiteral("sun.max")));
     } else {
-        QList<TaskItem> dated = today;
+        QList<TaskItem> dated = lists.tasksFor(Tab::Today);
         dated.append(lists.tasksFor(Tab::Upcoming));
         const bool noDated = dated.isEmpty();
         addSection(std::move(dated), QStringLiteral("all"));
-        QList<TaskItem> ideas = lists.tasksFor(Tab::Ideas);
+        const QList<Block> ideas = rowsOf(Tab::Ideas, QStringLiteral("ideas"));
         if (!ideas.isEmpty()) {
             out.append(textItem(Kind::Header, QStringLiteral("s:ideas"),
-                                headerTitle(QStringLiteral("Без дати · "), ideas.size())));
-            addSection(std::move(ideas), QStringLiteral("ideas"));
+                                headerTitle(QStringLiteral("Без дати · "), taskCount(ideas))));
+            addBlocks(ideas, QStringLiteral("ideas"));
         } else if (noDated) {
             out.append(textItem(Kind::Empty, QStringLiteral("e:all"),
                                 QStringLiteral("Задач немає. Напиши першу вгорі"),
