@@ -20,6 +20,7 @@ Item {
 
     required property Store store
     required property PanelState state
+    required property Staging staging
     required property DragController controller
     required property GroupActions actions
     required property Item space
@@ -102,6 +103,7 @@ Item {
             width: root.width
             store: root.store
             state: root.state
+            staging: root.staging
             controller: root.controller
             space: root.space
             taskId: root.taskId

@@ -11,6 +11,7 @@ Item {
 
     required property Store store
     required property PanelState state
+    required property Staging staging
     required property DragController controller
 
     enabled: false
@@ -39,7 +40,8 @@ Item {
                 width: parent.width
                 enabled: false
                 store: root.store
-                panelState: root.state
+                state: root.state
+                staging: root.staging
                 taskId: root.controller.dragId
             }
         }

@@ -11,6 +11,7 @@ Item {
 
     required property Store store
     required property PanelState state
+    required property Staging staging
     required property DragController controller
     required property Item space
     required property string taskId
@@ -47,8 +48,10 @@ Item {
         x: root.inset
         width: root.width - 2 * root.inset
         store: root.store
-        panelState: root.state
+        state: root.state
+        staging: root.staging
         taskId: root.taskId
+        pinToDesk: taskId => root.state.requestPinTask(taskId)
         linkable: true
         linking: watch.linking
         dragSpace: root.space
