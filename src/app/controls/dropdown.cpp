@@ -1,5 +1,7 @@
 #include "app/controls/dropdown.h"
 
+#include "app/window/panelplatform.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -65,6 +67,12 @@ void Dropdown::show(QQmlComponent* content, QQuickItem* anchor, std::function<vo
     QQmlContext* context = qmlContext(anchor);
     if (!context)
         context = content->creationContext();
+    if (!context && content->engine())
+        context = content->engine()->rootContext(); // a component made in C++
+    if (!context) {
+        delete window;
+        return;
+    }
     QObject* created = content->beginCreate(context);
     auto* item = qobject_cast<QQuickItem*>(created);
     if (!item) {
@@ -96,18 +104,23 @@ void Dropdown::show(QQmlComponent* content, QQuickItem* anchor, std::function<vo
     window_ = window;
     onClose_ = std::move(onClose);
     qApp->installEventFilter(this);
-    deactivation_ = connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                            [this](Qt::ApplicationState state) {
-                                if (state != Qt::ApplicationActive)
-                                    close();
-                            });
+    // Presses in other programs and on the desktop.
+    if (desktop_)
+        outsidePress_ = connect(desktop_.data(), &PanelPlatform::mouseDownOutside, this,
+                                &Dropdown::outsideClick);
+    // A dropdown never outlives the window it belongs to (the panel closing, say).
+    parentHidden_ = connect(parentWindow, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            close();
+    });
     emit openChanged();
 }
 
 void Dropdown::close()
 {
     qApp->removeEventFilter(this);
-    disconnect(deactivation_);
+    disconnect(outsidePress_);
+    disconnect(parentHidden_);
     if (QQuickWindow* window = window_.data()) {
         window_.clear();
         window->hide();
@@ -122,6 +135,11 @@ void Dropdown::close()
 void Dropdown::outsideClick()
 {
     close();
+}
+
+void Dropdown::setDesktop(PanelPlatform* desktop)
+{
+    desktop_ = desktop;
 }
 
 bool Dropdown::eventFilter(QObject* watched, QEvent* event)

@@ -18,6 +18,8 @@ class QJSEngine;
 
 namespace moxiwell {
 
+class PanelPlatform;
+
 // Space between the anchor and the dropdown's content, and the transparent padding around
 // the content inside the dropdown window.
 inline constexpr qreal dropdownGap = 6;
@@ -33,8 +35,10 @@ inline constexpr qreal dropdownMargin = 2;
                                        const std::optional<QRectF>& visible);
 
 // The one dropdown window of the process: a frameless child window that shows a QML
-// component next to an anchor item and closes on a click anywhere else, on Escape (which
-// goes no further), on request, or when the next dropdown opens.
+// component next to an anchor item and closes on a click anywhere else (in this program's
+// windows, or on the desktop and in other programs as the desktop reports them), on Escape
+// (which goes no further), on request, when the next dropdown opens, or when the window it
+// belongs to goes away. The program losing the keyboard does not close it.
 class Dropdown : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -54,6 +58,9 @@ public:
     // A mouse button went down outside this application (reported by the desktop-wide
     // pointer monitor): the dropdown closes.
     Q_INVOKABLE void outsideClick();
+    // The desktop whose presses in other programs close an open dropdown; it is watched only
+    // while a dropdown is open. Null: none.
+    void setDesktop(PanelPlatform* desktop);
 
     [[nodiscard]] bool isOpen() const { return window_ != nullptr; }
     [[nodiscard]] QQuickWindow* window() const { return window_; }
@@ -70,7 +77,9 @@ private:
 
     QPointer<QQuickWindow> window_;
     std::function<void()> onClose_;
-    QMetaObject::Connection deactivation_;
+    QPointer<PanelPlatform> desktop_;
+    QMetaObject::Connection outsidePress_;
+    QMetaObject::Connection parentHidden_;
 };
 
 } // namespace moxiwell

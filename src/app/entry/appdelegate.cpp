@@ -1,5 +1,6 @@
 #include "app/entry/appdelegate.h"
 
+#include "app/controls/dropdown.h"
 #include "app/window/applog.h"
 #include "app/settings/appsettings.h"
 #include "app/window/desktopplatform.h"
@@ -139,6 +140,8 @@ PanelController& AppDelegate::panel()
         platform_ = std::make_unique<DesktopPanelPlatform>(
             *engine_, PanelViews{.store = store_.get(), .settings = settings_.get(),
                                  .staging = staging_.get()});
+        // Presses on the desktop and in other programs close an open dropdown too.
+        Dropdown::shared().setDesktop(platform_.get());
         Store* store = store_.get();
         panel_ = std::make_unique<PanelController>(
             *platform_, *scheduler_, [store] { store->reload(nowMs()); }, store);

@@ -113,17 +113,27 @@ void DesktopPanelPlatform::updateWatching()
                               QMetaMethod::fromSignal(&PanelPlatform::mouseDownOutside)));
 }
 
-// A press counts as outside when no visible window of this application is under the
-// pointer: on this desktop such a press went to another application.
+// A press counts as outside when no visible window of this application, or no part of the
+// panel window that takes the pointer, is under it: on this desktop such a press went to
+// another application.
 void DesktopPanelPlatform::buttonPressed(int button)
 {
     if (button != leftButton && button != rightButton)
         return;
     const double flipY = desktopFlipY();
     QList<QRectF> own;
-    for (const QWindow* w : QGuiApplication::topLevelWindows())
-        if (w->isVisible())
-            own.append(flipRect(QRectF(w->geometry()), flipY));
+    for (const QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (!w->isVisible())
+            continue;
+        // The panel window takes presses only where it draws something.
+        const auto* panel = qobject_cast<const PanelWindow*>(w);
+        if (const auto region = panel ? panel->inputRegion() : std::nullopt) {
+            for (const QRect& r : region->translated(w->position()))
+                own.append(flipRect(QRectF(r), flipY));
+            continue;
+        }
+        own.append(flipRect(QRectF(w->geometry()), flipY));
+    }
     if (isOutsideClick(pointerToPanel(QCursor::pos(), flipY), own))
         emit mouseDownOutside();
 }

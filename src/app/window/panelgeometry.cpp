@@ -104,6 +104,27 @@ QSizeF expectedCardSize(const PanelGeometry& g)
     return {700, 620};
 }
 
+QList<QRectF> panelInputRects(QSizeF window, const PanelGeometry& g, bool open, bool worldOpen,
+                              QSizeF cardDrawn, const std::optional<QSizeF>& columnDrawn)
+{
+    if (worldOpen)
+        return {QRectF(16, 0, window.width() - 32, window.height() - 16)};
+    const double midX = window.width() / 2;
+    if (!open)
+        return {QRectF(midX - g.notchWidth / 2, 0, g.notchWidth, g.topInset)};
+    const QSizeF openSize = expectedCardSize(g);
+    const QSizeF card = cardDrawn.isEmpty() ? openSize : cardDrawn;
+    const double centre = g.wide ? midX - 125 : midX;
+    QList<QRectF> rects{QRectF(centre - card.width() / 2, 0, card.width(), card.height())};
+    const QPointF columnAt(centre + openSize.width() / 2 + widgetColumnGap,
+                           g.topInset + widgetColumnTopGap);
+    const QSizeF column = columnDrawn.value_or(
+        QSizeF(widgetColumnWidth, std::max(0.0, window.height() - columnAt.y())));
+    if (!column.isEmpty())
+        rects.append(QRectF(columnAt, column));
+    return rects;
+}
+
 bool cardFroze(QSizeF drawn, QSizeF expected)
 {
     return drawn.width() < frozeFraction * expected.width();

@@ -91,6 +91,24 @@ inline constexpr QSizeF compactPanelSize{1264, 652};
 // True when a drawn card is too narrow: less than 0.6 times the expected width.
 [[nodiscard]] bool cardFroze(QSizeF drawn, QSizeF expected);
 
+// The widget column beside the open card (a fixed width, a gap to the card, and its top a
+// little below the covered strip).
+inline constexpr double widgetColumnWidth = 236;
+inline constexpr double widgetColumnGap = 14;
+inline constexpr double widgetColumnTopGap = 6;
+
+// What of the panel window takes the pointer, in window coordinates (origin top left, y
+// down): what the window draws. Open: the card and the widget column beside it; closed: the
+// card at the notch; with the world open: the world's frame. The rest of the window is
+// transparent and lets presses through to the windows below it, where they count as clicks
+// outside the panel.
+// cardDrawn: the card's size as last drawn (empty: not drawn yet, and the open size counts);
+// columnDrawn: the column's size as last drawn, absent when the view reports none, and then
+// its whole box down to the window's bottom counts.
+[[nodiscard]] QList<QRectF> panelInputRects(QSizeF window, const PanelGeometry& geometry,
+                                            bool open, bool worldOpen, QSizeF cardDrawn,
+                                            const std::optional<QSizeF>& columnDrawn);
+
 // True when a mouse-down at the point lies outside every window of this application, that is
 // it went to another application.
 [[nodiscard]] bool isOutsideClick(QPointF point, const QList<QRectF>& ownWindows);

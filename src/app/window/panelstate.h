@@ -88,6 +88,9 @@ public:
     void setOpenCount(qint64 v);
     [[nodiscard]] QSizeF cardDrawn() const { return m_cardDrawn; }
     void setCardDrawn(QSizeF v) { m_cardDrawn = v; }
+    // The widget column's size as last drawn; absent when the view has no column.
+    [[nodiscard]] std::optional<QSizeF> columnDrawn() const { return m_columnDrawn; }
+    void setColumnDrawn(const std::optional<QSizeF>& v) { m_columnDrawn = v; }
     [[nodiscard]] bool healing() const { return m_healing; }
     void setHealing(bool v) { m_healing = v; }
     [[nodiscard]] bool worldOpen() const { return m_worldOpen; }
@@ -168,6 +171,7 @@ private:
     std::optional<JustDone> m_justDone{};
     qint64 m_openCount = 0;
     QSizeF m_cardDrawn{0, 0};
+    std::optional<QSizeF> m_columnDrawn{};
     bool m_healing = false;
     bool m_worldOpen = false;
     bool m_worldPage = false;

@@ -5,6 +5,7 @@
 #include "app/settings/appsettings.h"
 #include "app/window/panelstate.h"
 #include "model/store.h"
+#include "platform/input_region.h"
 #include "world/worldmodel.h"
 
 #include <QGuiApplication>
@@ -56,6 +57,24 @@ PanelWindow::PanelWindow(QQmlEngine& engine, PanelState& state, WorldModel& worl
         qCWarning(appLog).noquote() << "panel view failed to load:" << component.errorString();
     }
 
+    if (m_content)
+        m_column = m_content->findChild<QQuickItem*>(QStringLiteral("column"),
+                                                     Qt::FindDirectChildrenOnly);
+
+    // The card's size (the view reports it) and the column's decide which part of the window
+    // takes the pointer; both follow every frame drawn.
+    connect(this, &QQuickWindow::frameSwapped, this, [this] {
+        if (!m_content)
+            return; // detached after a rebuild: the state belongs to the new window
+        m_state->setColumnDrawn(m_column ? std::optional<QSizeF>(m_column->size())
+                                         : std::nullopt);
+        updateInputRegion();
+    });
+    for (auto changed : {&PanelState::isOpenChanged, &PanelState::geometryChanged,
+                         &PanelState::worldOpenChanged})
+        connect(m_state, changed, this, &PanelWindow::updateInputRegion);
+    connect(this, &QWindow::widthChanged, this, &PanelWindow::updateInputRegion);
+    connect(this, &QWindow::heightChanged, this, &PanelWindow::updateInputRegion);
     connect(this, &QWindow::activeChanged, this, [this] {
         if (!isActive() && onResignKey)
             onResignKey();
@@ -67,6 +86,29 @@ PanelWindow::~PanelWindow() = default;
 QQuickItem* PanelWindow::card() const
 {
     return m_content ? m_content->findChild<QQuickItem*>(QStringLiteral("card")) : nullptr;
+}
+
+// Only what is drawn takes the pointer: a press on the transparent margins reaches the window
+// below (and, being outside the panel, closes it).
+void PanelWindow::updateInputRegion()
+{
+    if (!handle() || !m_content)
+        return;
+    QRegion region;
+    for (const QRectF& r :
+         panelInputRects(size(), m_state->geometry(), m_state->isOpen(), m_state->worldOpen(),
+                         m_state->cardDrawn(), m_state->columnDrawn()))
+        region += r.toAlignedRect();
+    if (m_inputRegion == region && m_inputWindow == winId())
+        return;
+    QList<QRect> pixels;
+    const qreal ratio = devicePixelRatio();
+    for (const QRect& r : region)
+        pixels.append(QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect());
+    if (!setInputRegion(winId(), pixels))
+        return;
+    m_inputRegion = region;
+    m_inputWindow = winId();
 }
 
 void PanelWindow::setFrame(const QRectF& frame, bool)
@@ -100,6 +142,7 @@ void PanelWindow::detach()
 {
     onCancel = nullptr;
     onResignKey = nullptr;
+    m_column.clear();
     m_content.reset();
 }
 

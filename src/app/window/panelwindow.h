@@ -2,9 +2,12 @@
 
 #include "app/window/panelplatform.h"
 
+#include <QPointer>
 #include <QQuickWindow>
+#include <QRegion>
 
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 class QQuickItem;
@@ -45,13 +48,22 @@ public:
 
     // The card item, for tests; null after detach().
     [[nodiscard]] QQuickItem* card() const;
+    // The part of the window that takes the pointer, in window coordinates: the card and the
+    // widget column (panelInputRects); presses elsewhere go to the windows below. Absent until
+    // the window first draws, when all of it does.
+    [[nodiscard]] std::optional<QRegion> inputRegion() const { return m_inputRegion; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void updateInputRegion();
+
     PanelState* m_state;
     std::unique_ptr<QQuickItem> m_content;
+    QPointer<QQuickItem> m_column; // the widget column, when the content has one
+    std::optional<QRegion> m_inputRegion{};
+    WId m_inputWindow = 0; // the native window the region was given to
 };
 
 // The bottom edge of the primary screen in Qt coordinates, the pivot of the conversions.

@@ -107,8 +107,6 @@ Item {
             controller: root.controller
             space: root.space
             taskId: root.taskId
-            title: root.title
-            done: root.done
             sectionKey: root.sectionKey
             blockId: root.blockId
             place: root.place

@@ -12,7 +12,6 @@ Item {
     required property Store store
     required property PanelState state
     required property DragController controller
-    required property TaskListModel rows
 
     enabled: false
 
@@ -34,14 +33,14 @@ Item {
                 color: AppPalette.shadow
                 strength: 0.55
             }
-            TaskListRowStub {
+            TaskRow {
                 id: copy
                 objectName: "dragPreview"
                 width: parent.width
-                state: root.state
+                enabled: false
+                store: root.store
+                panelState: root.state
                 taskId: root.controller.dragId
-                title: root.rows.titleOf(root.controller.dragId)
-                done: false
             }
         }
     }

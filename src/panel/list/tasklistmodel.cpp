@@ -13,19 +13,22 @@ using Item = TaskListModel::Item;
 using Kind = TaskListModel::Kind;
 using Place = TaskListModel::Place;
 
-QString rowKey(const QString& id)
+// A row's key is its task id: ids hold no ":", every other key does.
+const QString& rowKey(const QString& id)
 {
-    return QStringLiteral("t:") + id;
+    return id;
 }
 
-Item rowItem(TaskItem task, int section, Place place = Place::Alone, const QString& groupId = {},
-             const QString& blockId = {})
+Item rowItem(const TaskItem& task, int section, Place place = Place::Alone,
+             const QString& groupId = {}, const QString& blockId = {})
 {
     Item it;
     it.kind = Kind::Row;
-    it.key = rowKey(task.id);
+    it.key = task.id;
     it.section = section;
-    it.task = std::move(task);
+    it.taskId = task.id;
+    it.title = task.title;
+    it.done = !task.isOpen();
     it.place = place;
     it.groupId = groupId;
     it.blockId = blockId;
@@ -139,11 +142,11 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
     case SymbolRole:
         return it.symbol;
     case TaskIdRole:
-        return it.task.id;
+        return it.taskId;
     case TitleRole:
-        return it.task.title;
+        return it.title;
     case DoneRole:
-        return !it.task.isOpen();
+        return it.done;
     case SectionKeyRole:
         return it.section >= 0 ? sections_[it.section].key : QString();
     case GroupIdRole:
@@ -177,17 +180,11 @@ QStringList TaskListModel::sectionIds(const QString& key) const
     return {};
 }
 
-QString TaskListModel::titleOf(const QString& id) const
-{
-    const int at = indexOfTask(id);
-    return at < 0 ? QString() : items_[at].task.title;
-}
-
 int TaskListModel::indexOfTask(const QString& id) const
 {
     if (id.isEmpty())
         return -1;
-    const QString key = rowKey(id);
+    const QString& key = rowKey(id);
     for (qsizetype i = 0; i < items_.size(); ++i)
         if (items_[i].key == key)
             return static_cast<int>(i);
@@ -231,6 +228,8 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
                                                 QList<Section>* sectionsOut)
 {
     QList<Item> out;
+    // Rows, group headers, three headers, the empty state and the history button.
+    out.reserve(lists.tasks().size() + groups.size() * 2 + 5);
     QList<Section> sections;
     const auto addSection = [&](QList<TaskItem> tasks, const QString& key) {
         if (!key.isEmpty())
@@ -239,7 +238,6 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
         const int index = static_cast<int>(sections.size());
         Section section{key, {}};
         section.ids.reserve(blocks.size());
-        out.reserve(out.size() + blocks.size() + 2);
         for (const Block& b : blocks) {
             if (b.kind == Block::Kind::Task) {
                 section.ids.append(b.task.id);
@@ -342,7 +340,8 @@ void TaskListModel::apply(QList<Item> next)
         changed = true;
     };
     for (qsizetype i = 0; i < newSize; ++i) {
-        if (items_[i] == next[i]) {
+        // Rows inserted above were moved out of `next` and are current already.
+        if (next[i].key.isNull() || items_[i] == next[i]) {
             flush(i);
             continue;
         }
@@ -355,12 +354,45 @@ void TaskListModel::apply(QList<Item> next)
         emit refreshed();
 }
 
+// The common case of a hand-made reorder: the window (which starts and ends where the lists
+// differ) is one row that went from its first place to its last or the other way round.
+bool TaskListModel::moveOne(qsizetype from, const QList<Item>& next, qsizetype nextEnd)
+{
+    const qsizetype oldEnd = items_.size() - (next.size() - nextEnd);
+    const qsizetype n = oldEnd - from;
+    if (n < 2 || n != nextEnd - from)
+        return false;
+    const auto shifted = [&](qsizetype oldStart, qsizetype newStart) {
+        for (qsizetype k = 0; k < n - 1; ++k)
+            if (items_[oldStart + k].key != next[newStart + k].key)
+                return false;
+        return true;
+    };
+    if (items_[from].key == next[nextEnd - 1].key && shifted(from + 1, from)) {
+        beginMoveRows({}, static_cast<int>(from), static_cast<int>(from), {},
+                      static_cast<int>(oldEnd));
+        items_.move(from, oldEnd - 1);
+        endMoveRows();
+        return true;
+    }
+    if (items_[oldEnd - 1].key == next[from].key && shifted(from, from + 1)) {
+        beginMoveRows({}, static_cast<int>(oldEnd - 1), static_cast<int>(oldEnd - 1), {},
+                      static_cast<int>(from));
+        items_.move(oldEnd - 1, from);
+        endMoveRows();
+        return true;
+    }
+    return false;
+}
+
 // Turns items_[from, end of the old window) into next[from, nextEnd): removals, then moves
 // of the rows outside one longest run that kept its order, then insertions. The rows past
 // the window are equal by key in both lists and stay where they are.
-void TaskListModel::applyWindow(qsizetype from, const QList<Item>& next, qsizetype nextEnd)
+void TaskListModel::applyWindow(qsizetype from, QList<Item>& next, qsizetype nextEnd)
 {
     const qsizetype suffix = next.size() - nextEnd;
+    if (moveOne(from, next, nextEnd))
+        return;
     QSet<QString> nextKeys;
     nextKeys.reserve(nextEnd - from);
     for (qsizetype i = from; i < nextEnd; ++i)
@@ -427,7 +459,7 @@ void TaskListModel::applyWindow(qsizetype from, const QList<Item>& next, qsizety
         beginInsertRows({}, static_cast<int>(i), static_cast<int>(last));
         items_.insert(i, last - i + 1, Item{});
         for (qsizetype j = i; j <= last; ++j)
-            items_[j] = next[j];
+            items_[j] = std::move(next[j]);
         endInsertRows();
         curEnd += last - i + 1;
         i = last + 1;

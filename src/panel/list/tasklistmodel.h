@@ -57,7 +57,9 @@ public:
         QString text{};
         QString symbol{};
         int section = -1;  // index into sections(), rows and group headers
-        TaskItem task{};   // Kind::Row
+        QString taskId{};  // Kind::Row
+        QString title{};
+        bool done = false;
         QString groupId{};
         QString blockId{};
         int count = 0;
@@ -92,8 +94,6 @@ public:
     // The section id list of the section saved under `key` ("today", "all", "ideas"), as
     // shown now; empty when the tab has no such section.
     Q_INVOKABLE [[nodiscard]] QStringList sectionIds(const QString& key) const;
-    // The title of a listed task ("" when it is not listed).
-    Q_INVOKABLE [[nodiscard]] QString titleOf(const QString& id) const;
     // The list position of a task's row, or -1.
     Q_INVOKABLE [[nodiscard]] int indexOfTask(const QString& id) const;
 
@@ -121,7 +121,8 @@ signals:
 private:
     [[nodiscard]] Lists currentLists() const;
     void apply(QList<Item> next);
-    void applyWindow(qsizetype from, const QList<Item>& next, qsizetype nextEnd);
+    void applyWindow(qsizetype from, QList<Item>& next, qsizetype nextEnd);
+    [[nodiscard]] bool moveOne(qsizetype from, const QList<Item>& next, qsizetype nextEnd);
 
     QPointer<Store> store_;
     Tab tab_ = Tab::Today;
@@ -132,3 +133,6 @@ private:
 };
 
 } // namespace moxiwell
+
+Q_DECLARE_TYPEINFO(moxiwell::TaskListModel::Item, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(moxiwell::TaskListModel::Section, Q_RELOCATABLE_TYPE);

@@ -1,4 +1,5 @@
 #include "app/controls/dropdown.h"
+#include "app/window/panelplatform.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -98,6 +99,23 @@ struct Scene {
     QQuickWindow* dropdown() const { return Dropdown::shared().window(); }
 };
 
+// The desktop as far as the dropdown needs it: presses in other programs.
+class Desktop final : public PanelPlatform {
+public:
+    [[nodiscard]] QList<ScreenInfo> screens() const override { return {}; }
+    [[nodiscard]] std::optional<ScreenInfo> mainScreen() const override { return {}; }
+    [[nodiscard]] QPointF pointer() const override { return {}; }
+    [[nodiscard]] std::unique_ptr<PanelWindowPort> makeWindow(PanelState&, WorldModel&) override
+    {
+        return {};
+    }
+    [[nodiscard]] QString frontmostApplication() const override { return QStringLiteral("?"); }
+    [[nodiscard]] bool watched() const
+    {
+        return isSignalConnected(QMetaMethod::fromSignal(&PanelPlatform::mouseDownOutside));
+    }
+};
+
 } // namespace
 
 TEST(Dropdown, OpensBelowTheAnchorAsAChildWindow)
@@ -187,4 +205,36 @@ TEST(Dropdown, NextShowOutsideClickAndAnchorWithoutWindowEachCloseTheOpenOne)
     Dropdown::shared().show(s.content(), &loose, [] {});
     EXPECT_EQ(s.closes, 2);
     EXPECT_FALSE(Dropdown::shared().isOpen());
+}
+
+// The desktop's presses in other programs close it; the desktop is watched only while a
+// dropdown is open.
+TEST(Dropdown, PressInAnotherProgramClosesIt)
+{
+    Desktop desktop;
+    Dropdown::shared().setDesktop(&desktop);
+    Scene s;
+    EXPECT_FALSE(desktop.watched());
+    s.open();
+    EXPECT_TRUE(desktop.watched());
+    emit desktop.mouseDownOutside();
+    EXPECT_FALSE(Dropdown::shared().isOpen());
+    EXPECT_EQ(s.closes, 1);
+    EXPECT_FALSE(desktop.watched());
+    Dropdown::shared().setDesktop(nullptr);
+}
+
+// Another program taking the keyboard leaves it open; the window it belongs to going away
+// closes it.
+TEST(Dropdown, StaysOpenWhenTheProgramDeactivatesAndClosesWithItsWindow)
+{
+    Scene s;
+    s.open();
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(Dropdown::shared().isOpen());
+    EXPECT_EQ(s.closes, 0);
+
+    s.window->hide();
+    EXPECT_FALSE(Dropdown::shared().isOpen());
+    EXPECT_EQ(s.closes, 1);
 }

@@ -118,6 +118,51 @@ TEST(PanelGeometry, FramesAndCard)
     EXPECT_EQ(expectedCardSize(PanelGeometry{}), QSizeF(700, 620));
 }
 
+// Only what the window draws takes the pointer: the card and the column beside it (the
+// compact window is 1264 × 652, the card 700 × 620 at its top centre).
+TEST(PanelGeometry, InputRegionIsTheCardAndTheColumn)
+{
+    const QSizeF compact(1264, 652);
+    const QSizeF screen(1440, 900);
+    const PanelGeometry plain{.topInset = 24};
+    const PanelGeometry wide{.topInset = 24, .screenSize = screen, .wide = true};
+    const QRectF card(282, 0, 700, 620);
+    struct Case {
+        const char* name;
+        QSizeF window;
+        PanelGeometry geometry;
+        bool open;
+        bool world;
+        QSizeF cardDrawn;
+        std::optional<QSizeF> column;
+        QList<QRectF> rects;
+    };
+    const Case cases[] = {
+        {"open, the column reports its size", compact, plain, true, false, {700, 620},
+         QSizeF(236, 536), {card, QRectF(996, 30, 236, 536)}},
+        {"open, no column reported: its whole box", compact, plain, true, false, {700, 620},
+         std::nullopt, {card, QRectF(996, 30, 236, 622)}},
+        {"open, a view without a column", compact, plain, true, false, {700, 620}, QSizeF(0, 0),
+         {card}},
+        {"card not drawn yet: its open size", compact, plain, true, false, {}, QSizeF(0, 0),
+         {card}},
+        {"card growing", compact, plain, true, false, {350, 310}, QSizeF(0, 0),
+         {QRectF(457, 0, 350, 310)}},
+        {"closed: the notch only", compact, plain, false, false, {700, 620}, QSizeF(236, 536),
+         {QRectF(532, 0, 200, 24)}},
+        {"wide: the card from 24, the column up to 24 before the edge", screen, wide, true,
+         false, {1142, 876}, QSizeF(236, 536),
+         {QRectF(24, 0, 1142, 876), QRectF(1180, 30, 236, 536)}},
+        {"world open: its frame", screen, plain, true, true, {700, 620}, QSizeF(236, 536),
+         {QRectF(16, 0, 1408, 884)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(panelInputRects(c.window, c.geometry, c.open, c.world, c.cardDrawn, c.column),
+                  c.rects);
+    }
+}
+
 TEST(PanelGeometry, FrozeThreshold)
 {
     struct Case {

@@ -1,5 +1,7 @@
 // The real panel window on an X server (run under xvfb-run, 1440×900, no window manager),
 // driven with xdotool like a user would.
+#include "app/controls/dropdown.h"
+#include "app/entry/panelcheck.h"
 #include "app/entry/staging.h"
 #include "app/settings/appsettings.h"
 #include "app/window/desktopplatform.h"
@@ -9,13 +11,20 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
@@ -32,6 +41,45 @@ void clickAt(int x, int y)
 {
     xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"});
 }
+
+// A window of another X client that covers the screen under the panel and records the
+// presses it receives.
+class ClientBelow {
+public:
+    ClientBelow() : m_c(xcb_connect(nullptr, nullptr))
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        const uint32_t events[] = {XCB_EVENT_MASK_BUTTON_PRESS};
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0,
+                          screen->width_in_pixels, screen->height_in_pixels, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK,
+                          events);
+        xcb_map_window(m_c, m_window);
+        const uint32_t below[] = {XCB_STACK_MODE_BELOW};
+        xcb_configure_window(m_c, m_window, XCB_CONFIG_WINDOW_STACK_MODE, below);
+        xcb_aux_sync();
+    }
+    ~ClientBelow() { xcb_disconnect(m_c); }
+
+    // How many presses arrived since the last call.
+    int presses()
+    {
+        int n = 0;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+            if ((e->response_type & ~0x80) == XCB_BUTTON_PRESS)
+                ++n;
+            std::free(e);
+        }
+        return n;
+    }
+
+private:
+    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+    xcb_connection_t* m_c;
+    xcb_window_t m_window = 0;
+};
 
 class PanelWindowX11 : public ::testing::Test {
 protected:
@@ -88,6 +136,20 @@ TEST_F(PanelWindowX11, ShowsAtTheTopCentreWithTheKeyboard)
     // The card reports the size it was drawn at, for the draw check.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return controller->state().cardDrawn() == QSizeF(700, 620); }));
+
+    // The self-check's item tree shows the card centred at the top and the column 14 to its
+    // right, 6 below the top inset (24 on a screen without a camera housing).
+    QTest::qWait(600); // the column follows the card 0.1 s later
+    const QStringList tree = dumpItemTree(window()->contentItem());
+    const auto frameOf = [&](const char* type) {
+        const auto found = std::find_if(tree.begin(), tree.end(), [&](const QString& l) {
+            return l.startsWith(QStringLiteral("    ") + type);
+        });
+        return found == tree.end() ? QString() : found->section(' ', 5);
+    };
+    EXPECT_EQ(frameOf("PanelCard"), "(282.0, 0.0, 700.0, 620.0) alpha 1.0 hidden false")
+        << tree.join('\n').toStdString();
+    EXPECT_EQ(frameOf("WidgetColumn"), "(996.0, 30.0, 236.0, 546.0) alpha 1.0 hidden false");
 }
 
 TEST_F(PanelWindowX11, ClickInsideKeepsItOpenAndClickOutsideClosesIt)
@@ -107,4 +169,79 @@ TEST_F(PanelWindowX11, EscapeClosesIt)
     showAndSettle();
     xdotool({"key", "Escape"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !open(); }, 2000));
+}
+
+// The window's transparent margins let presses through: the application below gets them, and
+// the panel closes as on any click outside. The card takes its own presses.
+TEST_F(PanelWindowX11, OnlyWhatIsDrawnTakesThePointer)
+{
+    ClientBelow below;
+    const struct {
+        const char* name;
+        int x, y;
+        bool reachesBelow;
+    } cases[] = {
+        {"on the card", 720, 300, false},
+        {"left margin", 150, 300, true},
+        {"below the card", 720, 640, true},
+        {"right of the column", 1340, 300, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!open())
+            showAndSettle();
+        // The card has grown to its open size.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return window()->inputRegion().value_or(QRegion()).contains(QRect(282, 0, 700, 620));
+        }));
+        below.presses();
+        clickAt(c.x, c.y);
+        QTest::qWait(400);
+        EXPECT_EQ(below.presses(), c.reachesBelow ? 1 : 0);
+        EXPECT_EQ(open(), !c.reachesBelow);
+        if (!open()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window()->isVisible(); }, 2000));
+        }
+    }
+}
+
+// The region follows the card: in the wide layout the card reaches 24 points from the
+// screen's left edge, where the compact window had nothing.
+TEST_F(PanelWindowX11, InputRegionFollowsTheCardIntoTheWideLayout)
+{
+    ClientBelow below;
+    showAndSettle();
+    controller->toggleWide();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return window()->geometry() == QRect(0, 0, 1440, 900)
+            && window()->inputRegion().value_or(QRegion()).contains(QPoint(60, 300));
+    }));
+    below.presses();
+    clickAt(60, 300);
+    QTest::qWait(400);
+    EXPECT_EQ(below.presses(), 0);
+    EXPECT_TRUE(open());
+}
+
+// A press in another program closes an open dropdown, as the desktop reports it.
+TEST_F(PanelWindowX11, PressInAnotherProgramClosesADropdown)
+{
+    ClientBelow below;
+    Dropdown::shared().setDesktop(&platform);
+    QQuickWindow parent;
+    parent.setGeometry(100, 100, 300, 200);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    QQmlComponent content(&engine);
+    content.setData("import QtQuick\nRectangle { implicitWidth: 100; implicitHeight: 50 }", QUrl());
+    int closes = 0;
+    Dropdown::shared().show(&content, parent.contentItem(), [&] { ++closes; });
+    ASSERT_TRUE(Dropdown::shared().isOpen());
+    QTest::qWait(300); // the pointer monitor starts on the next turns
+
+    clickAt(1000, 700);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !Dropdown::shared().isOpen(); }, 2000));
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(below.presses(), 1);
+    Dropdown::shared().setDesktop(nullptr);
 }

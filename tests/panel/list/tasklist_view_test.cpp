@@ -52,20 +52,6 @@ const QByteArray barScene = R"(
         }
     })";
 
-// The first item of that name in the item tree (list rows are no QObject children of the
-// scene, so findChild does not reach them).
-QQuickItem* findItem(QQuickItem* under, const QString& name)
-{
-    if (!under)
-        return nullptr;
-    if (under->objectName() == name)
-        return under;
-    for (QQuickItem* child : under->childItems())
-        if (QQuickItem* hit = findItem(child, name))
-            return hit;
-    return nullptr;
-}
-
 class TaskListViewTest : public ListTest {
 protected:
     void TearDown() override { Palette::instance()->setLight(false); }
@@ -104,7 +90,7 @@ protected:
     }
     DragController* controller(OffscreenView& view)
     {
-        return findItem(view.root(), "list")->property("controller").value<DragController*>();
+        return view.find("list")->property("controller").value<DragController*>();
     }
 
     Staging staging;
@@ -130,10 +116,10 @@ TEST_F(TaskListViewTest, DrawsSectionsGroupsAndTheDonePartInBothAppearances)
         const QRectF first = drag->frames().at(a);
         EXPECT_EQ(first.topLeft(), QPointF(0, 0));
         EXPECT_EQ(first.width(), 520 - 32);
-        QQuickItem* header = findItem(view.root(), "sectionHeader");
+        QQuickItem* header = view.find("sectionHeader");
         ASSERT_TRUE(header);
         EXPECT_EQ(header->property("text").toString(), "БЕЗ ДАТИ · 2");
-        ASSERT_TRUE(findItem(view.root(), "historyButton"));
+        ASSERT_TRUE(view.find("historyButton"));
         EXPECT_TRUE(view.writePng(light ? "tasklist-light" : "tasklist-dark"));
     }
 }
@@ -142,7 +128,7 @@ TEST_F(TaskListViewTest, EmptyTodayTab)
 {
     OffscreenView view(QSize(520, 300));
     ASSERT_TRUE(show(view));
-    QQuickItem* empty = findItem(view.root(), "emptyState");
+    QQuickItem* empty = view.find("emptyState");
     ASSERT_TRUE(empty);
     EXPECT_GT(empty->height(), 64);
     EXPECT_TRUE(view.writePng("tasklist-empty-today"));
@@ -181,7 +167,7 @@ TEST_F(TaskListViewTest, AGroupsNameOpensForEditingWithItsName)
     ASSERT_TRUE(show(view));
     state.setRenamingGroup(store->groups().first().id);
     view.render();
-    QQuickItem* field = findItem(view.root(), "groupNameField");
+    QQuickItem* field = view.find("groupNameField");
     ASSERT_TRUE(field);
     EXPECT_EQ(field->property("text").toString(), "Ремонт");
     EXPECT_TRUE(field->hasActiveFocus());
@@ -208,9 +194,9 @@ TEST_F(TaskListViewTest, SelectionBarInBothAppearances)
                                                 {"panelState", QVariant::fromValue(&state)}});
         ASSERT_TRUE(root);
         view.render();
-        EXPECT_EQ(findItem(view.root(), "selectionCount")->property("text").toString(), "Вибрано 2");
-        EXPECT_TRUE(findItem(view.root(), "groupSelected")->isVisible());
-        EXPECT_TRUE(findItem(view.root(), "ungroupSelected")->isVisible());
+        EXPECT_EQ(view.find("selectionCount")->property("text").toString(), "Вибрано 2");
+        EXPECT_TRUE(view.find("groupSelected")->isVisible());
+        EXPECT_TRUE(view.find("ungroupSelected")->isVisible());
         EXPECT_TRUE(view.writePng(light ? "selectionbar-light" : "selectionbar-dark"));
     }
 }

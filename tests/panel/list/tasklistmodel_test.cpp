@@ -41,7 +41,7 @@ protected:
                 out.append((it.place == Place::Alone    ? "row:"
                             : it.place == Place::Member ? "member:"
                                                         : "last:")
-                           + it.task.title);
+                           + it.title);
                 break;
             case Kind::History:
                 out.append("history");
@@ -179,7 +179,7 @@ TEST_F(TaskListModelTest, PublishesArriveAsFineGrainedChanges)
     store->setOrder("all", order);
     EXPECT_EQ(moved.count(), 1);
     EXPECT_EQ(inserted.count() + removed.count() + changed.count(), 0);
-    EXPECT_EQ(model.items().first().task.id, ids[9]);
+    EXPECT_EQ(model.items().first().taskId, ids[9]);
 
     moved.clear();
     TaskItem t = *task(ids[4]);
