@@ -254,6 +254,10 @@ bool render(QQmlEngine& engine, const QByteArray& qml, const QVariantMap& proper
     window.setColor(Qt::black);
     QQmlComponent component(&engine);
     component.setData(qml, QUrl(QStringLiteral("qrc:/snapshot/Scene.qml")));
+    if (!component.isReady()) {
+        std::fprintf(stderr, "snapshot: %s\n", qPrintable(component.errorString()));
+        return false;
+    }
     std::unique_ptr<QObject> made(component.createWithInitialProperties(properties));
     auto* item = qobject_cast<QQuickItem*>(made.get());
     if (!item) {
