@@ -39,7 +39,8 @@ Item {
                 width: parent.width
                 enabled: false
                 store: root.store
-                panelState: root.state
+                state: root.state
+                staging: root.controller.staging
                 taskId: root.controller.dragId
             }
         }

@@ -47,7 +47,8 @@ Item {
         x: root.inset
         width: root.width - 2 * root.inset
         store: root.store
-        panelState: root.state
+        state: root.state
+        staging: root.controller.staging
         taskId: root.taskId
         linkable: true
         linking: watch.linking
