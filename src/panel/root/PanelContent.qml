@@ -100,7 +100,6 @@ Item {
     }
     BottomSlot {
         shown: model.bottomBar === PanelContentModel.UndoToast
-        // Placeholder: the undo toast (for root.state.justDone).
-        Item { objectName: "undoToast"; width: 320; height: 44 }
+        UndoToast { objectName: "undoToast"; store: root.store; state: root.state; done: root.state.justDone; shown: model.bottomBar === PanelContentModel.UndoToast }
     }
 }

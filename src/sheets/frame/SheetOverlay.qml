@@ -106,11 +106,11 @@ Item {
         }
     }
 
-    // The history sheet (store, state) goes here.
     Component {
         id: historySheet
-        Item {
-            objectName: "historySheetPending"
+        HistorySheet {
+            store: root.store
+            state: root.state
         }
     }
 }

@@ -199,9 +199,11 @@ TEST_F(PanelRootView, BottomBarAndSheetFollowTheState)
     state.setSelected({QStringLiteral("x")});
     EXPECT_TRUE(shown("selectionBar"));
     EXPECT_TRUE(gone("undoToast"));
+    // The toast pushed away by a selection clears justDone, so it does not come back.
+    EXPECT_FALSE(state.justDone().has_value());
     state.setSelected({});
-    EXPECT_TRUE(shown("undoToast")); // the toast returns while justDone is still set
     EXPECT_TRUE(gone("selectionBar"));
+    EXPECT_TRUE(gone("undoToast"));
     state.setSheet(PanelSheet::History);
     EXPECT_TRUE(view.find("sheetOverlay")->isVisible());
     state.setTab(Tab::Calendar);

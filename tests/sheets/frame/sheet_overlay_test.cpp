@@ -106,5 +106,5 @@ TEST(SheetOverlay, ShowsTheNamedSheetAnewEachTimeAndFadesItOut)
     EXPECT_TRUE(overlay->isVisible());
     state.setSheet(PanelSheet::History);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_NE(find("historySheetPending"), nullptr);
+    EXPECT_NE(find("historyCard"), nullptr);
 }
