@@ -54,6 +54,7 @@ Item {
             width: list.width
             store: root.store
             state: root.state
+            staging: root.staging
             controller: gestures
             actions: groupActions
             space: list.contentItem
@@ -68,6 +69,7 @@ Item {
             width: list.width
             store: root.store
             state: root.state
+            staging: root.staging
             controller: gestures
         }
     }

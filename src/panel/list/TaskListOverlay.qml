@@ -11,6 +11,7 @@ Item {
 
     required property Store store
     required property PanelState state
+    required property Staging staging
     required property DragController controller
 
     enabled: false
@@ -40,7 +41,7 @@ Item {
                 enabled: false
                 store: root.store
                 state: root.state
-                staging: root.controller.staging
+                staging: root.staging
                 taskId: root.controller.dragId
             }
         }

@@ -11,6 +11,7 @@ Item {
 
     required property Store store
     required property PanelState state
+    required property Staging staging
     required property DragController controller
     required property Item space
     required property string taskId
@@ -48,8 +49,9 @@ Item {
         width: root.width - 2 * root.inset
         store: root.store
         state: root.state
-        staging: root.controller.staging
+        staging: root.staging
         taskId: root.taskId
+        pinToDesk: taskId => root.state.requestPinTask(taskId)
         linkable: true
         linking: watch.linking
         dragSpace: root.space

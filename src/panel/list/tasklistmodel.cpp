@@ -26,9 +26,6 @@ Item rowItem(const TaskItem& task, int section, Place place = Place::Alone,
     it.kind = Kind::Row;
     it.key = task.id;
     it.section = section;
-    it.taskId = task.id;
-    it.title = task.title;
-    it.done = !task.isOpen();
     it.place = place;
     it.groupId = groupId;
     it.blockId = blockId;
@@ -142,11 +139,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
     case SymbolRole:
         return it.symbol;
     case TaskIdRole:
-        return it.taskId;
-    case TitleRole:
-        return it.title;
-    case DoneRole:
-        return it.done;
+        return it.kind == Kind::Row ? it.key : QString();
     case SectionKeyRole:
         return it.section >= 0 ? sections_[it.section].key : QString();
     case GroupIdRole:
@@ -165,8 +158,8 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> TaskListModel::roleNames() const
 {
     return {{KindRole, "kind"},       {KeyRole, "key"},           {TextRole, "text"},
-            {SymbolRole, "symbol"},   {TaskIdRole, "taskId"},     {TitleRole, "title"},
-            {DoneRole, "done"},       {SectionKeyRole, "sectionKey"}, {GroupIdRole, "groupId"},
+            {SymbolRole, "symbol"},   {TaskIdRole, "taskId"},
+            {SectionKeyRole, "sectionKey"}, {GroupIdRole, "groupId"},
             {BlockIdRole, "blockId"}, {CountRole, "count"},       {PlaceRole, "place"}};
 }
 
@@ -231,10 +224,7 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
     // Rows, group headers, three headers, the empty state and the history button.
     out.reserve(lists.tasks().size() + groups.size() * 2 + 5);
     QList<Section> sections;
-    const auto addSection = [&](QList<TaskItem> tasks, const QString& key) {
-        if (!key.isEmpty())
-            tasks = Lists::ordered(std::move(tasks), orders.value(key));
-        const QList<Block> blocks = Lists::blocks(std::move(tasks), groups);
+    const auto addBlocks = [&](const QList<Block>& blocks, const QString& key) {
         const int index = static_cast<int>(sections.size());
         Section section{key, {}};
         section.ids.reserve(blocks.size());
@@ -260,28 +250,43 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
         }
         sections.append(std::move(section));
     };
+    // A section: its tasks in the saved order of its key (none for the done part), grouped.
+    const auto addSection = [&](QList<TaskItem> tasks, const QString& key) {
+        if (!key.isEmpty())
+            tasks = Lists::ordered(std::move(tasks), orders.value(key));
+        addBlocks(Lists::blocks(std::move(tasks), groups), key);
+    };
+    // The rows of one tab's list, built by the list rules in one pass, and their tasks.
+    const auto rowsOf = [&](Tab list, const QString& key) {
+        return lists.rows(list, orders.value(key), groups);
+    };
+    const auto taskCount = [](const QList<Block>& blocks) {
+        qsizetype n = 0;
+        for (const Block& b : blocks)
+            n += b.kind == Block::Kind::Task ? 1 : b.members.size();
+        return n;
+    };
 
     if (tab == Tab::Calendar) {
         if (sectionsOut)
             sectionsOut->clear();
         return out;
     }
-    const QList<TaskItem> today = lists.tasksFor(Tab::Today);
     if (tab == Tab::Today) {
-        addSection(today, QStringLiteral("today"));
-        if (today.isEmpty())
+        addBlocks(rowsOf(Tab::Today, QStringLiteral("today")), QStringLiteral("today"));
+        if (sections.last().ids.isEmpty())
             out.append(textItem(Kind::Empty, QStringLiteral("e:today"),
                                 QStringLiteral("На сьогодні все чисто"), QStringLiteral("sun.max")));
     } else {
-        QList<TaskItem> dated = today;
+        QList<TaskItem> dated = lists.tasksFor(Tab::Today);
         dated.append(lists.tasksFor(Tab::Upcoming));
         const bool noDated = dated.isEmpty();
         addSection(std::move(dated), QStringLiteral("all"));
-        QList<TaskItem> ideas = lists.tasksFor(Tab::Ideas);
+        const QList<Block> ideas = rowsOf(Tab::Ideas, QStringLiteral("ideas"));
         if (!ideas.isEmpty()) {
             out.append(textItem(Kind::Header, QStringLiteral("s:ideas"),
-                                headerTitle(QStringLiteral("Без дати · "), ideas.size())));
-            addSection(std::move(ideas), QStringLiteral("ideas"));
+                                headerTitle(QStringLiteral("Без дати · "), taskCount(ideas))));
+            addBlocks(ideas, QStringLiteral("ideas"));
         } else if (noDated) {
             out.append(textItem(Kind::Empty, QStringLiteral("e:all"),
                                 QStringLiteral("Задач немає. Напиши першу вгорі"),
@@ -303,9 +308,17 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
     return out;
 }
 
+void TaskListModel::componentComplete()
+{
+    completing_ = false;
+    refresh();
+}
+
 void TaskListModel::refresh()
 {
     pending_ = false;
+    if (completing_)
+        return;
     QList<Section> sections;
     QList<Item> next;
     if (store_)

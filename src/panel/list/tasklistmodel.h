@@ -11,6 +11,7 @@
 #include "model/store.h"
 
 #include <QAbstractListModel>
+#include <QQmlParserStatus>
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -18,9 +19,10 @@
 
 namespace moxiwell {
 
-class TaskListModel : public QAbstractListModel {
+class TaskListModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(moxiwell::Store* store READ store WRITE setStore NOTIFY storeChanged)
     // The tab shown (raw Tab value) and the category filter ("" for none).
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
@@ -40,8 +42,6 @@ public:
         TextRole,       // header title (upper case), empty-state text, group name
         SymbolRole,     // empty-state symbol
         TaskIdRole,
-        TitleRole,
-        DoneRole,
         SectionKeyRole, // "today", "all", "ideas"; "" for the done-today rows
         GroupIdRole,
         BlockIdRole,    // the group block's id for its header and its member rows
@@ -53,13 +53,10 @@ public:
     // One row of the list.
     struct Item {
         Kind kind = Kind::Row;
-        QString key{};     // identity across publishes
+        QString key{};     // identity across publishes; a row's is its task id
         QString text{};
         QString symbol{};
         int section = -1;  // index into sections(), rows and group headers
-        QString taskId{};  // Kind::Row
-        QString title{};
-        bool done = false;
         QString groupId{};
         QString blockId{};
         int count = 0;
@@ -83,6 +80,10 @@ public:
     void setTab(int tab);
     [[nodiscard]] QString projectFilter() const { return filter_; }
     void setProjectFilter(const QString& id);
+
+    // Built once its QML properties are all set, not once per property.
+    void classBegin() override { completing_ = true; }
+    void componentComplete() override;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -130,6 +131,7 @@ private:
     QList<Item> items_;
     QList<Section> sections_;
     bool pending_ = false;
+    bool completing_ = false;
 };
 
 } // namespace moxiwell

@@ -53,10 +53,12 @@ Item {
         Behavior on width { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.25 } }
         Behavior on height { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.25 } }
 
-        // The drawn size, for the controller's check that the panel did not freeze.
-        onWidthChanged: root.state.cardDrawn = Qt.size(width, height)
-        onHeightChanged: root.state.cardDrawn = Qt.size(width, height)
-        Component.onCompleted: root.state.cardDrawn = Qt.size(width, height)
+        // The size the card is laid out at (the springs only animate towards it), for the
+        // controller's check that the panel did not freeze at the top of the screen. Reporting
+        // the animated size instead would make a slow frame rate look like a freeze.
+        readonly property size laidOut: Qt.size(root.layout.cardWidth, root.layout.cardHeight)
+        onLaidOutChanged: root.state.cardDrawn = laidOut
+        Component.onCompleted: root.state.cardDrawn = laidOut
     }
 
     WidgetColumn {

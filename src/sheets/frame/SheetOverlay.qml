@@ -97,12 +97,12 @@ Item {
         }
     }
 
-    // The settings sheet (settings, state, its tab starting at staging.settingsStartTab)
-    // goes here.
     Component {
         id: settingsSheet
-        Item {
-            objectName: "settingsSheetPending"
+        SettingsSheet {
+            settings: root.settings
+            state: root.state
+            staging: root.staging
         }
     }
 

@@ -124,6 +124,40 @@ TEST_F(TaskListViewTest, DrawsSectionsGroupsAndTheDonePartInBothAppearances)
     }
 }
 
+// The expanded task's row scrolls to the top; the history button opens the history sheet.
+TEST_F(TaskListViewTest, ScrollsToTheExpandedRowAndOpensTheHistory)
+{
+    QStringList ids;
+    for (int i = 0; i < 20; ++i)
+        ids.append(dated(QStringLiteral("Задача %1").arg(i), 11, i));
+    const QString target = ids[8]; // far enough from the end to reach the top
+    OffscreenView view(QSize(520, 640));
+    ASSERT_TRUE(show(view));
+    QQuickItem* list = view.find("taskListView");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("contentY").toReal(), 0);
+
+    state.setExpanded(target);
+    QTRY_VERIFY(list->property("contentY").toReal() > 0);
+    DragController* drag = controller(view);
+    QTRY_COMPARE(list->property("contentY").toReal(), drag->frames().at(target).top());
+
+    state.setExpanded(std::nullopt); // clearing does not scroll
+    const qreal y = list->property("contentY").toReal();
+    QTest::qWait(100);
+    EXPECT_EQ(list->property("contentY").toReal(), y);
+
+    list->setProperty("contentY", list->property("contentHeight").toReal());
+    view.render();
+    QQuickItem* history = view.find("historyButton");
+    ASSERT_TRUE(history);
+    QTRY_VERIFY(history->isVisible());
+    view.render();
+    const QPointF centre = view.rectOf(history).center();
+    QTest::mouseClick(&view.window(), Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_EQ(state.sheet(), PanelSheet::History);
+}
+
 TEST_F(TaskListViewTest, EmptyTodayTab)
 {
     OffscreenView view(QSize(520, 300));

@@ -101,7 +101,7 @@ TEST(SheetOverlay, ShowsTheNamedSheetAnewEachTimeAndFadesItOut)
     // Settings straight from categories: no moment with neither or both.
     state.setSheet(PanelSheet::Settings);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_NE(find("settingsSheetPending"), nullptr);
+    EXPECT_NE(find("settingsCard"), nullptr);
     EXPECT_EQ(find("categoriesCard"), nullptr);
     EXPECT_TRUE(overlay->isVisible());
     state.setSheet(PanelSheet::History);

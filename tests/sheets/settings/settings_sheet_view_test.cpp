@@ -1,0 +1,415 @@
+// The settings sheet inside the sheet overlay, rendered offscreen over real settings on a
+// temporary defaults file and autostart folder: the start tab, the switches as a user
+// clicks them, the notification row, the desktop buttons, quit, and PNGs of both tabs in
+// both appearances.
+#include "app/entry/staging.h"
+#include "app/settings/appsettings.h"
+#include "app/theme/palette.h"
+#include "app/window/panelstate.h"
+#include "model/store.h"
+#include "platform/notifications.h"
+#include "sheets/settings/settingssheet.h"
+#include "support/render.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
+
+using namespace moxiwell;
+using moxiwell::test::OffscreenView;
+
+namespace {
+
+// A notification service whose answer arrives when the test gives it.
+class PendingNotifications : public NotificationService {
+public:
+    int checks = 0;
+    std::function<void(bool)> waiting;
+
+    void show(const Notification&) override {}
+    void checkAvailable(std::function<void(bool)> done) override
+    {
+        ++checks;
+        waiting = std::move(done);
+    }
+    void answer(bool allowed)
+    {
+        if (auto done = std::exchange(waiting, {}))
+            done(allowed);
+    }
+};
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value) : name_(name)
+    {
+        had_ = qEnvironmentVariableIsSet(name);
+        old_ = qgetenv(name);
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    QByteArray old_;
+};
+
+QQuickItem* findItem(QQuickItem* from, const QString& name)
+{
+    if (!from)
+        return nullptr;
+    if (from->objectName() == name)
+        return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+const QByteArray scene = R"(
+    import QtQuick
+    import Moxiwell
+    Rectangle {
+        width: 700; height: 800
+        color: AppPalette.background
+        required property Store store
+        required property PanelState panel
+        required property AppSettings settings
+        required property Staging staging
+        SheetOverlay {
+            anchors.fill: parent
+            store: parent.store; state: parent.panel
+            settings: parent.settings; staging: parent.staging
+        }
+    })";
+
+class SettingsSheetView : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { Palette::instance()->setLight(false); }
+
+    // The settings as the application makes them, with launch at login in `autostartDir`
+    // (default: a writable folder), then the overlay over them.
+    void build(QString autostartDir = {})
+    {
+        if (autostartDir.isEmpty())
+            autostartDir = dir.filePath("autostart");
+        defaults = std::make_unique<QSettings>(dir.filePath("defaults.conf"), QSettings::IniFormat);
+        settings = std::make_unique<AppSettings>(AppSettings::Services{
+            .defaults = defaults.get(),
+            .loginItem = Autostart(autostartDir, "moxiwell.desktop", "/usr/bin/moxiwell"),
+            .notifications = &notifications,
+            .appearance = nullptr,
+            .arguments = {"moxiwell"},
+            .loadSession = {},
+        });
+        settings->beep = [this] { ++beeps; };
+        settings->onHoverChange = [this](bool on) { hoverReports << on; };
+        ASSERT_TRUE(view.load(scene, {{"store", QVariant::fromValue(&store)},
+                                      {"panel", QVariant::fromValue(&state)},
+                                      {"settings", QVariant::fromValue(settings.get())},
+                                      {"staging", QVariant::fromValue(&staging)}}));
+        ASSERT_TRUE(view.render());
+    }
+    void open()
+    {
+        state.setSheet(PanelSheet::Settings);
+        settle();
+    }
+    void closeAndWait()
+    {
+        state.setSheet(std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find("settingsCard") == nullptr; }, 2000));
+    }
+    // Renders, after deleting the items a Loader let go of (they would still be found).
+    void settle()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(view.render());
+    }
+    void click(const QString& name)
+    {
+        QQuickItem* item = find(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        QTest::mouseClick(&view.window(), Qt::LeftButton, {},
+                          view.rectOf(item).center().toPoint());
+        settle();
+    }
+    bool checked(const QString& name) { return find(name)->property("checked").toBool(); }
+    QString subtitleOf(const QString& row)
+    {
+        QQuickItem* label = findItem(find(row), "settingSubtitle");
+        return label ? label->property("text").toString() : QString();
+    }
+    GeneralTabModel* generalModel()
+    {
+        QQuickItem* tab = find("generalTab");
+        return tab ? tab->findChild<GeneralTabModel*>() : nullptr;
+    }
+    QQuickItem* find(const QString& name) const { return findItem(view.root(), name); }
+
+    QTemporaryDir dir;
+    Store store{":memory:"};
+    PanelState state{std::nullopt, 0};
+    Staging staging;
+    PendingNotifications notifications;
+    std::unique_ptr<QSettings> defaults;
+    std::unique_ptr<AppSettings> settings;
+    int beeps = 0;
+    QList<bool> hoverReports;
+    OffscreenView view{QSize(700, 800)};
+};
+
+} // namespace
+
+TEST_F(SettingsSheetView, StartsOnTheStagedTabAndSetsItBackOnAppearing)
+{
+    build();
+    staging.setSettingsStartTab(2);
+    open();
+    EXPECT_NE(find("profileTab"), nullptr);
+    EXPECT_EQ(find("generalTab"), nullptr);
+    EXPECT_EQ(staging.settingsStartTab(), 0) << "appearing resets the start tab";
+    EXPECT_EQ(notifications.checks, 1) << "appearing asks for the notification permission";
+
+    closeAndWait();
+    open();
+    EXPECT_NE(find("generalTab"), nullptr) << "the next sheet starts on the general tab";
+    EXPECT_EQ(notifications.checks, 2);
+
+    // The pills switch tabs; the close button closes the sheet.
+    click("pill1");
+    EXPECT_NE(find("profileTab"), nullptr);
+    EXPECT_EQ(find("settingsTabs")->property("selection").toInt(), 1);
+    click("pill0");
+    EXPECT_NE(find("generalTab"), nullptr);
+    EXPECT_EQ(find("settingsTabs")->property("selection").toInt(), 0);
+    click("sheetClose");
+    EXPECT_EQ(state.sheet(), std::nullopt);
+}
+
+TEST_F(SettingsSheetView, LoginSwitchShowsTheAutostartEntryAndSpringsBackWhenItCannotBeWritten)
+{
+    struct Case {
+        const char* name;
+        bool readOnly;  // the config folder cannot take the entry
+        bool on;        // the switch after a click
+        int beeps;
+    };
+    const Case cases[] = {
+        {"writable config folder", false, true, 0},
+        // Tests run as root, who may write anywhere: a folder under a regular file cannot
+        // be made by anybody.
+        {"read-only config folder", true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir here;
+        QString autostart = here.filePath("autostart");
+        if (c.readOnly) {
+            QFile blocker(here.filePath("config"));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            autostart = here.filePath("config/autostart");
+        }
+        beeps = 0;
+        build(autostart);
+        open();
+        ASSERT_FALSE(checked("loginSwitch"));
+        click("loginSwitch");
+        EXPECT_EQ(checked("loginSwitch"), c.on);
+        EXPECT_EQ(settings->launchAtLogin(), c.on);
+        EXPECT_EQ(QFile::exists(autostart + "/moxiwell.desktop"), c.on);
+        EXPECT_EQ(beeps, c.beeps);
+        closeAndWait();
+    }
+}
+
+TEST_F(SettingsSheetView, ReopeningReadsTheAutostartEntryAgain)
+{
+    build();
+    open();
+    EXPECT_FALSE(checked("loginSwitch"));
+    closeAndWait();
+    // Turned on elsewhere (the desktop's own startup settings) while the sheet was closed.
+    QDir().mkpath(dir.filePath("autostart"));
+    QFile entry(dir.filePath("autostart/moxiwell.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nExec=moxiwell --autostart\n");
+    entry.close();
+    open();
+    EXPECT_TRUE(checked("loginSwitch"));
+    click("loginSwitch");
+    EXPECT_FALSE(checked("loginSwitch"));
+    EXPECT_FALSE(entry.exists());
+}
+
+TEST_F(SettingsSheetView, ThemeAndHoverSwitchesActThroughTheSettings)
+{
+    build();
+    open();
+    EXPECT_FALSE(checked("lightThemeSwitch"));
+    click("lightThemeSwitch");
+    EXPECT_TRUE(checked("lightThemeSwitch"));
+    EXPECT_TRUE(Palette::instance()->light()) << "the appearance changes at once";
+    EXPECT_TRUE(QSettings(dir.filePath("defaults.conf"), QSettings::IniFormat)
+                    .value("lightTheme").toBool()) << "and is kept";
+
+    EXPECT_TRUE(checked("hoverSwitch"));
+    click("hoverSwitch");
+    EXPECT_FALSE(checked("hoverSwitch"));
+    EXPECT_EQ(hoverReports, QList<bool>{false}) << "the controller hears of it";
+    click("hoverSwitch");
+    EXPECT_EQ(hoverReports, (QList<bool>{false, true}));
+    EXPECT_TRUE(defaults->value("hoverOpens").toBool());
+}
+
+TEST_F(SettingsSheetView, NotificationSubtitleFollowsThePermission)
+{
+    const QString allowedText = "нагадування про задачі з часом";
+    const QString refusedText = "вимкнені: нагадування не прийдуть";
+    struct Case {
+        const char* name;
+        std::optional<bool> answer; // none: the service never answers
+        QString subtitle;
+    };
+    const Case cases[] = {
+        {"allowed", true, allowedText},
+        {"unknown", std::nullopt, allowedText},
+        {"refused", false, refusedText},
+    };
+    build();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        EXPECT_EQ(subtitleOf("notificationsRow"), allowedText) << "before the answer";
+        if (c.answer)
+            notifications.answer(*c.answer);
+        settle();
+        EXPECT_EQ(subtitleOf("notificationsRow"), c.subtitle);
+        EXPECT_TRUE(find("notificationSettingsButton")->isVisible()) << "shown in every state";
+        closeAndWait();
+        notifications.waiting = {};
+    }
+    EXPECT_EQ(notificationSubtitle(std::nullopt), allowedText);
+}
+
+TEST_F(SettingsSheetView, NotificationSettingsOpenTheDesktopsProgramOrSayWhyNot)
+{
+    // A desktop without a known settings program: the button is disabled and says why.
+    {
+        ScopedEnv desktop("XDG_CURRENT_DESKTOP", "Hyprland");
+        build();
+        open();
+        EXPECT_FALSE(find("notificationSettingsButton")->isEnabled());
+        ASSERT_NE(generalModel(), nullptr);
+        EXPECT_TRUE(generalModel()->notificationSettingsTip().contains("GNOME"));
+        closeAndWait();
+    }
+    // Xfce with its settings program on the PATH (a stand-in that notes its arguments).
+    QTemporaryDir bin;
+    const QString marker = bin.filePath("started");
+    const QString program = bin.filePath("xfce4-notifyd-config");
+    {
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\necho \"started $#\" > '%1'\n").arg(marker).toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ScopedEnv desktop("XDG_CURRENT_DESKTOP", "XFCE");
+    ScopedEnv path("PATH", bin.path().toUtf8() + ":" + qgetenv("PATH"));
+    open();
+    EXPECT_TRUE(find("notificationSettingsButton")->isEnabled());
+    EXPECT_EQ(generalModel()->notificationSettingsTip(), "");
+    click("notificationSettingsButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000));
+    QFile started(marker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.size() > 0; }, 5000));
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll().trimmed(), "started 0");
+}
+
+TEST_F(SettingsSheetView, QuitEndsTheProgram)
+{
+    build();
+    open();
+    const QPoint at = view.rectOf(find("quitButton")).center().toPoint();
+    QTimer::singleShot(0, [&] { QTest::mouseClick(&view.window(), Qt::LeftButton, {}, at); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(3); }); // not quit: a failure
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+TEST_F(SettingsSheetView, RendersBothTabsInBothAppearances)
+{
+    ScopedEnv desktop("XDG_CURRENT_DESKTOP", "");
+    build();
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.root()->childItems().first()->opacity() == 1; },
+                                2000));
+    settle();
+
+    // The general tab: its rows 6 apart in order, the footer 8 further down, all inside the
+    // 600-point card, which does not need to scroll here.
+    const QStringList rows{"lightThemeRow", "hoverRow", "hotKeyRow", "loginRow",
+                           "notificationsRow", "dataRow"};
+    const QRectF card = view.rectOf(find("sheetCard"));
+    EXPECT_EQ(card.width(), 600);
+    QRectF previous;
+    for (const QString& name : rows) {
+        SCOPED_TRACE(name.toStdString());
+        const QRectF r = view.rectOf(find(name));
+        EXPECT_EQ(r.width(), 564);
+        EXPECT_EQ(r.left(), card.left() + 18);
+        if (!previous.isNull()) {
+            EXPECT_EQ(r.top(), previous.bottom() + 6);
+        }
+        previous = r;
+    }
+    const QRectF quit = view.rectOf(find("quitButton"));
+    EXPECT_EQ(quit.top(), previous.bottom() + 6 + 8);
+    EXPECT_EQ(quit.right(), card.right() - 18);
+    EXPECT_FALSE(find("settingsCard")->property("scrolls").toBool());
+    EXPECT_EQ(find("hotKeyCaps")->property("keys").toString(), "Ctrl+Alt+T");
+    EXPECT_EQ(find("versionText")->property("text").toString(), "Moxiwell для Linux · 0.1");
+    // A long title wraps beside the switch instead of running under it.
+    const QRectF hoverSwitch = view.rectOf(find("hoverSwitch"));
+    EXPECT_LE(view.rectOf(findItem(find("hoverRow"), "settingLabel")).right() + 8,
+              hoverSwitch.left());
+
+    // The light shot through the setting itself, so its switch shows on; the colours and
+    // the knob ease over 0.2 s.
+    const auto shoot = [&](const QString& name) {
+        QTest::qWait(300);
+        settle();
+        EXPECT_TRUE(view.writePng(name + "_dark"));
+        settings->setLightTheme(true);
+        QTest::qWait(300);
+        settle();
+        EXPECT_TRUE(view.writePng(name + "_light"));
+        settings->setLightTheme(false);
+        QTest::qWait(300);
+        settle();
+    };
+    shoot("settings_general");
+
+    click("pill1");
+    ASSERT_NE(find("profileTab"), nullptr);
+    EXPECT_EQ(find("accountName")->property("text").toString(), "Гість");
+    EXPECT_EQ(view.rectOf(find("accountCard")).width(), 564);
+    EXPECT_EQ(view.rectOf(find("featureCard")).top(),
+              view.rectOf(find("accountCard")).bottom() + 10);
+    shoot("settings_profile");
+}
