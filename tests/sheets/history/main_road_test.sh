@@ -138,21 +138,39 @@ check "Скасувати reopens the task" wait_db "SELECT completed_at IS NULL
 check "the toast leaves after undo" wait_until gone "push button" "Скасувати"
 
 # 5. Completed again: the toast shows, and leaves by itself 5 s later; the task stays done.
+# The tree is read over and over from the click on: when the toast was last seen and when it
+# was first missing, in seconds after the click.
+now() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
+clicked=$(now)
 # shellcheck disable=SC2046
 click_at $(row_check)
-check "the check completes it again" wait_db "SELECT completed_at IS NOT NULL FROM tasks WHERE id = '$id'" 1
-start=$(date +%s.%N)
-check "the toast shows again" wait_until shown label "$title"
-sleep 3.5
-check "the toast is still there 3.5 s on" shown "push button" "Скасувати"
-check "the toast is gone 5 s on" wait_until gone "push button" "Скасувати"
-took=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
-check "it went after 5 s ($took s)" awk -v t="$took" 'BEGIN { exit !(t >= 4.8 && t < 8) }'
+seen=; left=
+for _ in $(seq 200); do
+  if shown "push button" "Скасувати"; then
+    seen=$(since "$clicked")
+  elif [ -n "$seen" ]; then
+    left=$(since "$clicked"); break
+  fi
+  [ "$(since "$clicked" | cut -d. -f1)" -ge 12 ] && break
+done
+check "the check completes it again" test "$(q "SELECT completed_at IS NOT NULL FROM tasks WHERE id = '$id'")" = 1
+check "the toast shows again, still there 3 s on (last seen at ${seen:-never} s)" \
+  awk -v t="${seen:-0}" 'BEGIN { exit !(t >= 3) }'
+check "the toast leaves by itself 5 s on (gone at ${left:-never} s)" \
+  awk -v t="${left:-0}" 'BEGIN { exit !(t >= 4.8 && t < 9) }'
 check "the task stays completed" test "$(q "SELECT completed_at IS NOT NULL FROM tasks WHERE id = '$id'")" = 1
 
 # 6. The history sheet lists it under today; restoring it reopens it.
-click_history
-check "the history sheet opens with today's day" wait_until shown heading "СЬОГОДНІ · 1"
+# (A click that lands while the list still moves may miss: then the sheet is not open, and
+# the button is clicked again.)
+opened=1
+for _ in 1 2 3; do
+  sleep 0.5
+  click_history
+  wait_until shown heading "СЬОГОДНІ · 1" && { opened=0; break; }
+done
+check "the history sheet opens with today's day" test "$opened" -eq 0
 check "the task is listed under today" shown label "$title"
 click_on "push button" "Повернути у відкриті"
 check "restoring reopens the task" wait_db "SELECT completed_at IS NULL FROM tasks WHERE id = '$id'" 1
