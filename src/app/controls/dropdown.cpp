@@ -123,9 +123,16 @@ void Dropdown::close()
     disconnect(parentHidden_);
     if (QQuickWindow* window = window_.data()) {
         window_.clear();
+        // A click in the dropdown gives it the keyboard; closing it hands the keyboard back
+        // to the window it belongs to (without a window manager nobody else would, and the
+        // panel would no longer hear Escape or typing).
+        QWindow* parent = window->transientParent();
+        const bool hadKeyboard = QGuiApplication::focusWindow() == window;
         window->hide();
         window->setTransientParent(nullptr);
         window->deleteLater();
+        if (hadKeyboard && parent && parent->isVisible())
+            parent->requestActivate();
         emit openChanged();
     }
     if (auto callback = std::exchange(onClose_, nullptr))

@@ -166,8 +166,9 @@ TEST(Dropdown, EscapeClosesItAndGoesNoFurther)
         EXPECT_EQ(s.window->property("keys").toInt(), 0);
         EXPECT_EQ(s.window->property("shortcuts").toInt(), 0);
 
-        // Closed, Escape is the parent's again.
-        ASSERT_TRUE(focus(s.window.get()));
+        // Closed, the keyboard is the parent's again (handed back when the dropdown had it),
+        // and so is Escape.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == s.window.get(); }));
         QTest::keyClick(s.window.get(), Qt::Key_Escape);
         EXPECT_EQ(s.window->property("shortcuts").toInt(), 1);
         EXPECT_EQ(s.closes, 1);
