@@ -118,6 +118,11 @@ void Dropdown::show(QQmlComponent* content, QQuickItem* anchor, std::function<vo
 
 void Dropdown::close()
 {
+    dismiss(true);
+}
+
+void Dropdown::dismiss(bool returnKeyboard)
+{
     qApp->removeEventFilter(this);
     disconnect(outsidePress_);
     disconnect(parentHidden_);
@@ -125,9 +130,10 @@ void Dropdown::close()
         window_.clear();
         // A click in the dropdown gives it the keyboard; closing it hands the keyboard back
         // to the window it belongs to (without a window manager nobody else would, and the
-        // panel would no longer hear Escape or typing).
+        // panel would no longer hear Escape or typing). Not when a press elsewhere closes
+        // it: the keyboard goes where that press went.
         QWindow* parent = window->transientParent();
-        const bool hadKeyboard = QGuiApplication::focusWindow() == window;
+        const bool hadKeyboard = returnKeyboard && QGuiApplication::focusWindow() == window;
         window->hide();
         window->setTransientParent(nullptr);
         window->deleteLater();
@@ -141,7 +147,7 @@ void Dropdown::close()
 
 void Dropdown::outsideClick()
 {
-    close();
+    dismiss(false);
 }
 
 void Dropdown::setDesktop(PanelPlatform* desktop)
@@ -157,7 +163,7 @@ bool Dropdown::eventFilter(QObject* watched, QEvent* event)
         auto* window = qobject_cast<QWindow*>(watched);
         const auto button = static_cast<QMouseEvent*>(event)->button();
         if (window && window != window_ && (button == Qt::LeftButton || button == Qt::RightButton))
-            close();
+            dismiss(false);
         return false; // the click still reaches its window
     }
     case QEvent::ShortcutOverride:

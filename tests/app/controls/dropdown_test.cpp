@@ -218,10 +218,14 @@ TEST(Dropdown, PressInAnotherProgramClosesIt)
     EXPECT_FALSE(desktop.watched());
     s.open();
     EXPECT_TRUE(desktop.watched());
+    ASSERT_TRUE(focus(s.dropdown()));
     emit desktop.mouseDownOutside();
     EXPECT_FALSE(Dropdown::shared().isOpen());
     EXPECT_EQ(s.closes, 1);
     EXPECT_FALSE(desktop.watched());
+    // The keyboard goes where the press went, not back to the parent.
+    QTest::qWait(50);
+    EXPECT_NE(QGuiApplication::focusWindow(), s.window.get());
     Dropdown::shared().setDesktop(nullptr);
 }
 
