@@ -118,14 +118,27 @@ void Dropdown::show(QQmlComponent* content, QQuickItem* anchor, std::function<vo
 
 void Dropdown::close()
 {
+    dismiss(true);
+}
+
+void Dropdown::dismiss(bool returnKeyboard)
+{
     qApp->removeEventFilter(this);
     disconnect(outsidePress_);
     disconnect(parentHidden_);
     if (QQuickWindow* window = window_.data()) {
         window_.clear();
+        // A click in the dropdown gives it the keyboard; closing it hands the keyboard back
+        // to the window it belongs to (without a window manager nobody else would, and the
+        // panel would no longer hear Escape or typing). Not when a press elsewhere closes
+        // it: the keyboard goes where that press went.
+        QWindow* parent = window->transientParent();
+        const bool hadKeyboard = returnKeyboard && QGuiApplication::focusWindow() == window;
         window->hide();
         window->setTransientParent(nullptr);
         window->deleteLater();
+        if (hadKeyboard && parent && parent->isVisible())
+            parent->requestActivate();
         emit openChanged();
     }
     if (auto callback = std::exchange(onClose_, nullptr))
@@ -134,7 +147,7 @@ void Dropdown::close()
 
 void Dropdown::outsideClick()
 {
-    close();
+    dismiss(false);
 }
 
 void Dropdown::setDesktop(PanelPlatform* desktop)
@@ -150,7 +163,7 @@ bool Dropdown::eventFilter(QObject* watched, QEvent* event)
         auto* window = qobject_cast<QWindow*>(watched);
         const auto button = static_cast<QMouseEvent*>(event)->button();
         if (window && window != window_ && (button == Qt::LeftButton || button == Qt::RightButton))
-            close();
+            dismiss(false);
         return false; // the click still reaches its window
     }
     case QEvent::ShortcutOverride:

@@ -75,6 +75,9 @@ private:
     Dropdown();
     ~Dropdown() override;
 
+    // close(); returnKeyboard: a dropdown holding the keyboard hands it to its window.
+    void dismiss(bool returnKeyboard);
+
     QPointer<QQuickWindow> window_;
     std::function<void()> onClose_;
     QPointer<PanelPlatform> desktop_;

@@ -166,8 +166,9 @@ TEST(Dropdown, EscapeClosesItAndGoesNoFurther)
         EXPECT_EQ(s.window->property("keys").toInt(), 0);
         EXPECT_EQ(s.window->property("shortcuts").toInt(), 0);
 
-        // Closed, Escape is the parent's again.
-        ASSERT_TRUE(focus(s.window.get()));
+        // Closed, the keyboard is the parent's again (handed back when the dropdown had it),
+        // and so is Escape.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == s.window.get(); }));
         QTest::keyClick(s.window.get(), Qt::Key_Escape);
         EXPECT_EQ(s.window->property("shortcuts").toInt(), 1);
         EXPECT_EQ(s.closes, 1);
@@ -217,10 +218,14 @@ TEST(Dropdown, PressInAnotherProgramClosesIt)
     EXPECT_FALSE(desktop.watched());
     s.open();
     EXPECT_TRUE(desktop.watched());
+    ASSERT_TRUE(focus(s.dropdown()));
     emit desktop.mouseDownOutside();
     EXPECT_FALSE(Dropdown::shared().isOpen());
     EXPECT_EQ(s.closes, 1);
     EXPECT_FALSE(desktop.watched());
+    // The keyboard goes where the press went, not back to the parent.
+    QTest::qWait(50);
+    EXPECT_NE(QGuiApplication::focusWindow(), s.window.get());
     Dropdown::shared().setDesktop(nullptr);
 }
 
