@@ -73,7 +73,8 @@ row() {
   sqlite3 "$db" "SELECT t.title, t.due_at, t.remind_before, t.priority, p.name
                  FROM tasks t LEFT JOIN projects p ON p.id = t.project_id"
 }
-wait_until test -n "$(row)"
+has_row() { test -n "$(row)"; }
+wait_until has_row
 due=$(( $(date -d "tomorrow 09:30" +%s) * 1000 ))
 expected="Купити молоко|$due|0|3|Personal"
 if [ "$(row)" = "$expected" ]; then pass "Enter stores the task: $(row)"; else fail "Enter stores the task (got: $(row), expected: $expected)"; fi
@@ -88,7 +89,8 @@ xdotool key ctrl+alt+t
 wait_until grep -qF "hide (was open: true)" "$work/log"
 sleep 0.5
 xdotool key ctrl+alt+t
-wait_until test "$(grep -cF "show (was open: false)" "$work/log")" -ge 2
+shown_twice() { test "$(grep -cF "show (was open: false)" "$work/log")" -ge 2; }
+wait_until shown_twice
 sleep 0.5
 xdotool type "y"
 got=$(line_text)
