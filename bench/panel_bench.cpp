@@ -2,7 +2,8 @@
 // rendered frame, on the offscreen platform, and the process's proportional set size (PSS,
 // from /proc/self/smaps_rollup) with the panel shown. Target: PSS under 100 MiB.
 //
-// PanelFirstFrameCold builds the root once in a fresh QML engine (types loaded and compiled
+// EmptyWindowFirstFrame is the baseline: a window with one rectangle. PanelFirstFrameCold
+// builds the root once in a fresh QML engine (types loaded and compiled
 // on the way), as the program does on its first opening; PanelFirstFrame builds it again and
 // again in one engine, as after a rebuild of the window.
 #include "app/entry/staging.h"
@@ -128,6 +129,37 @@ void report(benchmark::State& state)
     if (pss > 100)
         state.SetLabel("PSS above the 100 MiB target");
 }
+
+// For comparison, run first: an empty window of the panel's size with one rectangle, so
+// that the figures of the panel can be told apart from what Qt and the graphics stack cost.
+void EmptyWindowFirstFrame(benchmark::State& state)
+{
+    auto engine = makeEngine();
+    for (auto _ : state) {
+        auto window = std::make_unique<QQuickWindow>();
+        window->resize(1264, 652);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nRectangle { width: 700; height: 620; color: \"#050506\" }",
+                          QUrl(QStringLiteral("qrc:/bench/Empty.qml")));
+        auto* item = qobject_cast<QQuickItem*>(component.create());
+        if (!item) {
+            state.SkipWithError("the empty scene did not load");
+            return;
+        }
+        item->setParent(window.get());
+        item->setParentItem(window->contentItem());
+        QEventLoop loop;
+        QObject::connect(window.get(), &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        window->show();
+        loop.exec();
+        state.PauseTiming();
+        state.counters["pss_MiB"] = pssMiB();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(EmptyWindowFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PanelFirstFrameCold(benchmark::State& state)
 {

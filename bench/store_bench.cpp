@@ -146,7 +146,7 @@ void rawReload(sqlite3* db, const Calendar& cal, qint64 now, RawState& out)
 void rawRun(sqlite3* db, const char* sql, std::initializer_list<SqlValue> values)
 {
     sqlite3_stmt* s = rawPrepare(db, sql);
-    bindValues(s, std::span<const SqlValue>(values.begin(), values.size()));
+    (void)bindValues(s, std::span<const SqlValue>(values.begin(), values.size()));
     sqlite3_step(s);
     sqlite3_finalize(s);
 }

@@ -3,7 +3,12 @@
 #include "model/calendar.h"
 
 #include <QHash>
-#include <QTextBoundaryFinder>
+#include <QBitArray>
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <memory>
 
 namespace moxiwell {
 
@@ -44,23 +49,48 @@ std::optional<qint64> readInt(QStringView s)
     return negative ? -value : value;
 }
 
-// Number of user-perceived characters (grapheme clusters).
-qsizetype graphemeCount(const QString& s)
+// The user-perceived character boundaries of a text, by ICU's character break iterator (Qt's
+// own finder splits some Indic, Myanmar and other clusters before a combining mark): bit i
+// is set when a character starts or ends at code unit i, for i from 0 to the length.
+QBitArray characterBreaks(const QString& s)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    QBitArray breaks(s.size() + 1);
+    breaks.setBit(0);
+    breaks.setBit(s.size());
+    if (s.size() < 2)
+        return breaks;
+    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status))
+            it.reset();
+        return it;
+    }();
+    if (!iterator) { // no break data: every code point is a character
+        for (qsizetype i = 1; i < s.size(); ++i)
+            if (!(s[i].isLowSurrogate() && s[i - 1].isHighSurrogate()))
+                breaks.setBit(i);
+        return breaks;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText* text = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(s.utf16()), s.size(),
+                                   &status);
+    iterator->setText(text, status);
+    for (int32_t p = iterator->next(); p != icu::BreakIterator::DONE; p = iterator->next())
+        breaks.setBit(p);
+    // The iterator keeps no reference past this point.
+    iterator->setText(icu::UnicodeString());
+    utext_close(text);
+    return breaks;
 }
 
-bool isGraphemeBoundary(const QString& s, qsizetype pos)
+// Whether "#" is a character of its own at the start of the word. Only a code point that
+// joins the one before it (a combining or spacing mark, a joiner, from U+0300 on) can make
+// "#" part of a longer character, so the break iterator is asked only then.
+bool startsWithLoneHash(const QString& word)
 {
-    if (pos <= 0 || pos >= s.size())
-        return true;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-    finder.setPosition(pos);
-    return finder.isAtBoundary();
+    return word.size() > 1 && (word[1].unicode() < 0x300 || characterBreaks(word).testBit(1));
 }
 
 bool isAscii(const QString& s)
@@ -139,30 +169,52 @@ QString comparable(const QString& s)
     return isAscii(s) ? s : s.normalized(QString::NormalizationForm_C);
 }
 
+// A category name in the form tags are compared with, and its character boundaries.
+struct NameForm {
+    QString text;
+    QBitArray breaks;
+};
+
 // The name starts with the tag as characters when it starts with it as code units (both
-// in NFC) and the cut falls on a grapheme boundary, so "q" is no prefix of "q" plus a
-// combining mark.
-bool comparablePrefix(const QString& tag, const QString& name)
+// in NFC) and the cut falls on a character boundary of the name, so "q" is no prefix of
+// "q" plus a combining mark. (The name's boundaries before the cut are the tag's own: a
+// break depends only on the text before it and the one code point after it.)
+bool comparablePrefix(const QString& tag, const NameForm& name)
 {
-    return name.startsWith(tag) && isGraphemeBoundary(name, tag.size());
+    if (tag.isEmpty())
+        return true;
+    // The first code unit settles most names at once.
+    return name.text.size() >= tag.size() && name.text.front() == tag.front()
+        && QStringView(name.text).startsWith(tag) && name.breaks.testBit(tag.size());
 }
 
-// The category names lowered and in comparable form. The parser runs on every keystroke
-// against the same list, so the last list's forms are kept and reused while the names
-// are unchanged.
-const QList<QString>& comparableNames(const QList<Project>& projects)
+NameForm nameForm(const QString& lowered)
+{
+    NameForm form{comparable(lowered), {}};
+    form.breaks = characterBreaks(form.text);
+    return form;
+}
+
+// The category names lowered, in comparable form, with their boundaries. The parser runs on
+// every keystroke against the same list, so the last list's forms are kept and reused while
+// the names are unchanged.
+const QList<NameForm>& comparableNames(const QList<Project>& projects)
 {
     thread_local QList<QString> raw;
-    thread_local QList<QString> forms;
+    thread_local QList<NameForm> forms;
     bool same = raw.size() == projects.size();
-    for (qsizetype k = 0; same && k < projects.size(); ++k)
-        same = raw[k] == projects[k].name;
+    for (qsizetype k = 0; same && k < projects.size(); ++k) {
+        // The same shared text needs no comparison.
+        same = (raw[k].constData() == projects[k].name.constData()
+                && raw[k].size() == projects[k].name.size())
+            || raw[k] == projects[k].name;
+    }
     if (!same) {
         raw.clear();
         forms.clear();
         for (const Project& p : projects) {
             raw.append(p.name);
-            forms.append(comparable(p.name.toLower()));
+            forms.append(nameForm(p.name.toLower()));
         }
     }
     return forms;
@@ -172,7 +224,7 @@ const QList<QString>& comparableNames(const QList<Project>& projects)
 
 bool Capture::hasPrefix(const QString& tag, const QString& name)
 {
-    return comparablePrefix(comparable(tag), comparable(name));
+    return comparablePrefix(comparable(tag), nameForm(name));
 }
 
 Capture Capture::parse(const QString& text, const QList<Project>& projects, qint64 now,
@@ -186,7 +238,7 @@ Capture Capture::parse(const QString& text, const QList<Project>& projects, qint
     std::optional<QString> projectId;
     int priority = rawValue(Priority::Normal);
     QList<QString> titleWords;
-
+    const QList<NameForm>* names = nullptr;
     for (qsizetype i = 0; i < ws.size(); ++i) {
         const QString& word = ws[i];
         const QString lowered = word.toLower();
@@ -215,14 +267,16 @@ Capture Capture::parse(const QString& text, const QList<Project>& projects, qint
             dayMonth = dm;
             continue;
         }
-        // The first character must be "#" itself, not "#" carrying a combining mark.
-        if (lowered.startsWith(u'#') && isGraphemeBoundary(lowered, 1) && lowered.size() > 1
-            && !projects.isEmpty() && graphemeCount(lowered) > 1) {
+        // The first character must be "#" itself, not "#" carrying a combining mark, and
+        // another character must follow it.
+        if (lowered.size() > 1 && lowered.startsWith(u'#') && !projects.isEmpty()
+            && startsWithLoneHash(lowered)) {
             const QString tag = comparable(lowered.mid(1));
-            const QList<QString>& names = comparableNames(projects);
+            if (!names)
+                names = &comparableNames(projects); // once per line, on its first tag
             bool matched = false;
             for (qsizetype k = 0; k < projects.size(); ++k) {
-                if (comparablePrefix(tag, names[k])) {
+                if (comparablePrefix(tag, (*names)[k])) {
                     projectId = projects[k].id;
                     matched = true;
                     break;

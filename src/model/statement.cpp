@@ -29,11 +29,11 @@ bool Statement::next()
     return sqlite3_step(stmt_) == SQLITE_ROW;
 }
 
-void Statement::rebind(std::span<const SqlValue> values)
+int Statement::rebind(std::span<const SqlValue> values)
 {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    bindValues(stmt_, values);
+    return bindValues(stmt_, values);
 }
 
 qint64 Statement::integer(int col) const
@@ -73,21 +73,27 @@ std::optional<QString> Statement::optText(int col) const
     return text(col);
 }
 
-void bindValues(sqlite3_stmt* stmt, std::span<const SqlValue> values)
+int bindValues(sqlite3_stmt* stmt, std::span<const SqlValue> values)
 {
     int index = 1;
     for (const SqlValue& v : values) {
+        int rc = SQLITE_OK;
         if (const auto* i = std::get_if<qint64>(&v)) {
-            sqlite3_bind_int64(stmt, index, *i);
+            rc = sqlite3_bind_int64(stmt, index, *i);
         } else if (const auto* s = std::get_if<QString>(&v)) {
             const QByteArray utf8 = s->toUtf8();
-            sqlite3_bind_text(stmt, index, utf8.constData(), static_cast<int>(utf8.size()),
-                              SQLITE_TRANSIENT);
+            // The 64-bit length: past 2 GiB an int would wrap.
+            rc = sqlite3_bind_text64(stmt, index, utf8.constData(),
+                                     static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
         } else {
-            sqlite3_bind_null(stmt, index);
+            rc = sqlite3_bind_null(stmt, index);
         }
+        if (rc != SQLITE_OK)
+            return rc;
         ++index;
     }
+    return SQLITE_OK;
 }
 
 } // namespace moxiwell

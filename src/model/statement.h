@@ -46,8 +46,9 @@ public:
     int step();
     // Steps and tells whether a row came; an error simply ends the rows.
     [[nodiscard]] bool next();
-    // Makes the statement ready to run again and binds new values.
-    void rebind(std::span<const SqlValue> values);
+    // Makes the statement ready to run again and binds new values; SQLITE_OK, or the
+    // error of the first value that could not be bound.
+    [[nodiscard]] int rebind(std::span<const SqlValue> values);
 
     [[nodiscard]] qint64 integer(int col) const;
     [[nodiscard]] QString text(int col) const;
@@ -63,6 +64,8 @@ private:
 };
 
 // Binds values to parameters 1, 2, 3 … in order; text is copied by SQLite at once.
-void bindValues(sqlite3_stmt* stmt, std::span<const SqlValue> values);
+// SQLITE_OK, or the error of the first value that could not be bound (a text over SQLite's
+// length limit): nothing may be run with such a statement.
+[[nodiscard]] int bindValues(sqlite3_stmt* stmt, std::span<const SqlValue> values);
 
 } // namespace moxiwell

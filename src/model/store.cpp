@@ -13,6 +13,8 @@ namespace moxiwell {
 
 namespace {
 
+constexpr int busyTimeoutMs = 5000;
+
 [[noreturn]] void stop(const QByteArray& message)
 {
     std::fprintf(stderr, "%s\n", message.constData());
@@ -59,8 +61,19 @@ void Store::open(const QString& path)
     if (sqlite3_open(utf8.constData(), &db_) != SQLITE_OK)
         stop("Cannot open " + utf8);
     // A second process on the same file waits for a short lock instead of failing.
-    sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;");
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    // Switching a new file to the write-ahead journal takes an exclusive lock; two
+    // processes switching at once can meet where SQLite answers "locked" without waiting
+    // (it would deadlock otherwise), so that one step is tried again for the same time.
+    for (int waited = 0;; waited += 10) {
+        const int rc = sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            break;
+        if ((rc & 0xff) != SQLITE_BUSY || waited >= busyTimeoutMs)
+            failDb();
+        sqlite3_sleep(10);
+    }
+    exec("PRAGMA foreign_keys = ON;");
 }
 
 void Store::failDb() const
@@ -72,13 +85,26 @@ void Store::failDb() const
 
 Statement Store::prepare(QByteArrayView sql, std::span<const Value> values) const
 {
-    sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt,
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &raw,
                                       nullptr);
-    if (rc != SQLITE_OK || !stmt)
+    Statement stmt(raw); // finalised however this ends
+    if (rc != SQLITE_OK || !raw)
         failDb();
-    bindValues(stmt, values);
-    return Statement(stmt);
+    // A value that cannot be bound (a text over SQLite's length limit) would run as NULL.
+    if (bindValues(raw, values) != SQLITE_OK)
+        failDb();
+    return stmt;
+}
+
+bool Store::fetch(Statement& query) const
+{
+    const int rc = query.step();
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        failDb();
+    return false;
 }
 
 Statement Store::prepare(QByteArrayView sql, std::initializer_list<Value> values) const
@@ -108,8 +134,10 @@ void Store::exec(QByteArrayView sql)
 
 qint64 Store::scalarInt(QByteArrayView sql) const
 {
+    // A failed read is an error, never a 0 (a version read as 0 would create the schema
+    // again).
     Statement stmt = prepare(sql);
-    return stmt.next() ? stmt.integer(0) : 0;
+    return fetch(stmt) ? stmt.integer(0) : 0;
 }
 
 QString trimSpaces(const QString& text)

@@ -131,8 +131,10 @@ public:
     [[nodiscard]] QList<CalendarExport::TaskInfo> exportTasks(qint64 from, qint64 to) const;
     [[nodiscard]] std::optional<CalendarExport::TaskInfo> exportTask(const QString& id) const;
     void clearOutDeleted(const QList<QString>& ids);
-    // Called before a task row is deleted: an imported task ("cal…") is marked deleted in
-    // the seen map, any other id is appended to the local deletions (at most 500 kept).
+    // Called before a task row is deleted, inside the deletion's transaction (outside one it
+    // makes its own): an imported task ("cal…") is marked deleted in the seen map, any other
+    // id is appended to the local deletions (at most 500 kept). A failed read of the two
+    // rows is a database error, never an empty map written back.
     void noteCalendarDeletion(const QString& id, std::optional<qint64> due);
     [[nodiscard]] QList<WorldRow> worldRows() const;
     // Completed "demo" tasks on seven days in ten of the past `days` days, then a reload.
@@ -186,7 +188,14 @@ public:
     void run(QByteArrayView sql, std::span<const Value> values);
     void run(QByteArrayView sql, std::initializer_list<Value> values = {});
     void exec(QByteArrayView sql);
+    // One step of a query: true when a row came, false at its end; a failed step is a
+    // database error (fatal, or the apply's failure inside applyRemote). For reads whose
+    // result a write depends on.
+    [[nodiscard]] bool fetch(Statement& query) const;
+    // The first column of the first row, 0 when there is no row; a failed read is a
+    // database error.
     [[nodiscard]] qint64 scalarInt(QByteArrayView sql) const;
+    // The default categories in a transaction of their own.
     void seedCategories();
 
     [[nodiscard]] sqlite3* handle() const { return db_; }
@@ -211,11 +220,11 @@ private:
     void migrate();
     void migrateToV3();
     void migrateToV4();
+    void insertDefaultCategories();
 
     [[nodiscard]] static TaskItem readTask(const Statement& row,
                                            const QHash<QString, QList<Subtask>>& subtasks);
-    [[nodiscard]] SqlValue existingProject(const std::optional<QString>& id) const;
-    void writeTaskBody(const TaskItem& task, const QString& title, const SqlValue& project);
+    void writeTaskBody(const TaskItem& task, const QString& title);
     void deleteTaskRow(const QString& id);
     void saveGroupIds(const QString& groupId, const QList<QString>& ids);
     void removeFromGroups(const QList<QString>& ids);

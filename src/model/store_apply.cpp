@@ -20,9 +20,14 @@ struct TableRules {
     QString name;
     QList<QString> columns;
     QList<bool> required; // per column: NOT NULL in the schema
+    QList<bool> integer;  // per column: an INTEGER column (else TEXT)
     QByteArray lookup;
     QByteArray upsert;
 };
+
+// The INTEGER columns of the synchronised tables; every other synchronised column is TEXT.
+const QList<QString> integerColumns{"created_at", "updated_at", "completed_at", "due_at",
+                                    "remind_before", "effort", "priority", "done", "position"};
 
 TableRules makeRules(const QString& table, const QList<QString>& nullable)
 {
@@ -33,6 +38,7 @@ TableRules makeRules(const QString& table, const QList<QString>& nullable)
     QStringList updates;
     for (const QString& c : t.columns) {
         t.required.append(!nullable.contains(c));
+        t.integer.append(integerColumns.contains(c));
         placeholders.append(QStringLiteral("?"));
         if (c != QLatin1String("id"))
             updates.append(c + QStringLiteral(" = excluded.") + c);
@@ -92,10 +98,35 @@ QString normalised(const SyncValue* v)
     return s ? normalised(*s) : QString();
 }
 
-// Why the values cannot be stored, or nullptr when the schema takes them.
-const char* brokenRule(const TableRules& t, const QList<SqlValue>& values, QString& column)
+// Whether the pulled value has the column's type: a number in an INTEGER column (a boolean
+// only where a flag goes), text in a TEXT column; null and a missing value are left to the
+// NOT NULL rule. SQLite would store anything else as it comes, and it would read back as 0
+// or as text that means something else.
+bool hasColumnType(const TableRules& t, qsizetype column, const SyncValue* v)
+{
+    if (!v || std::holds_alternative<std::monostate>(*v))
+        return true;
+    const QString& name = t.columns[column];
+    // A category id that is not text is repaired to no category, like one that is not here.
+    if (name == QLatin1String("project_id"))
+        return true;
+    if (!t.integer[column])
+        return std::holds_alternative<QString>(*v);
+    if (std::holds_alternative<bool>(*v))
+        return name == QLatin1String("done");
+    return std::holds_alternative<qint64>(*v) || std::holds_alternative<double>(*v);
+}
+
+// Why the row cannot be stored, or nullptr when the schema takes it: every type, NOT NULL
+// and CHECK rule of the schema, as SQLite applies them.
+const char* brokenRule(const TableRules& t, const SyncRow& row, const QList<SqlValue>& values,
+                       QString& column)
 {
     for (qsizetype i = 0; i < values.size(); ++i) {
+        if (!hasColumnType(t, i, find(row, t.columns[i]))) {
+            column = t.columns[i];
+            return "a value of the wrong type";
+        }
         if (t.required[i] && std::holds_alternative<std::monostate>(values[i])) {
             column = t.columns[i];
             return "missing a required value";
@@ -135,7 +166,8 @@ struct Store::ApplyContext {
     bool has(const Store& store, Statement& q, const QString& id)
     {
         const SqlValue v[] = {id};
-        q.rebind(v);
+        if (q.rebind(v) != SQLITE_OK)
+            store.failDb();
         const int rc = q.step();
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             store.failDb();
@@ -153,7 +185,7 @@ Store::ApplyResult Store::applyRemote(bool firstSync, const SyncRows& rows, bool
     ApplyResult result;
     throwErrors_ = true;
     try {
-        exec("BEGIN");
+        exec("BEGIN IMMEDIATE");
         run("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('applying', '1')");
         ApplyContext context;
         context.notes = readCalendarNotes();
@@ -217,14 +249,15 @@ void Store::applyTable(const QString& table, const QList<SyncRow>& rows, ApplyCo
         if (!deletion) {
             values = valuesOf(t, row);
             QString column;
-            if (const char* reason = brokenRule(t, values, column)) {
+            if (const char* reason = brokenRule(t, row, values, column)) {
                 context.skip(table, id, reason, column);
                 continue;
             }
         }
 
         const SqlValue key[] = {id};
-        lookup.rebind(key);
+        if (lookup.rebind(key) != SQLITE_OK)
+            failDb();
         const int rc = lookup.step();
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
             failDb(); // an unreadable local row must not pass for a missing one
@@ -261,10 +294,17 @@ void Store::applyTable(const QString& table, const QList<SyncRow>& rows, ApplyCo
         }
         if (taskColumn >= 0) {
             const auto* parent = std::get_if<QString>(&values[taskColumn]);
-            if (!parent || !context.has(*this, context.taskExists, *parent))
-                continue; // a subtask of a task that is not here
+            if (!parent || !context.has(*this, context.taskExists, *parent)) {
+                context.skip(table, id, "without its task", parent ? *parent : QString());
+                continue;
+            }
         }
-        upsert.rebind(values);
+        if (const int bound = upsert.rebind(values); bound != SQLITE_OK) {
+            if (bound != SQLITE_TOOBIG && bound != SQLITE_RANGE)
+                failDb();
+            context.skip(table, id, "cannot be bound:", QString::fromUtf8(sqlite3_errstr(bound)));
+            continue;
+        }
         const int written = upsert.step();
         if ((written & 0xff) == SQLITE_CONSTRAINT) {
             // Only this statement is undone; the rest of the apply stands.
@@ -283,30 +323,60 @@ void Store::dedupeFirstSync(const SyncRows& rows, ApplyContext& context)
     const QString idKey = QStringLiteral("id");
     const QString deletedKey = QStringLiteral("deleted_at");
 
-    // Only rows that will be stored may take over local data.
-    auto storable = [](const TableRules& t, const SyncRow& row) {
+    // Only rows that will be stored may take over local data: a row passes the schema's
+    // rules and is then written for a trial under a savepoint, undone at once. Nothing
+    // local is deleted for a remote row that SQLite would refuse.
+    auto storable = [this](const TableRules& t, const SyncRow& row) {
         QString column;
-        return textOf(find(row, QStringLiteral("id"))) && !brokenRule(t, valuesOf(t, row), column);
+        const QList<SqlValue> values = valuesOf(t, row);
+        if (!textOf(find(row, QStringLiteral("id"))) || brokenRule(t, row, values, column))
+            return false;
+        exec("SAVEPOINT trial");
+        bool stored = false;
+        {
+            Statement trial = prepare(t.upsert);
+            const int bound = trial.rebind(values);
+            if (bound == SQLITE_OK) {
+                const int rc = trial.step();
+                if (rc != SQLITE_DONE && (rc & 0xff) != SQLITE_CONSTRAINT)
+                    failDb();
+                stored = rc == SQLITE_DONE;
+            } else if (bound != SQLITE_TOOBIG && bound != SQLITE_RANGE) {
+                failDb();
+            }
+        }
+        exec("ROLLBACK TO trial; RELEASE trial");
+        return stored;
     };
 
-    const TableRules& projectRules = rulesOf(QStringLiteral("projects"));
-    QHash<QString, QString> remoteByName;
-    for (const SyncRow& row : rows.value(QStringLiteral("projects"))) {
-        if (int64Value(row, deletedKey) || !storable(projectRules, row))
-            continue;
-        const QString key = normalised(find(row, QStringLiteral("name")));
-        if (!remoteByName.contains(key))
-            remoteByName.insert(key, *textOf(find(row, idKey)));
-    }
-    // Local rows are read whole before any of them changes.
+    // Local rows are read whole before any of them changes; a failed read fails the apply.
     auto idsAndTexts = [this](const char* sql) {
         QList<std::pair<QString, QString>> out;
         Statement q = prepare(sql);
-        while (q.next())
+        while (fetch(q))
             out.append({q.text(0), q.text(1)});
         return out;
     };
-    for (const auto& [localId, name] : idsAndTexts("SELECT id, name FROM projects")) {
+
+    // The trial writes run before anything local changes, on the rows that would take over
+    // a local category or task.
+    const QList<std::pair<QString, QString>> localProjects =
+        idsAndTexts("SELECT id, name FROM projects");
+    QSet<QString> localNames;
+    for (const auto& [id, name] : localProjects)
+        localNames.insert(normalised(name));
+    const TableRules& projectRules = rulesOf(QStringLiteral("projects"));
+    QHash<QString, QString> remoteByName;
+    for (const SyncRow& row : rows.value(QStringLiteral("projects"))) {
+        if (int64Value(row, deletedKey))
+            continue;
+        const QString key = normalised(find(row, QStringLiteral("name")));
+        if (remoteByName.contains(key) || !localNames.contains(key)
+            || !storable(projectRules, row))
+            continue;
+        remoteByName.insert(key, *textOf(find(row, idKey)));
+    }
+    for (const auto& [localId, name] : localProjects) {
         const auto it = remoteByName.constFind(normalised(name));
         if (it == remoteByName.constEnd() || *it == localId)
             continue;
@@ -315,17 +385,25 @@ void Store::dedupeFirstSync(const SyncRows& rows, ApplyContext& context)
         run("DELETE FROM projects WHERE id = ?", {localId});
     }
 
+    const QList<std::pair<QString, QString>> localOpen =
+        idsAndTexts("SELECT id, title FROM tasks WHERE completed_at IS NULL");
+    QSet<QString> localTitles;
+    for (const auto& [id, title] : localOpen)
+        localTitles.insert(normalised(title));
     const TableRules& taskRules = rulesOf(QStringLiteral("tasks"));
     QSet<QString> remoteIds;
     QSet<QString> remoteOpenTitles;
     for (const SyncRow& row : rows.value(QStringLiteral("tasks"))) {
         if (const QString* id = textOf(find(row, idKey)))
             remoteIds.insert(*id);
-        if (isOpenRow(row) && storable(taskRules, row))
-            remoteOpenTitles.insert(normalised(find(row, QStringLiteral("title"))));
+        if (!isOpenRow(row))
+            continue;
+        const QString title = normalised(find(row, QStringLiteral("title")));
+        if (localTitles.contains(title) && !remoteOpenTitles.contains(title)
+            && storable(taskRules, row))
+            remoteOpenTitles.insert(title);
     }
-    for (const auto& [id, title] :
-         idsAndTexts("SELECT id, title FROM tasks WHERE completed_at IS NULL")) {
+    for (const auto& [id, title] : localOpen) {
         if (remoteIds.contains(id) || !remoteOpenTitles.contains(normalised(title)))
             continue;
         addCalendarNote(context.notes, id, std::nullopt);

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include <sqlite3.h>
+
 namespace moxiwell {
 
 namespace {
@@ -60,8 +62,10 @@ QJsonObject WorldRow::toJson() const
 
 QString Store::settingsText(const char* select, const char* fallback) const
 {
+    // A failed read must not pass for a missing row: the value is written back after a
+    // change, and an empty map would drop every other entry.
     Statement q = prepare(select);
-    return q.next() ? q.text(0) : QString::fromLatin1(fallback);
+    return fetch(q) ? q.text(0) : QString::fromLatin1(fallback);
 }
 
 void Store::storeSetting(const char* write, const QString& value)
@@ -94,7 +98,7 @@ void Store::importCalendar(const QList<CalendarEvent>& inserted,
 {
     const QString encoded = encodeSeen(seen);
     const qint64 at = now();
-    exec("BEGIN");
+    exec("BEGIN IMMEDIATE");
     for (const CalendarEvent& e : inserted) {
         run("INSERT OR IGNORE INTO tasks (id, title, effort, priority, due_at, created_at) "
             "VALUES (?, ?, 1, 2, ?, ?)",
@@ -143,9 +147,15 @@ void Store::clearOutDeleted(const QList<QString>& ids)
 
 void Store::noteCalendarDeletion(const QString& id, std::optional<qint64> due)
 {
+    // Read and written under one lock, so another process's note is not lost in between.
+    const bool own = sqlite3_get_autocommit(db_) != 0;
+    if (own)
+        exec("BEGIN IMMEDIATE");
     CalendarNotes notes = readCalendarNotes();
     addCalendarNote(notes, id, due);
     writeCalendarNotes(notes);
+    if (own)
+        exec("COMMIT");
 }
 
 Store::CalendarNotes Store::readCalendarNotes() const
@@ -188,7 +198,7 @@ QList<WorldRow> Store::worldRows() const
 void Store::addDemoHistory(int days)
 {
     const qint64 today = calendar_.startOfDay(now());
-    exec("BEGIN");
+    exec("BEGIN IMMEDIATE");
     insertDemoCompletions(days, today);
     exec("COMMIT");
     reload(now());

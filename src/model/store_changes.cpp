@@ -44,15 +44,9 @@ bool listsAny(const TaskGroup& g, const QList<QString>& ids)
 
 } // namespace
 
-// A category deleted meanwhile (by a sync pull or another view) is stored as no category,
-// so the foreign key never stops the program.
-SqlValue Store::existingProject(const std::optional<QString>& id) const
-{
-    if (!id || !prepare("SELECT 1 FROM projects WHERE id = ?", {*id}).next())
-        return sqlNull();
-    return *id;
-}
-
+// The category of a task is written as "(SELECT id FROM projects WHERE id = ?)": a category
+// deleted meanwhile (by a sync pull or another process) is stored as no category, checked in
+// the same statement as the write, so the foreign key never stops the program.
 std::optional<QString> Store::addTask(const Capture& capture)
 {
     const QString title = trimSpaces(capture.title);
@@ -60,8 +54,8 @@ std::optional<QString> Store::addTask(const Capture& capture)
         return std::nullopt;
     const QString id = makeId();
     run("INSERT INTO tasks (id, project_id, title, effort, priority, due_at, remind_before, "
-        "created_at) VALUES (?, ?, ?, 1, ?, ?, ?, ?)",
-        {id, existingProject(capture.projectId), title, qint64(capture.priority),
+        "created_at) VALUES (?, (SELECT id FROM projects WHERE id = ?), ?, 1, ?, ?, ?, ?)",
+        {id, sqlOptional(capture.projectId), title, qint64(capture.priority),
          sqlOptional(capture.dueAt), sqlOptional(capture.remindBefore), now()});
     changed();
     return id;
@@ -72,20 +66,18 @@ void Store::update(const TaskItem& task)
     const QString title = trimSpaces(task.title);
     if (title.isEmpty())
         return;
-    // Read before the transaction, so that it begins with a write and a second process's
-    // lock is waited for rather than fatal.
-    const SqlValue project = existingProject(task.projectId);
-    exec("BEGIN");
-    writeTaskBody(task, title, project);
+    exec("BEGIN IMMEDIATE");
+    writeTaskBody(task, title);
     exec("COMMIT");
     changed();
 }
 
-void Store::writeTaskBody(const TaskItem& task, const QString& title, const SqlValue& project)
+void Store::writeTaskBody(const TaskItem& task, const QString& title)
 {
-    run("UPDATE tasks SET title = ?, notes = ?, priority = ?, project_id = ?, due_at = ?, "
+    run("UPDATE tasks SET title = ?, notes = ?, priority = ?, "
+        "project_id = (SELECT id FROM projects WHERE id = ?), due_at = ?, "
         "remind_before = ? WHERE id = ?",
-        {title, task.notes, qint64(rawValue(task.priority)), project,
+        {title, task.notes, qint64(rawValue(task.priority)), sqlOptional(task.projectId),
          sqlOptional(task.dueAt), task.dueAt ? sqlOptional(task.remindBefore) : sqlNull(),
          task.id});
     // The task was deleted while its editor was open: its subtasks would have no parent.
@@ -112,14 +104,16 @@ void Store::setDone(const QString& id, bool done)
 
 void Store::deleteTask(const QString& id)
 {
+    // The calendar note and the deletion commit together: a kill in between can neither
+    // note a task that survives nor delete one without its note.
+    exec("BEGIN IMMEDIATE");
     std::optional<qint64> due;
     {
         Statement q = prepare("SELECT due_at FROM tasks WHERE id = ?", {id});
-        if (q.next())
+        if (fetch(q))
             due = q.optInteger(0);
     }
     noteCalendarDeletion(id, due);
-    exec("BEGIN");
     deleteTaskRow(id);
     exec("COMMIT");
     changed();
@@ -171,7 +165,7 @@ Store::GroupResult Store::group(const QList<QString>& requested, const std::opti
             return {};
         result = {makeId(), true};
     }
-    exec("BEGIN");
+    exec("BEGIN IMMEDIATE");
     writeGroup(result, ids);
     exec("COMMIT");
     changed();
@@ -203,7 +197,7 @@ void Store::writeGroup(const GroupResult& receiver, const QList<QString>& ids)
 
 void Store::ungroup(const QList<QString>& ids)
 {
-    exec("BEGIN");
+    exec("BEGIN IMMEDIATE");
     removeFromGroups(ids);
     exec("COMMIT");
     changed();
@@ -258,7 +252,7 @@ std::optional<QString> Store::saveProject(const std::optional<QString>& id, cons
 
 void Store::deleteProject(const QString& id)
 {
-    exec("BEGIN");
+    exec("BEGIN IMMEDIATE");
     run("UPDATE tasks SET project_id = NULL WHERE project_id = ?", {id});
     run("DELETE FROM projects WHERE id = ?", {id});
     exec("COMMIT");

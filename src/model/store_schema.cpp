@@ -115,20 +115,21 @@ QString Store::migrationV3SQL()
 
 void Store::migrate()
 {
-    if (scalarInt("PRAGMA user_version") == 0) {
+    // Reading the version and every step after it form one write transaction: a second
+    // process opening the same new file waits for it and then finds the file complete, and
+    // a kill at any point leaves the file at its old version. Each step still stamps its
+    // version.
+    exec("BEGIN IMMEDIATE");
+    const qint64 version = scalarInt("PRAGMA user_version");
+    if (version == 0) {
         exec(schemaV2);
-        seedCategories();
+        insertDefaultCategories();
     }
-    if (scalarInt("PRAGMA user_version") <= 2) {
-        exec("BEGIN");
+    if (version <= 2)
         migrateToV3();
-        exec("COMMIT");
-    }
-    if (scalarInt("PRAGMA user_version") <= 3) {
-        exec("BEGIN");
+    if (version <= 3)
         migrateToV4();
-        exec("COMMIT");
-    }
+    exec("COMMIT");
 }
 
 void Store::migrateToV3()
@@ -146,8 +147,14 @@ void Store::migrateToV4()
 
 void Store::seedCategories()
 {
+    exec("BEGIN IMMEDIATE");
+    insertDefaultCategories();
+    exec("COMMIT");
+}
+
+void Store::insertDefaultCategories()
+{
     const qint64 at = now();
-    exec("BEGIN");
     for (qsizetype i = 0; i < qsizetype(defaultCategories.size()); ++i) {
         const DefaultCategory& c = defaultCategories[size_t(i)];
         run("INSERT INTO projects (id, name, color, icon, species, created_at) "
@@ -156,7 +163,6 @@ void Store::seedCategories()
              QString::fromUtf8(c.color), QString::fromUtf8(c.icon),
              QString::fromLatin1(speciesNames[size_t(i) % speciesNames.size()]), at + i});
     }
-    exec("COMMIT");
 }
 
 } // namespace moxiwell

@@ -98,7 +98,7 @@ void Store::markClean(const QString& table, const QList<SyncRow>& rows)
     columnsOf(table);
     const QString sql = QStringLiteral("UPDATE ") + table
         + QStringLiteral(" SET dirty = 0 WHERE id = ? AND updated_at = ?");
-    exec("BEGIN");
+    exec("BEGIN IMMEDIATE");
     Statement update = prepare(sql.toUtf8());
     for (const SyncRow& row : rows) {
         // A row without a text id or an integer version matches nothing and stays dirty.
@@ -107,8 +107,7 @@ void Store::markClean(const QString& table, const QList<SyncRow>& rows)
         const SqlValue values[] = {
             std::holds_alternative<QString>(id) ? SqlValue(std::get<QString>(id)) : sqlNull(),
             sqlOptional(version)};
-        update.rebind(values);
-        if (update.step() != SQLITE_DONE)
+        if (update.rebind(values) != SQLITE_OK || update.step() != SQLITE_DONE)
             failDb();
     }
     update = Statement();
@@ -126,7 +125,7 @@ QList<Tombstone> Store::tombstones() const
 
 void Store::clearTombstones(const QList<Tombstone>& tombstones)
 {
-    exec("BEGIN");
+    exec("BEGIN IMMEDIATE");
     for (const Tombstone& t : tombstones) {
         run("DELETE FROM tombstones WHERE tbl = ? AND id = ? AND deleted_at = ?",
             {t.tbl, t.id, t.deletedAt});
@@ -136,7 +135,7 @@ void Store::clearTombstones(const QList<Tombstone>& tombstones)
 
 void Store::markAllDirty()
 {
-    exec("BEGIN");
+    exec("BEGIN IMMEDIATE");
     run("DELETE FROM sync_state WHERE key <> 'applying'");
     for (const QString& table : syncedTables())
         run((QStringLiteral("UPDATE ") + table + QStringLiteral(" SET dirty = 1")).toUtf8());
@@ -145,7 +144,7 @@ void Store::markAllDirty()
 
 void Store::wipeAll()
 {
-    exec("BEGIN");
+    exec("BEGIN IMMEDIATE");
     run("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('applying', '1')");
     exec("DELETE FROM task_groups; DELETE FROM subtasks; DELETE FROM tasks; "
          "DELETE FROM projects; DELETE FROM tombstones;");
@@ -155,14 +154,15 @@ void Store::wipeAll()
 
 void Store::resetLocal()
 {
-    // Every task's deletion noted for the calendar side, all in one write.
+    // Every task's deletion noted for the calendar side, read and written in one
+    // transaction; a failed read stops before anything is written.
+    exec("BEGIN IMMEDIATE");
     CalendarNotes notes = readCalendarNotes();
     {
         Statement q = prepare("SELECT id, due_at FROM tasks");
-        while (q.next())
+        while (fetch(q))
             addCalendarNote(notes, q.text(0), q.optInteger(1));
     }
-    exec("BEGIN");
     writeCalendarNotes(notes);
     exec("COMMIT");
 

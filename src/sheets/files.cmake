@@ -2,3 +2,4 @@
 include(${CMAKE_CURRENT_LIST_DIR}/frame/files.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/categories/files.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/settings/files.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/history/files.cmake)

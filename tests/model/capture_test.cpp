@@ -14,6 +14,11 @@ namespace {
 const QList<Project> categories{
     {"p1", "Робота", "#3B82F6", "briefcase"},
     {"p2", "Дім", "#22C55E", "house"},
+    // Names whose first character is more than one code point.
+    {"p3", "\u0915\u0301\u092e", "#000000", "tag"},  // Devanagari ka, combining acute, ma
+    {"p4", "ကျောင်း", "#000000", "tag"},                 // Myanmar: the medials join the ka
+    {"p5", "กำไร", "#000000", "tag"},                    // Thai: sara am joins the ko kai
+    {"p6", "👍🏽 спорт", "#000000", "tag"},              // thumbs up with a skin tone
 };
 
 struct Expect {
@@ -71,6 +76,16 @@ TEST(Capture, ParsesLinesAgainstFixedMomentAndCategories)
         {"# x", {"# x"}},
         {"#дім #роб x", {"x", 0, 0, 0, 0, 0, {}, "p1"}},
         {"#д #дім x", {"x", 0, 0, 0, 0, 0, {}, "p2"}},
+        // A tag matches whole characters of the name only.
+        {"#\u0915 x", {"#\u0915 x"}},
+        {"#\u0915\u0301 x", {"x", 0, 0, 0, 0, 0, {}, "p3"}},
+        {"#က x", {"#က x"}},
+        {"#ကျ x", {"#ကျ x"}},
+        {"#ကျော x", {"x", 0, 0, 0, 0, 0, {}, "p4"}},
+        {"#ก x", {"#ก x"}},
+        {"#กำ x", {"x", 0, 0, 0, 0, 0, {}, "p5"}},
+        {"#👍 x", {"#👍 x"}},
+        {"#👍🏽 x", {"x", 0, 0, 0, 0, 0, {}, "p6"}},
         {"! x", {"x", 0, 0, 0, 0, 0, {}, {}, 3}},
         {"x !", {"x", 0, 0, 0, 0, 0, {}, {}, 3}},
         {"x! !! !важливо", {"x! !! !важливо"}},
@@ -114,6 +129,9 @@ TEST(Capture, TagsCompareUserPerceivedCharacters)
     EXPECT_FALSE(Capture::hasPrefix("cafe", QString::fromUtf8("caf\u00e9")));
     EXPECT_FALSE(Capture::hasPrefix("q", QString::fromUtf8("q\u0323\u0301")));
     EXPECT_TRUE(Capture::hasPrefix("", "anything"));
+    // Half of a surrogate pair is no character.
+    EXPECT_FALSE(Capture::hasPrefix(QString(QChar(0xD83D)), QString::fromUtf8("👍x")));
+    EXPECT_TRUE(Capture::hasPrefix(QString::fromUtf8("👍"), QString::fromUtf8("👍x")));
     EXPECT_FALSE(Capture::hasPrefix("abc", "ab"));
     // A tag of one user-perceived character ("#" and a combining mark) is no tag.
     const Calendar cal = kyiv();

@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "support/log_capture.h"
 
 #include <sqlite3.h>
 
@@ -348,4 +349,70 @@ TEST_F(ApplyTest, AReadErrorAbortsTheApply)
         EXPECT_EQ(taskState("new"), "<no row>");
         EXPECT_EQ(intOf("SELECT COUNT(*) FROM subtasks"), 0);
     }
+}
+
+// The first-sync merge lets a remote row take over a local category or task only when that
+// row is then stored: text where a number goes passes no integer range check, and SQLite
+// would refuse the row only after the local namesake was deleted.
+TEST_F(ApplyTest, FirstSyncTakesOverOnlyForRowsThatWillBeStored)
+{
+    store->exec("INSERT INTO projects (id, name, color, species, created_at) "
+                "VALUES ('localHome', 'Home', '#000000', 'oak', 1)");
+    store->run("INSERT INTO tasks (id, project_id, title, effort, created_at) VALUES "
+               "('milk', 'localHome', 'Buy milk', 1, 1), ('bread', NULL, 'Buy bread', 1, 1), "
+               "('tea', NULL, 'Buy tea', 1, 1), ('coffee', NULL, 'Buy coffee', 1, 1)");
+    // Notes over SQLite's length limit cannot be bound: only a trial write finds that out.
+    sqlite3_limit(store->handle(), SQLITE_LIMIT_LENGTH, 1000);
+    const SyncRows rows{
+        {"projects", {with(remoteProject("remoteHome", "home"), "color", qint64(5))}},
+        {"tasks",
+         {with(remoteTask("r1", 5, "buy milk"), "priority", QString("high")),
+          with(remoteTask("r2", 5, "buy bread"), "effort", QString("2.5")),
+          with(remoteTask("r3", 5, "buy tea"), "priority", 2.9),
+          with(remoteTask("r4", 5, "buy coffee"), "notes", QString(2000, QLatin1Char('n')))}},
+    };
+    bool changed = true;
+    const Store::ApplyResult result = apply(rows, changed, true);
+    ASSERT_EQ(result.error, std::nullopt);
+    EXPECT_EQ(result.skippedRows, 4);
+    // A real number is a number (truncated): that row is stored and takes over.
+    EXPECT_EQ(column("SELECT id FROM tasks ORDER BY id"),
+              QStringList({"bread", "coffee", "milk", "r3"}));
+    EXPECT_EQ(column("SELECT id FROM projects"), QStringList({"localHome"}));
+    EXPECT_EQ(textOf("SELECT project_id FROM tasks WHERE id = 'milk'"), "localHome");
+}
+
+// SQLite stores a value of the wrong type as it comes, and it reads back as 0 or as a text
+// that means something else: such rows are bad rows. A subtask whose task is not here is
+// counted and logged like them.
+TEST_F(ApplyTest, ValuesOfTheWrongTypeAndOrphanSubtasksAreSkippedAndLogged)
+{
+    const SyncRow subtask{{"id", QString("s")},     {"task_id", QString("t")},
+                          {"title", QString("step")}, {"done", true},
+                          {"position", qint64(0)},  {"updated_at", qint64(5)}};
+    const SyncRows rows{
+        {"projects", {with(remoteProject("p", "P"), "created_at", QString("yesterday"))}},
+        {"tasks",
+         {remoteTask("t", 5), with(remoteTask("a", 5), "created_at", QString("abc")),
+          with(remoteTask("b", 5), "due_at", true), with(remoteTask("c", 5), "title", qint64(3)),
+          with(remoteTask("d", 5), "completed_at", QString("5")),
+          with(remoteTask("e", 5), "updated_at", false)}},
+        {"subtasks",
+         {subtask, with(with(subtask, "id", QString("s2")), "position", true),
+          with(with(subtask, "id", QString("s3")), "task_id", QString("nowhere"))}},
+        {"task_groups",
+         {{{"id", QString("g")}, {"name", QString("g")}, {"task_ids", qint64(0)},
+           {"created_at", qint64(1)}, {"updated_at", qint64(1)}}}},
+    };
+    LogCapture log;
+    bool changed = false;
+    const Store::ApplyResult result = apply(rows, changed);
+    ASSERT_EQ(result.error, std::nullopt);
+    EXPECT_EQ(result.skippedRows, 9);
+    EXPECT_EQ(column("SELECT id FROM tasks"), QStringList({"t"}));
+    EXPECT_EQ(column("SELECT id || ':' || done FROM subtasks"), QStringList({"s:1"}));
+    EXPECT_EQ(intOf("SELECT COUNT(*) FROM projects") + intOf("SELECT COUNT(*) FROM task_groups"),
+              0);
+    EXPECT_EQ(log.lines().size(), 9);
+    EXPECT_TRUE(log.lines().filter("s3").size() == 1) << log.lines().join('\n').toStdString();
 }

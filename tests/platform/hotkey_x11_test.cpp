@@ -182,7 +182,10 @@ TEST_F(HotKeyX11, FollowsTheKeyToItsNewKeycodeWhenTheKeymapChanges)
     ASSERT_EQ(key.registerKey(), 0);
     const quint8 before = key.keycode();
     std::optional<int> regrab;
-    QObject::connect(&key, &HotKey::regrabbed, [&](int status) { regrab = status; });
+    // The connection ends with this test: the fixture's key outlives `regrab`, and the
+    // keymap reset in TearDown regrabs once more.
+    QObject scope;
+    QObject::connect(&key, &HotKey::regrabbed, &scope, [&](int status) { regrab = status; });
 
     // The current keymap with the physical T key and the slash key swapped.
     QTemporaryDir dir;

@@ -17,6 +17,7 @@
 #include "platform/notifications.h"
 #include "platform/status_item.h"
 #include "platform/updater.h"
+#include "world/desk/desk_x11.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -144,6 +145,9 @@ PanelController& AppDelegate::panel()
         Store* store = store_.get();
         panel_ = std::make_unique<PanelController>(
             *platform_, *scheduler_, [store] { store->reload(nowMs()); }, store);
+        // Desk widgets as windows on the desktop, their pins in the user defaults.
+        desk_ = std::make_unique<X11Desk>(*engine_, store);
+        panel_->desk().attach(desk_.get(), &defaults_);
         PanelState* state = &panel_->state();
         connect(state, &PanelState::isOpenChanged, this, [this, state] {
             if (!state->isOpen())

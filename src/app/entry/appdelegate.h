@@ -13,6 +13,7 @@ class QQmlEngine;
 namespace moxiwell {
 
 class AppSettings;
+class DeskPlatform;
 class DesktopPanelPlatform;
 class FreedesktopNotifications;
 class HotKey;
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QtScheduler> scheduler_;
     std::unique_ptr<DesktopPanelPlatform> platform_;
+    std::unique_ptr<DeskPlatform> desk_; // the desk widgets' windows (outlives the panel)
     std::unique_ptr<PanelController> panel_;
     std::unique_ptr<Sync> sync_;
     std::unique_ptr<StatusItem> statusItem_;

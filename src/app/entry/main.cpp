@@ -9,9 +9,11 @@
 #include "platform/autostart.h"
 #include "platform/quit_signals.h"
 #include "platform/single_instance.h"
+#include "world/snapshot/snapshot.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -46,8 +48,23 @@ int main(int argc, char** argv)
     const LaunchPlan plan = LaunchPlan::decide(args, qEnvironmentVariableIsSet("MOXIWELL_DB_PATH"),
                                                Autostart::isLoginLaunch(args));
 
-    if (plan.mode == LaunchPlan::Mode::Snapshot)
-        return notInThisBuild("--snapshot");
+    if (plan.mode == LaunchPlan::Mode::Snapshot) {
+        // Offscreen, and nothing of the user's is read or written: the store lives in memory,
+        // the settings in a throwaway file, and every per-user folder (configuration, caches,
+        // data) points into a temporary folder for the length of the run.
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) {
+            std::fprintf(stderr, "--snapshot: no temporary folder\n");
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QML_DISABLE_DISK_CACHE", "1");
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                                 "XDG_STATE_HOME"})
+            qputenv(name, scratch.filePath(QString::fromLatin1(name)).toLocal8Bit());
+        QGuiApplication app(argc, argv);
+        return snapshot::run(plan.path);
+    }
     if (plan.mode == LaunchPlan::Mode::WorldCheck)
         return notInThisBuild("--world-check");
 

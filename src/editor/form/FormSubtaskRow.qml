@@ -45,6 +45,7 @@ Item {
         selectionColor: AppPalette.accent
         selectedTextColor: AppPalette.onAccent
         selectByMouse: true
+        activeFocusOnTab: true
         clip: true
     }
 

@@ -49,6 +49,7 @@ Column {
             selectionColor: AppPalette.accent
             selectedTextColor: AppPalette.onAccent
             selectByMouse: true
+            activeFocusOnTab: true
             clip: true
             onAccepted: {
                 if (root.draft.addSubtask(input.text))

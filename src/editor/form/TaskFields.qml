@@ -13,8 +13,7 @@ import Moxiwell
 //                                      created, opens the category grid at once
 //   property var pinToDesk             function(taskId) that pins a task to the desktop, or
 //                                      null (the default): no pin button
-// The host sets the width; the form's height is its implicitHeight. The date row sits at
-// the item named "dateRow" (its owner's component replaces the placeholder).
+// The host sets the width; the form's height is its implicitHeight.
 Rectangle {
     id: root
 
@@ -24,8 +23,9 @@ Rectangle {
     property var pinToDesk: null
 
     readonly property bool compose: root.draft.compose
-    // The grid starts as the staging value says (without animation), then only the form
-    // changes it.
+    // The category grid is open. It starts as the staging value says (bound at creation, so
+    // it shows without animation); the assignment when the form is complete cuts the binding,
+    // and from then on only the form changes it.
     property bool pickingCategory: root.staging.snapshotCategoriesOpen
 
     implicitWidth: 420
@@ -33,7 +33,7 @@ Rectangle {
     radius: 14
     color: AppPalette.raised
 
-    Component.onCompleted: root.pickingCategory = root.staging.snapshotCategoriesOpen // unbound
+    Component.onCompleted: root.pickingCategory = root.staging.snapshotCategoriesOpen
 
     CategoryChoices {
         id: choices
@@ -67,11 +67,11 @@ Rectangle {
             draft: root.draft
         }
 
-        // Placeholder of the date row (due day, time and reminder).
-        Item {
+        DateRow {
             objectName: "dateRow"
-            width: column.width
-            height: 28
+            due: root.draft.due
+            remindBefore: root.draft.reminder
+            onEdited: (due, remindBefore) => root.draft.setScheduleValues(due, remindBefore)
         }
 
         FormActionRow {

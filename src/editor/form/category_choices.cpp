@@ -16,7 +16,8 @@ void CategoryChoices::setStore(Store* store)
         disconnect(storeLink_);
     store_ = store;
     if (store_)
-        storeLink_ = connect(store_, &Store::projectsChanged, this, &CategoryChoices::reloadProjects);
+        storeLink_ = connect(store_, &Store::projectsChanged, this,
+                             &CategoryChoices::reloadProjects);
     emit storeChanged();
     reloadProjects();
 }
@@ -29,7 +30,8 @@ void CategoryChoices::setDraft(TaskDraft* draft)
         disconnect(draftLink_);
     draft_ = draft;
     if (draft_)
-        draftLink_ = connect(draft_, &TaskDraft::changed, this, &CategoryChoices::refreshSelection);
+        draftLink_ = connect(draft_, &TaskDraft::changed, this,
+                             &CategoryChoices::refreshSelection);
     emit draftChanged();
     refreshSelection();
 }

@@ -27,7 +27,14 @@ class CategoryChoices : public QAbstractListModel {
     Q_PROPERTY(QColor currentColor READ currentColor NOTIFY currentChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, IconRole, ColorRole, IsNoneRole, SelectedRole };
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        IconRole,
+        ColorRole,
+        IsNoneRole,
+        SelectedRole,
+    };
     Q_ENUM(Role)
 
     explicit CategoryChoices(QObject* parent = nullptr);

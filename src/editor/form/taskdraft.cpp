@@ -99,6 +99,7 @@ template <typename Edit> void TaskDraft::edit(Edit&& change)
     draft_ = std::move(next);
     subtasks_.set(draft_.subtasks);
     emit changed();
+    emit edited();
     if (!compose_)
         save();
 }
@@ -114,8 +115,12 @@ void TaskDraft::save()
     adopt(merged);
     if (trimSpaces(merged.title).isEmpty())
         return; // kept pending until a change with a title
+    // The store's callbacks may end this editor (a row leaving its list); stop if so.
+    const QPointer<TaskDraft> alive(this);
     saving_ = true;
     store_->update(merged);
+    if (!alive)
+        return;
     saving_ = false;
     pending_ = {};
     base_ = storeCopy().value_or(merged);
@@ -209,10 +214,37 @@ void TaskDraft::clearReminder()
     setSchedule(shown().dueAt, std::nullopt);
 }
 
-void TaskDraft::applySchedule(bool hasDue, qint64 dueAt, bool hasReminder, qint64 remindBefore)
+namespace {
+
+std::optional<qint64> numberFrom(const QVariant& v)
 {
-    setSchedule(hasDue ? std::optional<qint64>(dueAt) : std::nullopt,
-                hasReminder ? std::optional<qint64>(remindBefore) : std::nullopt);
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+QVariant variantFrom(const std::optional<qint64>& v)
+{
+    return v ? QVariant::fromValue(*v) : QVariant();
+}
+
+} // namespace
+
+void TaskDraft::setScheduleValues(const QVariant& dueAt, const QVariant& remindBefore)
+{
+    setSchedule(numberFrom(dueAt), numberFrom(remindBefore));
+}
+
+QVariant TaskDraft::dueValue() const
+{
+    return variantFrom(shown().dueAt);
+}
+
+QVariant TaskDraft::reminderValue() const
+{
+    return variantFrom(shown().remindBefore);
 }
 
 bool TaskDraft::addSubtask(const QString& text)

@@ -50,6 +50,9 @@ class TaskDraft : public QObject {
     Q_PROPERTY(qint64 dueAt READ dueAt NOTIFY changed) // 0 without a due
     Q_PROPERTY(bool hasReminder READ hasReminder NOTIFY changed)
     Q_PROPERTY(qint64 remindBefore READ remindBefore NOTIFY changed) // 0 without a reminder
+    // The same two values for the date row: milliseconds or minutes, null when absent.
+    Q_PROPERTY(QVariant due READ dueValue NOTIFY changed)
+    Q_PROPERTY(QVariant reminder READ reminderValue NOTIFY changed)
     Q_PROPERTY(moxiwell::SubtaskModel* subtasks READ subtasks CONSTANT)
 
 public:
@@ -85,6 +88,8 @@ public:
     [[nodiscard]] qint64 dueAt() const { return shown().dueAt.value_or(0); }
     [[nodiscard]] bool hasReminder() const { return shown().remindBefore.has_value(); }
     [[nodiscard]] qint64 remindBefore() const { return shown().remindBefore.value_or(0); }
+    [[nodiscard]] QVariant dueValue() const;
+    [[nodiscard]] QVariant reminderValue() const;
     [[nodiscard]] SubtaskModel* subtasks() { return &subtasks_; }
 
     // Due and reminder in one change (one save): the date row's actions.
@@ -93,9 +98,8 @@ public:
     Q_INVOKABLE void clearDue(); // the due and the reminder
     Q_INVOKABLE void setRemindBefore(qint64 minutes);
     Q_INVOKABLE void clearReminder();
-    // setSchedule for QML: the flags say whether each value is present.
-    Q_INVOKABLE void applySchedule(bool hasDue, qint64 dueAt, bool hasReminder,
-                                   qint64 remindBefore);
+    // setSchedule for QML (the date row): null or undefined for an absent value.
+    Q_INVOKABLE void setScheduleValues(const QVariant& dueAt, const QVariant& remindBefore);
 
     // Appends a subtask with the text trimmed of spaces and tabs; false (nothing added) when
     // nothing is left.
@@ -112,7 +116,11 @@ signals:
     void storeChanged();
     void taskIdChanged();
     void composeChanged();
+    // Any change of what the form shows: a user's edit, setTask, setCapture, the store.
     void changed();
+    // A user's edit in the form only (after `changed`); a host that keeps its own draft (the
+    // capture field) mirrors task() from here.
+    void edited();
 
 private:
     // Applies a user's change to the shown value; saves when it left the draft different.

@@ -23,10 +23,7 @@ Column {
         store: root.store
         state: root.state
         staging: root.staging
-        Component.onCompleted: {
-            if (root.dictation)
-                captureModel.dictation = root.dictation;
-        }
+        dictation: root.dictation
         onFocusRequested: row.focusLine()
     }
 
@@ -36,16 +33,15 @@ Column {
         model: captureModel
     }
 
-    // The composer: the task form in compose mode goes here, editing the model's draft
-    // (what it shows is `model.composed`, each edit goes to `model.setDraftField`). It enters
-    // with a slight growth from its top edge and a fade, and leaves with a fade.
-    Rectangle {
+    // The composer: the task form in compose mode on the model's draft. It enters with a
+    // slight growth from its top edge and a fade, and leaves with a fade; the form is made
+    // afresh each time it opens.
+    Item {
         id: composer
         objectName: "composer"
+        property Item form: null
         width: root.width
-        height: 56
-        radius: 14
-        color: AppPalette.raised
+        height: composer.form ? composer.form.implicitHeight : 0
         visible: opacity > 0
         opacity: 0
         scale: 0.98
@@ -69,6 +65,21 @@ Column {
                 NumberAnimation { property: "opacity"; duration: 180; easing.type: Easing.OutCubic }
             }
         ]
+
+        // One form while the composer is open or fading out.
+        Repeater {
+            model: captureModel.composing || composer.visible ? 1 : 0
+            onItemAdded: (index, item) => composer.form = item
+            onItemRemoved: composer.form = null
+
+            TaskFields {
+                objectName: "composerForm"
+                width: composer.width
+                store: root.store
+                draft: captureModel.formDraft
+                staging: root.staging
+            }
+        }
     }
 
     Connections {

@@ -9,6 +9,8 @@
 #include "model/lists.h"
 #include "model/store.h"
 
+#include <QQmlEngine>
+#include <QScopedValueRollback>
 #include <QVariantMap>
 
 namespace moxiwell {
@@ -88,6 +90,10 @@ std::optional<qint64> optionalInt(const QVariant& v)
 
 CaptureModel::CaptureModel(QObject* parent) : QObject(parent)
 {
+    formDraft_.setCompose(true);
+    QQmlEngine::setObjectOwnership(&formDraft_, QQmlEngine::CppOwnership); // a member
+    connect(this, &CaptureModel::composedChanged, this, &CaptureModel::showInForm);
+    connect(&formDraft_, &TaskDraft::changed, this, &CaptureModel::takeFromForm);
     // Chip colours follow the appearance.
     connect(Palette::instance(), &Palette::lightChanged, this, &CaptureModel::reparse);
     reparse();
@@ -102,6 +108,7 @@ void CaptureModel::setStore(Store* store)
     if (store_)
         disconnect(store_, nullptr, this, nullptr);
     store_ = store;
+    formDraft_.setStore(store);
     // A renamed or recoloured category changes the chips of the same line.
     if (store_)
         connect(store_, &Store::projectsChanged, this, &CaptureModel::reparse);
@@ -252,6 +259,24 @@ void CaptureModel::setDraftField(const QString& name, const QVariant& value)
         return;
     }
     editDraft(edited);
+}
+
+void CaptureModel::showInForm()
+{
+    if (syncingForm_ || formDraft_.task() == composed())
+        return;
+    QScopedValueRollback guard(syncingForm_, true);
+    formDraft_.setTask(composed());
+}
+
+// The form's draft holds what it showed with the user's one change applied; editDraft keeps
+// only that change.
+void CaptureModel::takeFromForm()
+{
+    if (syncingForm_)
+        return;
+    editDraft(formDraft_.task());
+    showInForm(); // the line may still override what the user changed
 }
 
 QVariantMap CaptureModel::composedMap() const

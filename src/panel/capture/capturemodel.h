@@ -6,6 +6,7 @@
 #include "app/dictation/dictation.h"
 #include "app/entry/staging.h"
 #include "app/window/panelstate.h"
+#include "editor/form/taskdraft.h"
 #include "model/capture.h"
 #include "model/records.h"
 #include "model/store.h"
@@ -75,6 +76,9 @@ class CaptureModel : public QObject {
     // What the composer's form shows: the draft with the line laid over it, as {title, notes,
     // priority, projectId, dueAt, remindBefore, subtasks}; an absent value is null.
     Q_PROPERTY(QVariantMap composed READ composedMap NOTIFY composedChanged)
+    // The composer's task form edits this (compose mode): it always shows `composed`, and
+    // each edit in it reaches the draft through editDraft, one changed field at a time.
+    Q_PROPERTY(moxiwell::TaskDraft* formDraft READ formDraft CONSTANT)
 
 public:
     explicit CaptureModel(QObject* parent = nullptr);
@@ -110,6 +114,7 @@ public:
     // One field of the form by name ("notes", "priority", "projectId", "dueAt",
     // "remindBefore", "subtasks" as a list of {id, title, done}); null clears an optional.
     Q_INVOKABLE void setDraftField(const QString& name, const QVariant& value);
+    [[nodiscard]] TaskDraft* formDraft() { return &formDraft_; }
 
     // Enter in the line: stops dictation, adds the task (with the composer's notes and
     // subtasks when it is open), empties the line, closes the composer and leaves the today
@@ -138,6 +143,9 @@ private:
     void setComposing(bool on);
     void setDraft(const TaskItem& draft);
     [[nodiscard]] QVariantMap composedMap() const;
+    // Shows `composed` in the form's draft; takes the form's edits into the draft.
+    void showInForm();
+    void takeFromForm();
 
     QPointer<Store> store_;
     QPointer<PanelState> state_;
@@ -150,6 +158,8 @@ private:
     TaskItem draft_ = emptyDraft();
     Capture capture_{};
     QList<CaptureChip> chips_{};
+    TaskDraft formDraft_;
+    bool syncingForm_ = false;
 };
 
 // The mic button's look, following a dictation's flags.

@@ -10,7 +10,7 @@ Flickable {
     id: root
 
     required property Store store
-    required property PanelState panelState
+    required property PanelState state
 
     implicitHeight: 34
     contentWidth: chips.implicitWidth
@@ -22,7 +22,7 @@ Flickable {
     CategoryFilterModel {
         id: filter
         store: root.store
-        panelState: root.panelState
+        state: root.state
     }
 
     Row {

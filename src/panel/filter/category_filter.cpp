@@ -59,7 +59,7 @@ void CategoryFilterModel::setPanelState(PanelState* state)
             emit activeIdChanged();
             refresh();
         });
-    emit panelStateChanged();
+    emit stateChanged();
     emit activeIdChanged();
     refresh();
 }

@@ -35,8 +35,8 @@ class CategoryFilterModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(moxiwell::Store* store READ store WRITE setStore NOTIFY storeChanged)
-    Q_PROPERTY(moxiwell::PanelState* panelState READ panelState WRITE setPanelState NOTIFY
-                   panelStateChanged)
+    Q_PROPERTY(moxiwell::PanelState* state READ panelState WRITE setPanelState NOTIFY
+                   stateChanged)
     Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsChanged)
     Q_PROPERTY(QString activeId READ activeId NOTIFY activeIdChanged)
 
@@ -55,7 +55,7 @@ public:
 
 signals:
     void storeChanged();
-    void panelStateChanged();
+    void stateChanged();
     void chipsChanged();
     void activeIdChanged();
 

@@ -1,6 +1,5 @@
-# The tab pills and the category filter above the task list.
+# The category filter strip beside the tab pills.
 moxiwell_sources(
   category_filter.h category_filter.cpp
-  tab_pills.h tab_pills.cpp
 )
-moxiwell_qml(CategoryFilter.qml TabPills.qml)
+moxiwell_qml(CategoryFilter.qml)

@@ -71,6 +71,8 @@ Item {
                 font.weight: Font.Bold
                 color: AppPalette.accent
                 TapHandler { onTapped: root.actions.startRename(root.groupId) }
+                HoverHandler { id: nameHover }
+                HelpTip { text: "Перейменувати"; shown: nameHover.hovered }
             }
 
             Loader {
@@ -106,6 +108,8 @@ Item {
                 color: AppPalette.secondaryText
             }
             TapHandler { onTapped: root.actions.ungroup(root.groupId) }
+            HoverHandler { id: ungroupHover }
+            HelpTip { text: "Розгрупувати"; shown: ungroupHover.hovered }
         }
     }
 

@@ -14,14 +14,16 @@ Item {
 
     // The ring: the card grown by 4 on every side.
     Item {
+        id: ring
         x: -4
         y: root.topEdge ? -4 : 0
         width: root.width + 8
         height: root.height + (root.topEdge ? 4 : 0) + (root.bottomEdge ? 4 : 0)
         clip: true
         opacity: root.dropping ? 1 : 0
+        readonly property springParameters fade: PanelLayouts.spring(0.18, 0.85)
         Behavior on opacity {
-            NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+            SpringAnimation { spring: ring.fade.spring; damping: ring.fade.damping; epsilon: 0.005 }
         }
         Rectangle {
             y: root.topEdge ? 0 : -40

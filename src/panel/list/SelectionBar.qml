@@ -55,7 +55,8 @@ Item {
                 color: AppPalette.secondaryText
             }
 
-            SelectionBarPill {
+            PillButtonStyle {
+                anchors.verticalCenter: parent.verticalCenter
                 objectName: "groupSelected"
                 visible: selection.canGroup
                 text: "Згрупувати"
@@ -63,7 +64,8 @@ Item {
                 onClicked: selection.groupSelected()
             }
 
-            SelectionBarPill {
+            PillButtonStyle {
+                anchors.verticalCenter: parent.verticalCenter
                 objectName: "ungroupSelected"
                 visible: selection.anyGrouped
                 text: "Розгрупувати"
@@ -86,6 +88,8 @@ Item {
                     color: AppPalette.secondaryText
                 }
                 TapHandler { onTapped: selection.cancel() }
+                HoverHandler { id: cancelHover }
+                HelpTip { text: "Скасувати вибір"; shown: cancelHover.hovered }
             }
         }
     }

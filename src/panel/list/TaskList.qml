@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Moxiwell
 
@@ -47,14 +48,13 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         // A row drag moves rows, not the list.
         interactive: !gestures.dragging && !gestures.linking
-        footer: Item {
-            width: 1
-            height: 70
-        }
+        // Room below the last row, so that it can scroll clear of the selection bar.
+        bottomMargin: 70
         delegate: TaskListDelegate {
             width: list.width
             store: root.store
             state: root.state
+            staging: root.staging
             controller: gestures
             actions: groupActions
             space: list.contentItem
@@ -69,8 +69,8 @@ Item {
             width: list.width
             store: root.store
             state: root.state
+            staging: root.staging
             controller: gestures
-            rows: rows
         }
     }
 

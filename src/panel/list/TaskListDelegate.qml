@@ -12,8 +12,6 @@ Item {
     required property string text
     required property string symbol
     required property string taskId
-    required property string title
-    required property bool done
     required property string sectionKey
     required property string groupId
     required property string blockId
@@ -22,6 +20,7 @@ Item {
 
     required property Store store
     required property PanelState state
+    required property Staging staging
     required property DragController controller
     required property GroupActions actions
     required property Item space
@@ -104,11 +103,10 @@ Item {
             width: root.width
             store: root.store
             state: root.state
+            staging: root.staging
             controller: root.controller
             space: root.space
             taskId: root.taskId
-            title: root.title
-            done: root.done
             sectionKey: root.sectionKey
             blockId: root.blockId
             place: root.place

@@ -11,8 +11,8 @@ Item {
 
     required property Store store
     required property PanelState state
+    required property Staging staging
     required property DragController controller
-    required property TaskListModel rows
 
     enabled: false
 
@@ -34,14 +34,15 @@ Item {
                 color: AppPalette.shadow
                 strength: 0.55
             }
-            TaskListRowStub {
+            TaskRow {
                 id: copy
                 objectName: "dragPreview"
                 width: parent.width
+                enabled: false
+                store: root.store
                 state: root.state
+                staging: root.staging
                 taskId: root.controller.dragId
-                title: root.rows.titleOf(root.controller.dragId)
-                done: false
             }
         }
     }

@@ -11,11 +11,10 @@ Item {
 
     required property Store store
     required property PanelState state
+    required property Staging staging
     required property DragController controller
     required property Item space
     required property string taskId
-    required property string title
-    required property bool done
     required property string sectionKey // "" in the done-today section: no reordering
     required property string blockId
     required property int place // TaskListModel.Place: 0 alone, 1 member, 2 last member
@@ -24,6 +23,8 @@ Item {
 
     readonly property bool grouped: root.place !== 0
     readonly property real inset: root.grouped ? 6 : 0
+    // Rows move aside for a dragged row with a quick spring.
+    readonly property springParameters shift: PanelLayouts.spring(0.22, 0.85)
 
     height: row.height + (root.place === 2 ? 12 : 6)
 
@@ -42,29 +43,36 @@ Item {
         blockId: root.blockId
     }
 
-    TaskListRowStub {
+    TaskRow {
         id: row
         x: root.inset
         width: root.width - 2 * root.inset
+        store: root.store
         state: root.state
-        space: root.space
+        staging: root.staging
         taskId: root.taskId
-        title: root.title
-        done: root.done
-        canReorder: root.sectionKey !== ""
-        canLink: true
+        pinToDesk: taskId => root.state.requestPinTask(taskId)
+        linkable: true
         linking: watch.linking
+        dragSpace: root.space
         opacity: watch.hidden ? 0 : 1
         transform: Translate {
             y: watch.offset
             Behavior on y {
-                NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+                SpringAnimation {
+                    spring: root.shift.spring
+                    damping: root.shift.damping
+                    epsilon: 0.25
+                }
             }
         }
-        onReorder: (location, translation, ended) => root.controller.reorder(
-                       root.taskId, root.sectionKey, location.y, translation.y, ended)
-        onLink: (start, location, ended) => root.controller.linkDrag(root.taskId, start, location,
-                                                                     ended)
+        onReorder: (start, location, translation, ended) => {
+            if (root.sectionKey !== "")
+                root.controller.reorder(root.taskId, root.sectionKey, location.y, translation.y,
+                                        ended);
+        }
+        onLink: (start, location, translation, ended) => root.controller.linkDrag(
+                    root.taskId, start, location, ended)
     }
 
     property string reportedBlock: ""

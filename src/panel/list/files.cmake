@@ -9,11 +9,9 @@ moxiwell_qml(
   TaskList.qml
   TaskListDelegate.qml
   TaskListRow.qml
-  TaskListRowStub.qml
   TaskListOverlay.qml
   GroupFrame.qml
   GroupFramePiece.qml
   SelectionBar.qml
-  SelectionBarPill.qml
   SoftShadow.qml
 )

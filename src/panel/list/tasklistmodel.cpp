@@ -13,19 +13,19 @@ using Item = TaskListModel::Item;
 using Kind = TaskListModel::Kind;
 using Place = TaskListModel::Place;
 
-QString rowKey(const QString& id)
+// A row's key is its task id: ids hold no ":", every other key does.
+const QString& rowKey(const QString& id)
 {
-    return QStringLiteral("t:") + id;
+    return id;
 }
 
-Item rowItem(TaskItem task, int section, Place place = Place::Alone, const QString& groupId = {},
-             const QString& blockId = {})
+Item rowItem(const TaskItem& task, int section, Place place = Place::Alone,
+             const QString& groupId = {}, const QString& blockId = {})
 {
     Item it;
     it.kind = Kind::Row;
-    it.key = rowKey(task.id);
+    it.key = task.id;
     it.section = section;
-    it.task = std::move(task);
     it.place = place;
     it.groupId = groupId;
     it.blockId = blockId;
@@ -139,11 +139,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
     case SymbolRole:
         return it.symbol;
     case TaskIdRole:
-        return it.task.id;
-    case TitleRole:
-        return it.task.title;
-    case DoneRole:
-        return !it.task.isOpen();
+        return it.kind == Kind::Row ? it.key : QString();
     case SectionKeyRole:
         return it.section >= 0 ? sections_[it.section].key : QString();
     case GroupIdRole:
@@ -162,8 +158,8 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> TaskListModel::roleNames() const
 {
     return {{KindRole, "kind"},       {KeyRole, "key"},           {TextRole, "text"},
-            {SymbolRole, "symbol"},   {TaskIdRole, "taskId"},     {TitleRole, "title"},
-            {DoneRole, "done"},       {SectionKeyRole, "sectionKey"}, {GroupIdRole, "groupId"},
+            {SymbolRole, "symbol"},   {TaskIdRole, "taskId"},
+            {SectionKeyRole, "sectionKey"}, {GroupIdRole, "groupId"},
             {BlockIdRole, "blockId"}, {CountRole, "count"},       {PlaceRole, "place"}};
 }
 
@@ -177,17 +173,11 @@ QStringList TaskListModel::sectionIds(const QString& key) const
     return {};
 }
 
-QString TaskListModel::titleOf(const QString& id) const
-{
-    const int at = indexOfTask(id);
-    return at < 0 ? QString() : items_[at].task.title;
-}
-
 int TaskListModel::indexOfTask(const QString& id) const
 {
     if (id.isEmpty())
         return -1;
-    const QString key = rowKey(id);
+    const QString& key = rowKey(id);
     for (qsizetype i = 0; i < items_.size(); ++i)
         if (items_[i].key == key)
             return static_cast<int>(i);
@@ -231,15 +221,13 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
                                                 QList<Section>* sectionsOut)
 {
     QList<Item> out;
+    // Rows, group headers, three headers, the empty state and the history button.
+    out.reserve(lists.tasks().size() + groups.size() * 2 + 5);
     QList<Section> sections;
-    const auto addSection = [&](QList<TaskItem> tasks, const QString& key) {
-        if (!key.isEmpty())
-            tasks = Lists::ordered(std::move(tasks), orders.value(key));
-        const QList<Block> blocks = Lists::blocks(std::move(tasks), groups);
+    const auto addBlocks = [&](const QList<Block>& blocks, const QString& key) {
         const int index = static_cast<int>(sections.size());
         Section section{key, {}};
         section.ids.reserve(blocks.size());
-        out.reserve(out.size() + blocks.size() + 2);
         for (const Block& b : blocks) {
             if (b.kind == Block::Kind::Task) {
                 section.ids.append(b.task.id);
@@ -262,28 +250,43 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
         }
         sections.append(std::move(section));
     };
+    // A section: its tasks in the saved order of its key (none for the done part), grouped.
+    const auto addSection = [&](QList<TaskItem> tasks, const QString& key) {
+        if (!key.isEmpty())
+            tasks = Lists::ordered(std::move(tasks), orders.value(key));
+        addBlocks(Lists::blocks(std::move(tasks), groups), key);
+    };
+    // The rows of one tab's list, built by the list rules in one pass, and their tasks.
+    const auto rowsOf = [&](Tab list, const QString& key) {
+        return lists.rows(list, orders.value(key), groups);
+    };
+    const auto taskCount = [](const QList<Block>& blocks) {
+        qsizetype n = 0;
+        for (const Block& b : blocks)
+            n += b.kind == Block::Kind::Task ? 1 : b.members.size();
+        return n;
+    };
 
     if (tab == Tab::Calendar) {
         if (sectionsOut)
             sectionsOut->clear();
         return out;
     }
-    const QList<TaskItem> today = lists.tasksFor(Tab::Today);
     if (tab == Tab::Today) {
-        addSection(today, QStringLiteral("today"));
-        if (today.isEmpty())
+        addBlocks(rowsOf(Tab::Today, QStringLiteral("today")), QStringLiteral("today"));
+        if (sections.last().ids.isEmpty())
             out.append(textItem(Kind::Empty, QStringLiteral("e:today"),
                                 QStringLiteral("На сьогодні все чисто"), QStringLiteral("sun.max")));
     } else {
-        QList<TaskItem> dated = today;
+        QList<TaskItem> dated = lists.tasksFor(Tab::Today);
         dated.append(lists.tasksFor(Tab::Upcoming));
         const bool noDated = dated.isEmpty();
         addSection(std::move(dated), QStringLiteral("all"));
-        QList<TaskItem> ideas = lists.tasksFor(Tab::Ideas);
+        const QList<Block> ideas = rowsOf(Tab::Ideas, QStringLiteral("ideas"));
         if (!ideas.isEmpty()) {
             out.append(textItem(Kind::Header, QStringLiteral("s:ideas"),
-                                headerTitle(QStringLiteral("Без дати · "), ideas.size())));
-            addSection(std::move(ideas), QStringLiteral("ideas"));
+                                headerTitle(QStringLiteral("Без дати · "), taskCount(ideas))));
+            addBlocks(ideas, QStringLiteral("ideas"));
         } else if (noDated) {
             out.append(textItem(Kind::Empty, QStringLiteral("e:all"),
                                 QStringLiteral("Задач немає. Напиши першу вгорі"),
@@ -305,9 +308,17 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
     return out;
 }
 
+void TaskListModel::componentComplete()
+{
+    completing_ = false;
+    refresh();
+}
+
 void TaskListModel::refresh()
 {
     pending_ = false;
+    if (completing_)
+        return;
     QList<Section> sections;
     QList<Item> next;
     if (store_)
@@ -342,7 +353,8 @@ void TaskListModel::apply(QList<Item> next)
         changed = true;
     };
     for (qsizetype i = 0; i < newSize; ++i) {
-        if (items_[i] == next[i]) {
+        // Rows inserted above were moved out of `next` and are current already.
+        if (next[i].key.isNull() || items_[i] == next[i]) {
             flush(i);
             continue;
         }
@@ -355,12 +367,45 @@ void TaskListModel::apply(QList<Item> next)
         emit refreshed();
 }
 
+// The common case of a hand-made reorder: the window (which starts and ends where the lists
+// differ) is one row that went from its first place to its last or the other way round.
+bool TaskListModel::moveOne(qsizetype from, const QList<Item>& next, qsizetype nextEnd)
+{
+    const qsizetype oldEnd = items_.size() - (next.size() - nextEnd);
+    const qsizetype n = oldEnd - from;
+    if (n < 2 || n != nextEnd - from)
+        return false;
+    const auto shifted = [&](qsizetype oldStart, qsizetype newStart) {
+        for (qsizetype k = 0; k < n - 1; ++k)
+            if (items_[oldStart + k].key != next[newStart + k].key)
+                return false;
+        return true;
+    };
+    if (items_[from].key == next[nextEnd - 1].key && shifted(from + 1, from)) {
+        beginMoveRows({}, static_cast<int>(from), static_cast<int>(from), {},
+                      static_cast<int>(oldEnd));
+        items_.move(from, oldEnd - 1);
+        endMoveRows();
+        return true;
+    }
+    if (items_[oldEnd - 1].key == next[from].key && shifted(from, from + 1)) {
+        beginMoveRows({}, static_cast<int>(oldEnd - 1), static_cast<int>(oldEnd - 1), {},
+                      static_cast<int>(from));
+        items_.move(oldEnd - 1, from);
+        endMoveRows();
+        return true;
+    }
+    return false;
+}
+
 // Turns items_[from, end of the old window) into next[from, nextEnd): removals, then moves
 // of the rows outside one longest run that kept its order, then insertions. The rows past
 // the window are equal by key in both lists and stay where they are.
-void TaskListModel::applyWindow(qsizetype from, const QList<Item>& next, qsizetype nextEnd)
+void TaskListModel::applyWindow(qsizetype from, QList<Item>& next, qsizetype nextEnd)
 {
     const qsizetype suffix = next.size() - nextEnd;
+    if (moveOne(from, next, nextEnd))
+        return;
     QSet<QString> nextKeys;
     nextKeys.reserve(nextEnd - from);
     for (qsizetype i = from; i < nextEnd; ++i)
@@ -427,7 +472,7 @@ void TaskListModel::applyWindow(qsizetype from, const QList<Item>& next, qsizety
         beginInsertRows({}, static_cast<int>(i), static_cast<int>(last));
         items_.insert(i, last - i + 1, Item{});
         for (qsizetype j = i; j <= last; ++j)
-            items_[j] = next[j];
+            items_[j] = std::move(next[j]);
         endInsertRows();
         curEnd += last - i + 1;
         i = last + 1;

@@ -11,6 +11,7 @@
 #include "model/store.h"
 
 #include <QAbstractListModel>
+#include <QQmlParserStatus>
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -18,9 +19,10 @@
 
 namespace moxiwell {
 
-class TaskListModel : public QAbstractListModel {
+class TaskListModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(moxiwell::Store* store READ store WRITE setStore NOTIFY storeChanged)
     // The tab shown (raw Tab value) and the category filter ("" for none).
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
@@ -40,8 +42,6 @@ public:
         TextRole,       // header title (upper case), empty-state text, group name
         SymbolRole,     // empty-state symbol
         TaskIdRole,
-        TitleRole,
-        DoneRole,
         SectionKeyRole, // "today", "all", "ideas"; "" for the done-today rows
         GroupIdRole,
         BlockIdRole,    // the group block's id for its header and its member rows
@@ -53,11 +53,10 @@ public:
     // One row of the list.
     struct Item {
         Kind kind = Kind::Row;
-        QString key{};     // identity across publishes
+        QString key{};     // identity across publishes; a row's is its task id
         QString text{};
         QString symbol{};
         int section = -1;  // index into sections(), rows and group headers
-        TaskItem task{};   // Kind::Row
         QString groupId{};
         QString blockId{};
         int count = 0;
@@ -82,6 +81,10 @@ public:
     [[nodiscard]] QString projectFilter() const { return filter_; }
     void setProjectFilter(const QString& id);
 
+    // Built once its QML properties are all set, not once per property.
+    void classBegin() override { completing_ = true; }
+    void componentComplete() override;
+
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
@@ -92,8 +95,6 @@ public:
     // The section id list of the section saved under `key` ("today", "all", "ideas"), as
     // shown now; empty when the tab has no such section.
     Q_INVOKABLE [[nodiscard]] QStringList sectionIds(const QString& key) const;
-    // The title of a listed task ("" when it is not listed).
-    Q_INVOKABLE [[nodiscard]] QString titleOf(const QString& id) const;
     // The list position of a task's row, or -1.
     Q_INVOKABLE [[nodiscard]] int indexOfTask(const QString& id) const;
 
@@ -121,7 +122,8 @@ signals:
 private:
     [[nodiscard]] Lists currentLists() const;
     void apply(QList<Item> next);
-    void applyWindow(qsizetype from, const QList<Item>& next, qsizetype nextEnd);
+    void applyWindow(qsizetype from, QList<Item>& next, qsizetype nextEnd);
+    [[nodiscard]] bool moveOne(qsizetype from, const QList<Item>& next, qsizetype nextEnd);
 
     QPointer<Store> store_;
     Tab tab_ = Tab::Today;
@@ -129,6 +131,10 @@ private:
     QList<Item> items_;
     QList<Section> sections_;
     bool pending_ = false;
+    bool completing_ = false;
 };
 
 } // namespace moxiwell
+
+Q_DECLARE_TYPEINFO(moxiwell::TaskListModel::Item, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(moxiwell::TaskListModel::Section, Q_RELOCATABLE_TYPE);

@@ -15,6 +15,7 @@ Item {
     required property Staging staging
     required property panelLayout layout
     required property PanelMotion motion
+    required property var pinToDesk
 
     // Shadows, the rounded clip and the blur need shaders; the software renderer draws the
     // card without them (a plain fill and a rectangular clip).
@@ -69,8 +70,9 @@ Item {
             height: root.layout.openHeight
             anchors.horizontalCenter: parent.horizontalCenter
             property real blur: root.layout.contentBlur
+            // Only faded, never hidden: the capture line keeps the keyboard focus it takes
+            // at the start of every opening, while the content is still transparent.
             opacity: root.layout.contentOpacity
-            visible: opacity > 0
 
             Behavior on blur { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.05 } }
             Behavior on opacity { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.005 } }
@@ -85,14 +87,19 @@ Item {
                 store: root.store
                 state: root.state
                 staging: root.staging
+                pinToDesk: root.pinToDesk
             }
 
             // The open sheet (categories, settings or history) lies over the content.
-            Item {
+            SheetOverlay {
                 id: sheetOverlay
                 objectName: "sheetOverlay"
                 anchors.fill: parent
-                visible: root.state.sheet >= 0
+                store: root.store
+                state: root.state
+                settings: root.settings
+                staging: root.staging
+                behind: content
             }
         }
     }

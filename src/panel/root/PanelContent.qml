@@ -11,6 +11,8 @@ Item {
     required property Store store
     required property PanelState state
     required property Staging staging
+    // function(taskId) pinning a task to the desktop, or null where pinning is not offered.
+    property var pinToDesk: null
 
     readonly property real inset: root.state.geometry.topInset
 
@@ -36,50 +38,53 @@ Item {
         width: root.width - 32
         spacing: 12
 
-        // Placeholder: the capture field. The line takes the keyboard on every opening.
-        Item {
+        // The quick-add line, and the composer below it while it is open.
+        CaptureField {
             id: captureField
             objectName: "captureField"
             width: stack.width
-            height: 44
-            TextInput {
-                id: line
-                objectName: "line"
-                anchors.fill: parent
-                anchors.leftMargin: 14
-                verticalAlignment: TextInput.AlignVCenter
-                color: AppPalette.text
-                font.family: AppPalette.fontFamily
-                font.pixelSize: 15
-                focus: true
-                Connections {
-                    target: root.state
-                    function onOpenCountChanged() { line.forceActiveFocus(); }
-                }
-            }
+            store: root.store
+            state: root.state
+            staging: root.staging
         }
 
+        // The tab pills at their own size, the category strip in the rest of the width.
         Item {
             id: pillsRow
             width: stack.width
-            height: 32
-            Row {
-                anchors.centerIn: parent
-                spacing: 10
-                // Placeholder: the tab pills (model.tabOptions, model.tabIndex, model.chooseTab).
-                Item { objectName: "tabPills"; width: 300; height: 32 }
-                // Placeholder: the category filter.
-                Item { objectName: "categoryFilter"; width: 160; height: 32 }
+            height: Math.max(tabPills.height, categoryFilter.implicitHeight)
+            PillPicker {
+                id: tabPills
+                objectName: "tabPills"
+                anchors.verticalCenter: parent.verticalCenter
+                options: model.tabOptions
+                selection: model.tabIndex
+                shortcuts: true
+                tint: AppPalette.text
+                onPicked: index => model.chooseTab(index)
+            }
+            CategoryFilter {
+                id: categoryFilter
+                objectName: "categoryFilter"
+                anchors.verticalCenter: parent.verticalCenter
+                x: tabPills.width + 10
+                width: pillsRow.width - x
+                height: implicitHeight
+                store: root.store
+                state: root.state
             }
         }
 
-        // Placeholder: the task list, or the calendar tab while it is chosen.
-        Item {
+        // The task list, or the calendar tab while it is chosen.
+        TaskList {
             id: taskList
             objectName: "taskList"
             width: stack.width
             height: root.height - stack.y - captureField.height - pillsRow.height - 2 * stack.spacing
             visible: !model.calendarShown
+            store: root.store
+            state: root.state
+            staging: root.staging
         }
     }
 
@@ -87,12 +92,14 @@ Item {
     // undo toast. Each rises from the bottom edge and fades in, and leaves the same way.
     BottomSlot {
         shown: model.bottomBar === PanelContentModel.Selection
-        // Placeholder: the selection bar.
-        Item { objectName: "selectionBar"; width: 360; height: 44 }
+        SelectionBar {
+            objectName: "selectionBar"
+            store: root.store
+            state: root.state
+        }
     }
     BottomSlot {
         shown: model.bottomBar === PanelContentModel.UndoToast
-        // Placeholder: the undo toast (for root.state.justDone).
-        Item { objectName: "undoToast"; width: 320; height: 44 }
+        UndoToast { objectName: "undoToast"; store: root.store; state: root.state; done: root.state.justDone; shown: model.bottomBar === PanelContentModel.UndoToast }
     }
 }

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Moxiwell
 
 // The panel window's view: the card that grows out of the top of the screen when the panel
@@ -14,6 +13,10 @@ Item {
     required property AppSettings settings
     required property Staging staging
     required property WorldModel world
+
+    // Pinning a task to the desktop, for every view below that offers it (the task form's
+    // pin button): the panel controller's pin action.
+    readonly property var pinToDesk: function(taskId) { root.state.requestPinTask(taskId); }
 
     // The forest tile's frame in the root's coordinates, as the column last reported it.
     readonly property rect tileRect: Qt.rect(column.x + column.forestRect.x,
@@ -39,6 +42,7 @@ Item {
         staging: root.staging
         layout: root.layout
         motion: motion
+        pinToDesk: root.pinToDesk
         y: 0
         x: (root.width - width) / 2 + shift
         width: root.layout.cardWidth
@@ -49,10 +53,12 @@ Item {
         Behavior on width { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.25 } }
         Behavior on height { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.25 } }
 
-        // The drawn size, for the controller's check that the panel did not freeze.
-        onWidthChanged: root.state.cardDrawn = Qt.size(width, height)
-        onHeightChanged: root.state.cardDrawn = Qt.size(width, height)
-        Component.onCompleted: root.state.cardDrawn = Qt.size(width, height)
+        // The size the card is laid out at (the springs only animate towards it), for the
+        // controller's check that the panel did not freeze at the top of the screen. Reporting
+        // the animated size instead would make a slow frame rate look like a freeze.
+        readonly property size laidOut: Qt.size(root.layout.cardWidth, root.layout.cardHeight)
+        onLaidOutChanged: root.state.cardDrawn = laidOut
+        Component.onCompleted: root.state.cardDrawn = laidOut
     }
 
     WidgetColumn {

@@ -44,8 +44,12 @@ Item {
                            AppPalette.shadow.a * 0.4)
         }
 
-        // Placeholder: the side buttons (categories, settings, wide/compact).
-        Item { objectName: "sideButtons"; width: stack.width; height: 40 }
+        SideButtons {
+            objectName: "sideButtons"
+            width: stack.width
+            height: 40
+            state: root.state
+        }
 
         TodayTile {
             objectName: "todayTile"

@@ -132,11 +132,16 @@ void PanelMotion::setState(PanelState* state)
         // Only the wide switch counts: a new screen on opening moves with the opening.
         connect(m_state, &PanelState::geometryChanged, this, [this] {
             const bool wide = m_state->geometry().wide;
-            if (wide != m_wide)
+            if (wide != m_wide) {
                 setCard(wideSwitch());
+                setColumn(wideSwitch());
+            }
             m_wide = wide;
         });
-        connect(m_state, &PanelState::worldOpenChanged, this, [this] { setCard(world()); });
+        connect(m_state, &PanelState::worldOpenChanged, this, [this] {
+            setCard(world());
+            setColumn(world());
+        });
     }
     emit stateChanged();
 }

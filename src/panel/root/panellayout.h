@@ -132,7 +132,7 @@ public:
 
 // Which spring moves the card and the column: the one of the last change of the panel
 // state, as the controller makes it (opening, closing, the wide switch, the world).
-// The column follows the open flag with a spring of its own, delayed when opening.
+// On opening and closing the column has a spring of its own, delayed when opening.
 class PanelMotion : public QObject {
     Q_OBJECT
     QML_ELEMENT

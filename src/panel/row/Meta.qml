@@ -28,6 +28,7 @@ Item {
         }
         MetaLabel {
             objectName: "metaCategory"
+            categoryIcon: true
             visible: root.row.projectShown
             icon: root.row.projectIcon
             text: root.row.projectName

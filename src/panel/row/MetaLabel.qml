@@ -1,21 +1,24 @@
 import QtQuick
 import Moxiwell
 
-// One part of the meta line: its icon at 9 points, 4 points from its text in the mono font.
+// One part of the meta line: its icon at 9 points (regular weight, or the category icon's own
+// semibold with `categoryIcon`), 4 points from its text in the mono font.
 Row {
     id: root
 
     property string icon
     property string text
     property color color
+    property bool categoryIcon: false
 
     spacing: 4
 
     CategoryIcon {
+        id: glyph
         anchors.verticalCenter: parent.verticalCenter
         icon: root.icon
         size: 9
-        font.weight: Font.Normal
+        font.weight: root.categoryIcon ? (glyph.emoji ? Font.Normal : Font.DemiBold) : Font.Normal
         color: root.color
     }
     Text {

@@ -35,6 +35,9 @@ Item {
             color: root.done ? AppPalette.success : "transparent"
             border.width: 2
             border.color: root.done ? AppPalette.success : root.color
+            Behavior on color {
+                ColorAnimation { duration: 250; easing.type: Easing.OutCubic }
+            }
         }
         CategoryIcon {
             anchors.centerIn: parent

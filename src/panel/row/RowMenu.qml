@@ -19,6 +19,7 @@ T.Popup {
     implicitWidth: contentWidth + leftPadding + rightPadding
     implicitHeight: contentHeight + topPadding + bottomPadding
     padding: 4
+    margins: 4 // stays inside the window
     contentWidth: Math.max(copyTitle.implicitWidth, copyDetails.visible ? copyDetails.implicitWidth : 0)
     modal: false
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside

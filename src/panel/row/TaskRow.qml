@@ -11,32 +11,38 @@ import Moxiwell
 // Interface (the list, its drag preview and the calendar's day sheet build rows like this):
 //   TaskRow {
 //       store: root.store                 // required Store
-//       panelState: root.panelState       // required PanelState
+//       state: root.state                 // required PanelState
+//       staging: root.staging             // required Staging (for the task editor)
 //       taskId: model.id                  // required: the task shown, looked up in store.tasks
 //       timeOnly: false                   // day sheet: a timed due shows the bare time
 //       linkable: true                    // the list's link handler exists: enables the link
 //                                         // handle, the selection box and selection mode
 //       linking: list.linkFrom === model.id  // a link drag from this row is in progress
 //       dragSpace: list.contentItem       // the item whose coordinates drags report in
+//       pinToDesk: root.pinToDesk         // function(taskId) or null, for the task editor
 //       onReorder: (start, location, translation, ended) => ...   // row drag, open tasks only
 //       onLink: (start, location, translation, ended) => ...      // the link handle's drag
 //   }
 // Drags call back with ended false on every change and true once at the end. A row drag
 // first calls PanelState.dragTask (the drag to the desktop), then reorder; at the end reorder
 // first, then dragTask. Rows of done tasks do not drag. Leaving onReorder unconnected is the
-// "no reorder handler" case (done-today section, day sheet, preview).
+// "no reorder handler" case (done-today section, day sheet, preview). Set `linking` from the
+// first link report on: it keeps the handle (and so its drag) alive once the pointer has left
+// the row.
 // `hovering` is true while the pointer is over the row line; `rowModel` is the row's
 // TaskRowModel (what it draws and does).
 Rectangle {
     id: root
 
     required property Store store
-    required property PanelState panelState
+    required property PanelState state
+    required property Staging staging
     required property string taskId
     property bool timeOnly: false
     property bool linkable: false
     property bool linking: false
     property Item dragSpace: parent
+    property var pinToDesk: null
     readonly property bool hovering: hover.hovered
     readonly property TaskRowModel rowModel: row
 
@@ -51,7 +57,7 @@ Rectangle {
     TaskRowModel {
         id: row
         store: root.store
-        panelState: root.panelState
+        state: root.state
         taskId: root.taskId
         timeOnly: root.timeOnly
         linkable: root.linkable
@@ -160,6 +166,9 @@ Rectangle {
         RowEditorSlot {
             objectName: "editorArea"
             row: row
+            store: root.store
+            staging: root.staging
+            pinToDesk: root.pinToDesk
         }
     }
 

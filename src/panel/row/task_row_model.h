@@ -20,13 +20,13 @@ class Store;
 // the last value seen is kept if the task goes), what the row draws, and what its taps,
 // check box, subtask toggles, context menu and drag do. The row's QML only lays it out.
 //
-// Inputs: store, panelState, taskId, timeOnly (day sheet), linkable (the list's link handler
+// Inputs: store, state, taskId, timeOnly (day sheet), linkable (the list's link handler
 // is present), linking (a link drag from this row is in progress), hovering.
 class TaskRowModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(moxiwell::Store* store READ store WRITE setStore NOTIFY inputsChanged)
-    Q_PROPERTY(moxiwell::PanelState* panelState READ panelState WRITE setPanelState NOTIFY
+    Q_PROPERTY(moxiwell::PanelState* state READ panelState WRITE setPanelState NOTIFY
                    inputsChanged)
     Q_PROPERTY(QString taskId READ taskId WRITE setTaskId NOTIFY inputsChanged)
     Q_PROPERTY(bool timeOnly READ timeOnly WRITE setTimeOnly NOTIFY inputsChanged)

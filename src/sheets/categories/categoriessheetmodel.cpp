@@ -4,6 +4,8 @@
 #include "model/store.h"
 #include "sheets/categories/categoryrules.h"
 
+#include <algorithm>
+
 namespace moxiwell {
 
 CategoriesSheetModel::CategoriesSheetModel(QObject* parent) : QAbstractListModel(parent) {}

@@ -86,10 +86,6 @@ QString openCountText(int count)
     return count >= 1 ? QString::number(count) + QStringLiteral(" відкр.") : QString();
 }
 
-} // namespace moxiwell
-
-namespace moxiwell {
-
 qreal gridCellSide(qreal width, int columns, qreal spacing, qreal largest)
 {
     if (columns < 1)

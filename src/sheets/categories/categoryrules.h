@@ -52,10 +52,6 @@ struct EditorStart {
 // A row's count text: "3 відкр."; empty for no open task.
 [[nodiscard]] QString openCountText(int count);
 
-} // namespace moxiwell
-
-namespace moxiwell {
-
 // The side of a square cell when `columns` cells `spacing` apart share `width`: `largest`
 // when they fit at that size, smaller when the row would not fit otherwise.
 [[nodiscard]] qreal gridCellSide(qreal width, int columns, qreal spacing, qreal largest);

@@ -1,12 +1,15 @@
 // No "pragma ComponentBehavior: Bound" here: Qt 6.4's Loader refuses to build bound
 // components ("Cannot instantiate bound component outside its creation context").
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Moxiwell
 
 // The sheet that PanelState.sheet names, laid over the panel card's content (fill the
 // content's area with it). A sheet fades in when it is named and out when it is closed;
 // switching from one sheet to another swaps them at once. A sheet shown anew is built
-// anew, so it starts with fresh view-local state (no category editor open).
+// anew, so it starts with fresh view-local state (no category editor open). Given `behind`
+// (the content it covers, at the same place and size), it lays a blurred copy of it under
+// the sheet's backdrop, the frosted glass of the veil.
 Item {
     id: root
 
@@ -14,6 +17,7 @@ Item {
     required property PanelState state
     required property AppSettings settings
     required property Staging staging
+    property Item behind: null
 
     // The sheet on screen (PanelSheet's value; -1 for none). It lags state.sheet only while
     // a closing sheet fades out.
@@ -55,6 +59,28 @@ Item {
         }
     }
 
+    // The frosted glass: the covered content, blurred, on the panel's colour, so that the
+    // sharp original does not show through the veil.
+    Rectangle {
+        anchors.fill: parent
+        visible: root.behind !== null
+        color: AppPalette.background
+    }
+    ShaderEffectSource {
+        id: snapshot
+        anchors.fill: parent
+        sourceItem: root.behind
+        live: root.visible
+        visible: false
+    }
+    FastBlur {
+        objectName: "sheetBlur"
+        anchors.fill: parent
+        visible: root.behind !== null
+        source: snapshot
+        radius: 24
+    }
+
     Loader {
         objectName: "sheetLoader"
         anchors.fill: parent
@@ -80,11 +106,11 @@ Item {
         }
     }
 
-    // The history sheet (store, state) goes here.
     Component {
         id: historySheet
-        Item {
-            objectName: "historySheetPending"
+        HistorySheet {
+            store: root.store
+            state: root.state
         }
     }
 }

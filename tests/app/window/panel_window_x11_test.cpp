@@ -1,6 +1,7 @@
 // The real panel window on an X server (run under xvfb-run, 1440×900, no window manager),
 // driven with xdotool like a user would.
 #include "app/controls/dropdown.h"
+#include "app/entry/panelcheck.h"
 #include "app/entry/staging.h"
 #include "app/settings/appsettings.h"
 #include "app/window/desktopplatform.h"
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
@@ -133,6 +136,20 @@ TEST_F(PanelWindowX11, ShowsAtTheTopCentreWithTheKeyboard)
     // The card reports the size it was drawn at, for the draw check.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return controller->state().cardDrawn() == QSizeF(700, 620); }));
+
+    // The self-check's item tree shows the card centred at the top and the column 14 to its
+    // right, 6 below the top inset (24 on a screen without a camera housing).
+    QTest::qWait(600); // the column follows the card 0.1 s later
+    const QStringList tree = dumpItemTree(window()->contentItem());
+    const auto frameOf = [&](const char* type) {
+        const auto found = std::find_if(tree.begin(), tree.end(), [&](const QString& l) {
+            return l.startsWith(QStringLiteral("    ") + type);
+        });
+        return found == tree.end() ? QString() : found->section(' ', 5);
+    };
+    EXPECT_EQ(frameOf("PanelCard"), "(282.0, 0.0, 700.0, 620.0) alpha 1.0 hidden false")
+        << tree.join('\n').toStdString();
+    EXPECT_EQ(frameOf("WidgetColumn"), "(996.0, 30.0, 236.0, 546.0) alpha 1.0 hidden false");
 }
 
 TEST_F(PanelWindowX11, ClickInsideKeepsItOpenAndClickOutsideClosesIt)

@@ -70,6 +70,9 @@ struct FormView : ::testing::Test {
         TaskItem t = store.tasks().first();
         t.notes = "Цифри за березень\nі графік";
         t.projectId = store.projects().at(1).id;
+        const Calendar& cal = store.calendar();
+        t.dueAt = cal.setTime(cal.startOfDay(nowMs()), 10, 0, 0); // today at 10:00
+        t.remindBefore = 15;
         t.subtasks = {{"s1", "Зібрати дані", true}, {"s2", "Написати висновки", false}};
         store.update(t);
     }
@@ -124,6 +127,10 @@ TEST_F(FormView, EditorLayoutInBothAppearances)
         EXPECT_EQ(rect("notesField").top(), title.bottom() + 10);
         EXPECT_EQ(rect("dateRow").height(), 28);
         EXPECT_EQ(rect("subtaskCheck").size(), QSizeF(18, 18));
+        QQuickItem* doneTitle = find("subtaskTitle"); // the first subtask is done
+        EXPECT_TRUE(doneTitle->property("font").value<QFont>().strikeOut());
+        EXPECT_EQ(doneTitle->property("color").value<QColor>(),
+                  Palette::instance()->tertiaryText());
 
         const QRectF actions = rect("actionRow");
         EXPECT_EQ(form.bottom() - actions.bottom(), 14); // grid closed: the row is last
@@ -158,6 +165,9 @@ TEST_F(FormView, StagedCategoriesOpenTheGridAtOnce)
         EXPECT_EQ(rect("form").bottom(), rect("categoryGrid").bottom() + 14);
         view->writePng(light ? "form-editor-categories-light" : "form-editor-categories-dark");
     }
+    staging.setSnapshotCategoriesOpen(false); // read once, when the form is created
+    EXPECT_TRUE(find("categoryGrid")->isVisible());
+    EXPECT_EQ(find("categoryGrid")->opacity(), 1);
 }
 
 TEST_F(FormView, ComposeHasNoTitleNoPinNoDelete)
@@ -170,6 +180,15 @@ TEST_F(FormView, ComposeHasNoTitleNoPinNoDelete)
         EXPECT_FALSE(find("pinButton")->isVisible());
         EXPECT_FALSE(find("deleteButton")->isVisible());
         EXPECT_EQ(rect("notesField").top() - rect("form").top(), 14);
+        // no category yet, normal priority
+        const Palette* p = Palette::instance();
+        EXPECT_EQ(find("categoryName")->property("text").toString(), "Без категорії");
+        EXPECT_EQ(find("categoryName")->property("color").value<QColor>(), p->secondaryText());
+        EXPECT_EQ(find("categoryButton")->property("color").value<QColor>(), p->surface());
+        EXPECT_EQ(find("priority:2")->property("color").value<QColor>(), p->accent());
+        QColor low = p->success();
+        low.setAlphaF(0.13f);
+        EXPECT_EQ(find("priority:1")->property("color").value<QColor>().rgba(), low.rgba());
         view->writePng(light ? "form-compose-light" : "form-compose-dark");
     }
 }
@@ -193,6 +212,13 @@ TEST_F(FormView, ControlsWriteThroughTheDraft)
 
     click("subtaskCheck"); // the first subtask, done: now open
     EXPECT_FALSE(stored().subtasks.at(0).done);
+
+    click("dateTomorrow"); // the date row writes through the draft too
+    const Calendar& cal = store.calendar();
+    EXPECT_EQ(stored().dueAt, cal.setTime(cal.addDays(cal.startOfDay(nowMs()), 1), 10, 0));
+    EXPECT_EQ(stored().remindBefore, 15);
+    click("dateClear");
+    EXPECT_FALSE(stored().dueAt.has_value());
 
     click("pinButton");
     EXPECT_EQ(root->property("pinned").toString(), id);
@@ -285,4 +311,32 @@ Rectangle {
         EXPECT_NEAR(tickRect.width(), 8.64, 1e-9);
         view->writePng(light ? "form-checkbox-light" : "form-checkbox-dark");
     }
+}
+
+// The way an expanded row hosts the editor: created by a Loader when the row expands.
+TEST_F(FormView, EditorInALoader)
+{
+    open(R"(
+import QtQuick
+import Moxiwell
+Item {
+    id: scene
+    required property Store store
+    required property Staging staging
+    required property string taskId
+    width: 640; height: 560
+    Loader {
+        objectName: "slot"
+        width: 600
+        sourceComponent: TaskEditor {
+            store: scene.store
+            staging: scene.staging
+            taskId: scene.taskId
+        }
+    }
+})",
+         {{"taskId", id}});
+    EXPECT_EQ(find("titleInput")->property("text").toString(), "Підготувати звіт");
+    EXPECT_EQ(rect("slot").width(), 600);
+    EXPECT_GT(find("slot")->property("implicitHeight").toReal(), 200);
 }

@@ -107,8 +107,10 @@ TEST_F(Editor, AChangeThatLeavesTheDraftEqualSavesNothing)
 // A change that reached the store while the editor is open survives the next keystroke.
 TEST_F(Editor, KeepsChangesMadeElsewhere)
 {
+    QSignalSpy edited(&draft, &TaskDraft::edited);
     elsewhere([](TaskItem& t) { t.notes = "з іншого пристрою"; });
     EXPECT_EQ(draft.notes(), "з іншого пристрою"); // untouched fields follow the store
+    EXPECT_EQ(edited.size(), 0);
     draft.setTitle("Купити хліб і молоко");
     EXPECT_EQ(stored().title, "Купити хліб і молоко");
     EXPECT_EQ(stored().notes, "з іншого пристрою");
@@ -205,7 +207,9 @@ TEST_F(Editor, ScheduleChangesAreOneSaveEach)
     draft.setRemindBefore(15);
     draft.clearReminder();
     draft.setSchedule(1'700'000'100'000, 5);
-    draft.applySchedule(true, 1'700'000'200'000, false, 0);
+    draft.setScheduleValues(QVariant(1'700'000'200'000.0), QVariant());
+    EXPECT_EQ(draft.dueValue().toLongLong(), 1'700'000'200'000);
+    EXPECT_TRUE(draft.reminderValue().isNull());
     EXPECT_EQ(stored().dueAt, 1'700'000'200'000);
     EXPECT_FALSE(stored().remindBefore.has_value());
     draft.clearDue();
@@ -270,9 +274,27 @@ TEST(ComposeDraft, ShowsTheCaptureOverTheDraft)
     EXPECT_EQ(draft.priority(), 3);
     EXPECT_EQ(draft.task().dueAt, 1'000);
 
+    QSignalSpy edited(&draft, &TaskDraft::edited);
     draft.setNotes("н");
+    EXPECT_EQ(edited.size(), 1); // the user's edit, not the capture laid over the draft
     EXPECT_EQ(draft.task().dueAt, 2'000);
     EXPECT_EQ(draft.task().notes, "н");
     draft.setCapture(std::nullopt);
     EXPECT_EQ(draft.dueAt(), 2'000);
+}
+
+// A host may drop the editor from inside the store's callbacks (the task's row leaving its
+// list after the edit); the save must not touch the draft afterwards.
+TEST(EditorDraft, MayBeDestroyedByItsOwnSave)
+{
+    Store store(QStringLiteral(":memory:"));
+    const QString id = *store.addTask(Capture{.title = "Задача"});
+    auto* draft = new TaskDraft;
+    draft->setStore(&store);
+    draft->setTaskId(id);
+    QPointer<TaskDraft> watch(draft);
+    store.onEdit = [&] { delete watch.data(); };
+    draft->setNotes("н");
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(store.tasks().first().notes, "н");
 }

@@ -25,7 +25,7 @@ void type(QWindow* window, const QString& text)
 
 // The field as the panel's content holds it: 660 wide at the top of a card-coloured scene.
 struct FieldScene : CaptureRig {
-    OffscreenView view{QSize(700, 200)};
+    OffscreenView view{QSize(700, 400)};
     QQuickItem* field = nullptr;
 
     explicit FieldScene(bool light = false)
@@ -41,7 +41,7 @@ struct FieldScene : CaptureRig {
                 required property Staging staging
                 required property Dictation dictation
                 width: 700
-                height: 200
+                height: 400
                 color: AppPalette.background
                 CaptureField {
                     objectName: "field"
@@ -83,6 +83,7 @@ TEST(CaptureField, RowLayoutAndChipsInBothAppearances)
         CaptureModel* model = scene.fieldModel();
         ASSERT_TRUE(model);
         EXPECT_EQ(model->dictation(), &scene.dictation);
+        EXPECT_TRUE(model->findChildren<Dictation*>().isEmpty()); // none of its own made
         EXPECT_TRUE(scene.item("placeholder")->isVisible());
         scene.view.render();
         scene.view.writePng(light ? QStringLiteral("capture_field_empty_light")
@@ -169,6 +170,12 @@ TEST(CaptureField, ComposerButtonOpensTheComposerAndHidesTheChips)
         EXPECT_TRUE(composer->isVisible());
         EXPECT_EQ(composer->opacity(), 1.0);
         EXPECT_EQ(scene.rect("composer").top(), 20 + 50 + 8);
+        // The task form in compose mode, as tall as the composer, without a title row.
+        QQuickItem* form = scene.item("composerForm");
+        ASSERT_TRUE(form);
+        EXPECT_EQ(scene.rect("composerForm"), scene.rect("composer"));
+        EXPECT_GT(form->height(), 50);
+        EXPECT_FALSE(scene.item("titleField") && scene.item("titleField")->isVisible());
         EXPECT_TRUE(scene.item("line")->hasActiveFocus());
         scene.view.writePng(light ? QStringLiteral("capture_field_composer_light")
                                   : QStringLiteral("capture_field_composer_dark"));
@@ -182,5 +189,28 @@ TEST(CaptureField, ComposerButtonOpensTheComposerAndHidesTheChips)
         QTest::qWait(300);
         scene.view.render();
         EXPECT_FALSE(scene.item("composer")->isVisible());
+        EXPECT_FALSE(scene.item("composerForm")); // made afresh on the next opening
     }
+}
+
+// Typing into the composer's notes reaches the draft; the line's day does not stick.
+TEST(CaptureField, NotesTypedInTheComposer)
+{
+    FieldScene scene;
+    scene.view.window().requestActivate();
+    CaptureModel* model = scene.fieldModel();
+    model->setText(QStringLiteral("Купити завтра"));
+    model->toggleCompose();
+    scene.view.render();
+    QQuickItem* notes = scene.item("notesInput");
+    ASSERT_TRUE(notes);
+    notes->forceActiveFocus();
+    type(&scene.view.window(), QStringLiteral("молоко"));
+    EXPECT_EQ(model->draft().notes, QStringLiteral("молоко"));
+    EXPECT_FALSE(model->draft().dueAt);
+    model->setText(QStringLiteral("Купити"));
+    ASSERT_TRUE(model->submit());
+    ASSERT_TRUE(scene.only());
+    EXPECT_FALSE(scene.only()->dueAt);
+    EXPECT_EQ(scene.only()->notes, QStringLiteral("молоко"));
 }

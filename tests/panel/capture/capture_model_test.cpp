@@ -196,6 +196,47 @@ TEST(CaptureModel, LineValuesNeverStickInTheDraft)
     EXPECT_FALSE(rig.model.composing());
 }
 
+// The same through the task form's draft, as the composer's form edits it: the form shows the
+// line over the draft, and an edit in it brings only the changed field into the draft.
+TEST(CaptureModel, TheComposerFormShowsTheLineAndKeepsOnlyItsOwnEdits)
+{
+    CaptureRig rig;
+    TaskDraft* form = rig.model.formDraft();
+    ASSERT_TRUE(form->compose());
+    rig.model.toggleCompose();
+    rig.model.setText(QStringLiteral("Купити завтра"));
+    EXPECT_EQ(form->title(), QStringLiteral("Купити"));
+    EXPECT_EQ(form->dueAt(), rig.at(16, 9));
+
+    form->setNotes(QStringLiteral("молоко"));
+    form->setPriority(rawValue(Priority::Low));
+    EXPECT_EQ(rig.model.draft().notes, QStringLiteral("молоко"));
+    EXPECT_EQ(rig.model.draft().priority, Priority::Low);
+    EXPECT_FALSE(rig.model.draft().dueAt);
+    EXPECT_TRUE(form->addSubtask(QStringLiteral("2 літри")));
+    EXPECT_EQ(rig.model.draft().subtasks.size(), 1);
+
+    rig.model.setText(QStringLiteral("Купити"));
+    EXPECT_FALSE(form->hasDue());
+    EXPECT_EQ(form->notes(), QStringLiteral("молоко"));
+    ASSERT_TRUE(rig.model.submit());
+    ASSERT_TRUE(rig.only());
+    EXPECT_FALSE(rig.only()->dueAt);
+    EXPECT_EQ(rig.only()->notes, QStringLiteral("молоко"));
+    EXPECT_EQ(rig.only()->priority, Priority::Low);
+    ASSERT_EQ(rig.only()->subtasks.size(), 1);
+    EXPECT_EQ(rig.only()->subtasks.first().title, QStringLiteral("2 літри"));
+
+    // A due set in the form while the line names a day shows the line's, and comes back
+    // once the day word goes.
+    rig.model.toggleCompose();
+    rig.model.setText(QStringLiteral("Звіт завтра"));
+    form->setDueAt(rig.at(20, 14));
+    EXPECT_EQ(form->dueAt(), rig.at(16, 9));
+    rig.model.setText(QStringLiteral("Звіт"));
+    EXPECT_EQ(form->dueAt(), rig.at(20, 14));
+}
+
 TEST(CaptureModel, ComposerDueAndReminderAgainstTheLine)
 {
     struct Case {

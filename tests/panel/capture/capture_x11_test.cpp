@@ -46,7 +46,7 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
 TEST(CaptureFieldX11, TypedLineShowsChipsAndEnterStoresTheTask)
 {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run with xcb";
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sh"), {QStringLiteral(CYRILLIC_KEYMAP)}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral(CYRILLIC_KEYS), {}), 0);
     QTemporaryDir dir;
     Store store(dir.filePath(QStringLiteral("orbel.db")));
     PanelState state(std::nullopt, store.now());

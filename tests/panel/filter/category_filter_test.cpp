@@ -26,21 +26,6 @@ QStringList idsOf(const QList<Project>& projects)
     return out;
 }
 
-// An item by objectName in the visual tree (delegates of a Repeater are child items, not
-// QObject children, so findChild does not see them).
-inline QQuickItem* findItem(QQuickItem* in, const QString& name)
-{
-    if (!in)
-        return nullptr;
-    if (in->objectName() == name)
-        return in;
-    for (QQuickItem* child : in->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 Project category(const QString& id) { return {id, id, QStringLiteral("#3B82F6"), QStringLiteral("folder")}; }
 
 } // namespace
@@ -117,14 +102,14 @@ TEST(CategoryFilter, StripFollowsTheStoreAndTogglesTheFilter)
                     objectName: "filter"
                     x: 8; y: 8; width: 344; height: 34
                     store: parent.store
-                    panelState: parent.panelState
+                    state: parent.panelState
                 }
             })",
                                      {{"store", QVariant::fromValue(&store)},
                                       {"panelState", QVariant::fromValue(&state)}});
         ASSERT_TRUE(root && view.render());
-        QQuickItem* workChip = findItem(root, "chip:" + work.id);
-        QQuickItem* homeChip = findItem(root, "chip:" + home.id);
+        QQuickItem* workChip = view.find("chip:" + work.id);
+        QQuickItem* homeChip = view.find("chip:" + home.id);
         ASSERT_TRUE(workChip && homeChip);
         EXPECT_EQ(workChip->height(), 34);
         EXPECT_EQ(view.rectOf(homeChip).left(), view.rectOf(workChip).right() + 6);
@@ -132,7 +117,7 @@ TEST(CategoryFilter, StripFollowsTheStoreAndTogglesTheFilter)
         QTest::mouseClick(&view.window(), Qt::LeftButton, {}, view.rectOf(homeChip).center().toPoint());
         EXPECT_EQ(state.projectFilter(), home.id);
         ASSERT_TRUE(view.render());
-        ASSERT_EQ(findItem(root, "chip:" + home.id), homeChip) << "a tap does not rebuild the strip";
+        ASSERT_EQ(view.find("chip:" + home.id), homeChip) << "a tap does not rebuild the strip";
         EXPECT_TRUE(homeChip->property("active").toBool());
         EXPECT_TRUE(view.writePng(light ? "category-filter-light" : "category-filter-dark"));
         QTest::mouseClick(&view.window(), Qt::LeftButton, {}, view.rectOf(homeChip).center().toPoint());

@@ -36,9 +36,9 @@ protected:
         for (const TaskListModel::Item& it : model.items()) {
             if (it.kind != TaskListModel::Kind::Row)
                 continue;
-            drag.reportFrame(it.task.id, rowAt(n));
+            drag.reportFrame(it.key, rowAt(n));
             if (!it.blockId.isEmpty())
-                drag.reportPiece(it.blockId, it.task.id, rowAt(n).adjusted(-6, -6, 6, 6));
+                drag.reportPiece(it.blockId, it.key, rowAt(n).adjusted(-6, -6, 6, 6));
             ++n;
         }
     }

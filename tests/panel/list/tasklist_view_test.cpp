@@ -52,20 +52,6 @@ const QByteArray barScene = R"(
         }
     })";
 
-// The first item of that name in the item tree (list rows are no QObject children of the
-// scene, so findChild does not reach them).
-QQuickItem* findItem(QQuickItem* under, const QString& name)
-{
-    if (!under)
-        return nullptr;
-    if (under->objectName() == name)
-        return under;
-    for (QQuickItem* child : under->childItems())
-        if (QQuickItem* hit = findItem(child, name))
-            return hit;
-    return nullptr;
-}
-
 class TaskListViewTest : public ListTest {
 protected:
     void TearDown() override { Palette::instance()->setLight(false); }
@@ -104,7 +90,7 @@ protected:
     }
     DragController* controller(OffscreenView& view)
     {
-        return findItem(view.root(), "list")->property("controller").value<DragController*>();
+        return view.find("list")->property("controller").value<DragController*>();
     }
 
     Staging staging;
@@ -130,19 +116,53 @@ TEST_F(TaskListViewTest, DrawsSectionsGroupsAndTheDonePartInBothAppearances)
         const QRectF first = drag->frames().at(a);
         EXPECT_EQ(first.topLeft(), QPointF(0, 0));
         EXPECT_EQ(first.width(), 520 - 32);
-        QQuickItem* header = findItem(view.root(), "sectionHeader");
+        QQuickItem* header = view.find("sectionHeader");
         ASSERT_TRUE(header);
         EXPECT_EQ(header->property("text").toString(), "БЕЗ ДАТИ · 2");
-        ASSERT_TRUE(findItem(view.root(), "historyButton"));
+        ASSERT_TRUE(view.find("historyButton"));
         EXPECT_TRUE(view.writePng(light ? "tasklist-light" : "tasklist-dark"));
     }
+}
+
+// The expanded task's row scrolls to the top; the history button opens the history sheet.
+TEST_F(TaskListViewTest, ScrollsToTheExpandedRowAndOpensTheHistory)
+{
+    QStringList ids;
+    for (int i = 0; i < 20; ++i)
+        ids.append(dated(QStringLiteral("Задача %1").arg(i), 11, i));
+    const QString target = ids[8]; // far enough from the end to reach the top
+    OffscreenView view(QSize(520, 640));
+    ASSERT_TRUE(show(view));
+    QQuickItem* list = view.find("taskListView");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("contentY").toReal(), 0);
+
+    state.setExpanded(target);
+    QTRY_VERIFY(list->property("contentY").toReal() > 0);
+    DragController* drag = controller(view);
+    QTRY_COMPARE(list->property("contentY").toReal(), drag->frames().at(target).top());
+
+    state.setExpanded(std::nullopt); // clearing does not scroll
+    const qreal y = list->property("contentY").toReal();
+    QTest::qWait(100);
+    EXPECT_EQ(list->property("contentY").toReal(), y);
+
+    list->setProperty("contentY", list->property("contentHeight").toReal());
+    view.render();
+    QQuickItem* history = view.find("historyButton");
+    ASSERT_TRUE(history);
+    QTRY_VERIFY(history->isVisible());
+    view.render();
+    const QPointF centre = view.rectOf(history).center();
+    QTest::mouseClick(&view.window(), Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_EQ(state.sheet(), PanelSheet::History);
 }
 
 TEST_F(TaskListViewTest, EmptyTodayTab)
 {
     OffscreenView view(QSize(520, 300));
     ASSERT_TRUE(show(view));
-    QQuickItem* empty = findItem(view.root(), "emptyState");
+    QQuickItem* empty = view.find("emptyState");
     ASSERT_TRUE(empty);
     EXPECT_GT(empty->height(), 64);
     EXPECT_TRUE(view.writePng("tasklist-empty-today"));
@@ -181,7 +201,7 @@ TEST_F(TaskListViewTest, AGroupsNameOpensForEditingWithItsName)
     ASSERT_TRUE(show(view));
     state.setRenamingGroup(store->groups().first().id);
     view.render();
-    QQuickItem* field = findItem(view.root(), "groupNameField");
+    QQuickItem* field = view.find("groupNameField");
     ASSERT_TRUE(field);
     EXPECT_EQ(field->property("text").toString(), "Ремонт");
     EXPECT_TRUE(field->hasActiveFocus());
@@ -208,9 +228,9 @@ TEST_F(TaskListViewTest, SelectionBarInBothAppearances)
                                                 {"panelState", QVariant::fromValue(&state)}});
         ASSERT_TRUE(root);
         view.render();
-        EXPECT_EQ(findItem(view.root(), "selectionCount")->property("text").toString(), "Вибрано 2");
-        EXPECT_TRUE(findItem(view.root(), "groupSelected")->isVisible());
-        EXPECT_TRUE(findItem(view.root(), "ungroupSelected")->isVisible());
+        EXPECT_EQ(view.find("selectionCount")->property("text").toString(), "Вибрано 2");
+        EXPECT_TRUE(view.find("groupSelected")->isVisible());
+        EXPECT_TRUE(view.find("ungroupSelected")->isVisible());
         EXPECT_TRUE(view.writePng(light ? "selectionbar-light" : "selectionbar-dark"));
     }
 }

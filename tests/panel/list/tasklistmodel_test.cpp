@@ -41,7 +41,7 @@ protected:
                 out.append((it.place == Place::Alone    ? "row:"
                             : it.place == Place::Member ? "member:"
                                                         : "last:")
-                           + it.task.title);
+                           + (task(it.key) ? task(it.key)->title : "?"));
                 break;
             case Kind::History:
                 out.append("history");
@@ -76,7 +76,7 @@ TEST_F(TaskListModelTest, TodayTabShowsItsEmptyStateThenTheDoneTasksAndTheHistor
     // Done rows have no order key, so they cannot be reordered.
     const QModelIndex doneRow = model.index(2);
     EXPECT_EQ(model.data(doneRow, TaskListModel::SectionKeyRole).toString(), "");
-    EXPECT_TRUE(model.data(doneRow, TaskListModel::DoneRole).toBool());
+    EXPECT_EQ(model.data(doneRow, TaskListModel::TaskIdRole).toString(), model.items()[2].key);
 }
 
 TEST_F(TaskListModelTest, AllTabListsDatedTasksThenTheUndatedOnesUnderTheirHeader)
@@ -179,14 +179,25 @@ TEST_F(TaskListModelTest, PublishesArriveAsFineGrainedChanges)
     store->setOrder("all", order);
     EXPECT_EQ(moved.count(), 1);
     EXPECT_EQ(inserted.count() + removed.count() + changed.count(), 0);
-    EXPECT_EQ(model.items().first().task.id, ids[9]);
+    EXPECT_EQ(model.items().first().key, ids[9]);
 
+    // A new title is the row's own business (it follows its task): nothing to announce.
     moved.clear();
     TaskItem t = *task(ids[4]);
     t.title = "renamed";
     store->update(t);
+    EXPECT_EQ(moved.count() + inserted.count() + removed.count() + changed.count(), 0);
+
+    // Two rows grouped: a header arrives and the two rows change their place in the block.
+    const QString g = store->group({ids[5], ids[6]}).id;
+    EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed.first().at(0).value<QModelIndex>().row(), model.indexOfTask(ids[4]));
+    EXPECT_EQ(changed.first().at(0).value<QModelIndex>().row(), model.indexOfTask(ids[5]));
+    EXPECT_EQ(changed.first().at(1).value<QModelIndex>().row(), model.indexOfTask(ids[6]));
+    inserted.clear();
+    changed.clear();
+    store->renameGroup(g, "Дім");
+    EXPECT_EQ(changed.count(), 1); // the header's name
     EXPECT_EQ(moved.count() + inserted.count() + removed.count(), 0);
 
     changed.clear();

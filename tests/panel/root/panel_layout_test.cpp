@@ -141,9 +141,11 @@ TEST(PanelMotion, TheLastChangeOfTheStateChoosesTheSpring)
     wide.wide = true;
     state.setGeometry(wide);
     EXPECT_EQ(motion.card(), PanelMotion::wideSwitch());
+    EXPECT_EQ(motion.column(), PanelMotion::wideSwitch());
 
     state.setWorldOpen(true);
     EXPECT_EQ(motion.card(), PanelMotion::world());
+    EXPECT_EQ(motion.column(), PanelMotion::world());
 
     // A new screen on opening is no wide switch: the opening spring stays.
     state.setIsOpen(false);

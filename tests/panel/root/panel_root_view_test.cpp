@@ -11,6 +11,7 @@
 #include "support/render.h"
 #include "world/worldmodel.h"
 
+#include <QJSValue>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +112,7 @@ TEST_F(PanelRootView, ClosedCardIsTheNotchAndTheColumnIsHidden)
     // The card reports its drawn size from its first layout on.
     EXPECT_EQ(state.cardDrawn(), QSizeF(200, 32));
     EXPECT_FALSE(view.find("worldFrame")->isVisible());
+    EXPECT_TRUE(view.writePng("panel-root-closed"));
 }
 
 TEST_F(PanelRootView, OpenPanelInBothAppearances)
@@ -130,9 +132,10 @@ TEST_F(PanelRootView, OpenPanelInBothAppearances)
         EXPECT_TRUE(QTest::qWaitFor([&] { return view.find("cardContent")->opacity() == 1; }, 3000));
         EXPECT_EQ(state.cardDrawn(), QSizeF(700, 620));
 
-        // The content: the strip in the band of the top inset, the placeholders below it.
+        // The content: the strip in the band of the top inset, the capture field and the
+        // placeholders below it.
         EXPECT_EQ(view.rectOf(view.find("topStrip")), QRectF(282, 0, 700, 32));
-        EXPECT_EQ(view.rectOf(view.find("captureField")), QRectF(298, 38, 668, 44));
+        EXPECT_EQ(view.rectOf(view.find("captureField")), QRectF(298, 38, 668, 50));
         for (const char* name : {"tabPills", "categoryFilter", "taskList", "sheetOverlay",
                                  "sideButtons"})
             EXPECT_NE(view.find(name), nullptr) << name;
@@ -171,6 +174,7 @@ TEST_F(PanelRootView, WideLayoutShiftsTheCardOnlyWhileOpen)
     state.setIsOpen(true);
     ASSERT_TRUE(settlesAt(view, "card", QRectF(24, 0, 1142, 876)));
     ASSERT_TRUE(settlesAt(view, "column", QRectF(1180, 38, 236, 546)));
+    EXPECT_EQ(state.cardDrawn(), QSizeF(1142, 876)); // every change of the size is reported
     ASSERT_TRUE(view.render());
     EXPECT_TRUE(view.writePng("panel-root-wide"));
 }
@@ -195,9 +199,11 @@ TEST_F(PanelRootView, BottomBarAndSheetFollowTheState)
     state.setSelected({QStringLiteral("x")});
     EXPECT_TRUE(shown("selectionBar"));
     EXPECT_TRUE(gone("undoToast"));
+    // The toast pushed away by a selection clears justDone, so it does not come back.
+    EXPECT_FALSE(state.justDone().has_value());
     state.setSelected({});
-    EXPECT_TRUE(shown("undoToast")); // the toast returns while justDone is still set
     EXPECT_TRUE(gone("selectionBar"));
+    EXPECT_TRUE(gone("undoToast"));
     state.setSheet(PanelSheet::History);
     EXPECT_TRUE(view.find("sheetOverlay")->isVisible());
     state.setTab(Tab::Calendar);
@@ -221,4 +227,18 @@ TEST_F(PanelRootView, WorldFrameGrowsOutOfTheForestTile)
     EXPECT_TRUE(view.find("worldLoading")->isVisible()); // "Світ росте…" until ready
     ASSERT_TRUE(view.render());
     EXPECT_TRUE(view.writePng("panel-root-world"));
+}
+
+TEST_F(PanelRootView, PinToDeskReachesTheControllersPinAction)
+{
+    QStringList pinned;
+    state.pinTask = [&](const QString& id) { pinned.append(id); };
+    OffscreenView view(QSize(1264, 652));
+    QQuickItem* root = load(view);
+    ASSERT_TRUE(root);
+    // The root hands the action to the content, where the task form takes it.
+    QJSValue pin = view.find("content")->property("pinToDesk").value<QJSValue>();
+    ASSERT_TRUE(pin.isCallable());
+    pin.call({QJSValue(QStringLiteral("t1"))});
+    EXPECT_EQ(pinned, QStringList{"t1"});
 }

@@ -1,3 +1,4 @@
+#include "app/entry/staging.h"
 #include "app/theme/palette.h"
 #include "row_fixture.h"
 #include "support/render.h"
@@ -24,9 +25,11 @@ constexpr auto scene = R"(
         id: scene
         required property Store store
         required property PanelState panelState
+        required property Staging staging
         required property var rows   // [[key, taskId], ...]
         property var reorders: []
         property var links: []
+        property string linkFrom: ""
         color: AppPalette.background
         width: 520
         height: list.height + 40
@@ -43,12 +46,17 @@ constexpr auto scene = R"(
                     objectName: "row:" + modelData[0]
                     width: list.width
                     store: scene.store
-                    panelState: scene.panelState
+                    state: scene.panelState
+                    staging: scene.staging
                     taskId: modelData[1]
                     linkable: true
+                    linking: scene.linkFrom === modelData[1]
                     dragSpace: list
                     onReorder: (start, at, by, ended) => scene.reorders = scene.reorders.concat([[at.y, ended]])
-                    onLink: (start, at, by, ended) => scene.links = scene.links.concat([[at.y, ended]])
+                    onLink: (start, at, by, ended) => {
+                        scene.linkFrom = ended ? "" : modelData[1];
+                        scene.links = scene.links.concat([[at.y, ended]]);
+                    }
                 }
             }
         }
@@ -56,6 +64,7 @@ constexpr auto scene = R"(
 
 struct Scene {
     RowWorld w;
+    Staging staging;
     QVariantList rows;
     std::unique_ptr<OffscreenView> view;
     QQuickItem* root = nullptr;
@@ -66,6 +75,7 @@ struct Scene {
         view = std::make_unique<OffscreenView>(QSize(520, height));
         root = view->load(scene, {{"store", QVariant::fromValue(&w.store)},
                                   {"panelState", QVariant::fromValue(&w.state)},
+                                  {"staging", QVariant::fromValue(&staging)},
                                   {"rows", rows}});
         return root && view->render();
     }
@@ -205,7 +215,7 @@ TEST(TaskRowView, SelectionModeAndExpandedRow)
         s.addRow("a", a);
         s.addRow("b", b);
         s.addRow("c", c);
-        ASSERT_TRUE(s.load(400));
+        ASSERT_TRUE(s.load(900));
         const Palette& p = *Palette::instance();
 
         // A click on a row line expands it; the editor's place replaces the peek.
@@ -213,10 +223,16 @@ TEST(TaskRowView, SelectionModeAndExpandedRow)
         ASSERT_TRUE(s.view->render());
         EXPECT_EQ(s.w.state.expanded(), b);
         EXPECT_FALSE(s.in("b", "peek")->isVisible());
-        EXPECT_TRUE(findItem(s.row("b"), "taskEditor"));
-        EXPECT_EQ(s.rect("b", "editorArea").left(), 8);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return s.row("b")->height() == s.rect("b", "rowLine").height() + 8; }));
+        QQuickItem* editor = findItem(s.row("b"), "taskEditor");
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return s.row("b")->height() == s.rect("b", "rowLine").height() + editor->height() + 8;
+        }));
+        EXPECT_EQ(s.view->rectOf(editor).left() - s.view->rectOf(s.row("b")).left(), 8);
+        EXPECT_EQ(editor->width(), 480 - 16);
+        EXPECT_EQ(s.rect("b", "editorArea").top(), s.rect("b", "rowLine").bottom());
+        ASSERT_TRUE(s.view->render());
+        EXPECT_TRUE(s.view->writePng(light ? "task-row-expanded-light" : "task-row-expanded-dark"));
         QTest::mouseClick(&s.view->window(), Qt::LeftButton, {}, s.centre(s.in("b", "title")));
         EXPECT_EQ(s.w.state.expanded(), std::nullopt);
 
@@ -269,6 +285,9 @@ TEST(TaskRowView, ControlsTakeTheirOwnClicks)
         copyDetails = findItem(window->contentItem(), "copyDetails");
         return copyDetails && copyDetails->isVisible() && copyDetails->width() > 0;
     }));
+    ASSERT_TRUE(s.view->render());
+    // The menu lives in the window's overlay, outside the scene's root item.
+    EXPECT_TRUE(window->grabWindow().save(QDir(shotsDir()).filePath("task-row-menu-dark.png")));
     QTest::mouseClick(window, Qt::LeftButton, {},
                       copyDetails->mapToScene(QPointF(copyDetails->width() / 2, 10)).toPoint());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Задача\n\nнотатка\n\n\u2713 Крок 1");
@@ -315,8 +334,15 @@ TEST(TaskRowView, RowDragAndLinkDragReportInListCoordinates)
     QTest::mouseMove(window, handle - QPoint(0, 50));
     QTest::mouseRelease(window, Qt::LeftButton, {}, handle - QPoint(0, 50));
     EXPECT_TRUE(calls.isEmpty());
+    // The handle outlives the pointer leaving its row (the list marks the row as linking),
+    // so the drag ends where the button is released, once.
     const QVariantList links = s.root->property("links").toList();
     ASSERT_GE(links.size(), 2);
+    int ends = 0;
+    for (const QVariant& link : links)
+        ends += link.toList()[1].toBool() ? 1 : 0;
+    EXPECT_EQ(ends, 1);
     EXPECT_TRUE(links.last().toList()[1].toBool());
+    EXPECT_EQ(links.last().toList()[0].toReal(), handle.y() - 50 - 20);
     EXPECT_EQ(s.root->property("reorders").toList().size(), 3);
 }

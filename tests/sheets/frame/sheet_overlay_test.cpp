@@ -38,13 +38,38 @@ TEST(SheetOverlay, ShowsTheNamedSheetAnewEachTimeAndFadesItOut)
     ASSERT_TRUE(view.load(R"(
         import QtQuick
         import Moxiwell
-        SheetOverlay { width: 700; height: 620 })",
+        Item {
+            width: 700; height: 620
+            required property Store store
+            required property PanelState state
+            required property AppSettings settings
+            required property Staging staging
+            property alias overlay: overlay
+            Rectangle {
+                id: content
+                anchors.fill: parent
+                color: AppPalette.background
+                Repeater {
+                    model: 12
+                    Text { required property int index; x: 24; y: 20 + index * 48
+                           text: "Задача під аркушем " + index; font.pixelSize: 22
+                           color: AppPalette.text }
+                }
+            }
+            SheetOverlay {
+                id: overlay
+                anchors.fill: parent
+                store: parent.store; state: parent.state
+                settings: parent.settings; staging: parent.staging
+                behind: content
+            }
+        })",
                           {{"store", QVariant::fromValue(&store)},
                            {"state", QVariant::fromValue(&state)},
                            {"settings", QVariant::fromValue<AppSettings*>(nullptr)},
                            {"staging", QVariant::fromValue(&staging)}}));
     ASSERT_TRUE(view.render());
-    QQuickItem* overlay = view.root();
+    auto* overlay = view.root()->property("overlay").value<QQuickItem*>();
     const auto find = [&](const char* name) { return findItem(overlay, name); };
     EXPECT_FALSE(overlay->isVisible());
 
@@ -52,6 +77,8 @@ TEST(SheetOverlay, ShowsTheNamedSheetAnewEachTimeAndFadesItOut)
     ASSERT_NE(find("categoriesCard"), nullptr);
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return overlay->opacity() == 1; }, 1000));
+    ASSERT_TRUE(view.render());
+    EXPECT_TRUE(view.writePng("sheet_overlay_categories_dark"));
 
     // An editor open when the sheet closes is gone when it opens again.
     auto* model = find("categoriesCard")->parentItem()->findChild<QAbstractItemModel*>();
@@ -79,5 +106,5 @@ TEST(SheetOverlay, ShowsTheNamedSheetAnewEachTimeAndFadesItOut)
     EXPECT_TRUE(overlay->isVisible());
     state.setSheet(PanelSheet::History);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_NE(find("historySheetPending"), nullptr);
+    EXPECT_NE(find("historyCard"), nullptr);
 }

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "world/deskwidgets.h"
+
+#include <QPropertyAnimation>
+#include <QQuickWindow>
+
+class QQmlEngine;
+class QQuickItem;
+
+namespace moxiwell {
+
+class Store;
+
+// A desk widget window on X11: a frameless tool window that never takes the focus, kept
+// below ordinary windows and on every workspace (_NET_WM_STATE_BELOW and _STICKY, left out
+// of the taskbar and the pager), showing DeskWidgetView. The ghost is an override-redirect
+// window above everything that lets the pointer through. Frames cross this class in the
+// panel's bottom-left coordinates; the window converts them to the desktop's.
+class DeskWindow final : public QQuickWindow, public DeskWindowPort {
+    Q_OBJECT
+
+public:
+    DeskWindow(QQmlEngine& engine, Store* store, const QString& id, bool ghost);
+    ~DeskWindow() override;
+
+    [[nodiscard]] QSizeF fittingSize() const override;
+    [[nodiscard]] QRectF frame() const override;
+    void setFrame(const QRectF& frame) override;
+    void orderFront(bool fadeIn) override;
+    void orderOut() override;
+    void fadeOut() override;
+
+    [[nodiscard]] QQuickItem* card() const { return m_card; }
+
+private slots:
+    void cardClosed();
+    void cardResized();
+
+private:
+    void markDesktopWindow();
+
+    bool m_ghost = false;
+    bool m_placing = false;
+    QQuickItem* m_card = nullptr;
+    QPropertyAnimation m_fade;
+};
+
+// The desk on the running desktop: windows as above, screens from Qt's screen list.
+class X11Desk final : public DeskPlatform {
+public:
+    X11Desk(QQmlEngine& engine, Store* store) : m_engine(engine), m_store(store) {}
+
+    std::unique_ptr<DeskWindowPort> makeWindow(const QString& id, bool ghost) override;
+    std::optional<QRectF> pinScreen() const override;
+
+private:
+    QQmlEngine& m_engine;
+    Store* m_store;
+};
+
+} // namespace moxiwell

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The categories sheet in the real program under Xvfb, driven with xdotool: the side button
+# opens and closes it; a category is added, renamed and deleted, and every step is read back
+# from the database file with sqlite3.
+# Usage: categories_test.sh <moxiwell>   (run inside dbus-run-session and xvfb-run, 1440×900)
+#
+# Places on the 1440 × 900 screen, compact layout: the panel window spans x 88–1352 from the
+# top; the card is 700 wide at x 370; the widget column starts at x 1084, 38 down, the
+# categories button first (1084–1204). The sheet's card hangs 56 below the card's top; its
+# list starts at y 127 (the add row, 50 high) and shows 440 points of rows 56 apart.
+set -uo pipefail
+bin=$1
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+pass() { echo "ok: $1"; }
+fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
+db=$work/orbel.db
+q() { sqlite3 -readonly "$db" "$1" 2>/dev/null; }
+# until QUERY gives VALUE (5 s at most)
+wait_db() {
+  for _ in $(seq 50); do
+    [ "$(q "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+click() { xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
+type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
+# turns the wheel over the sheet's list until it stops at its end
+list_end() { xdotool mousemove 720 350; for _ in $(seq 25); do xdotool click 5; done; sleep 0.4; }
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+xdotool mousemove 720 500
+MOXIWELL_DB_PATH=$db "$bin" > "$work/out" 2> "$work/log" &
+pid=$!
+for _ in $(seq 100); do grep -qF "show (was open: false)" "$work/log" && break; sleep 0.1; done
+grep -qF "show (was open: false)" "$work/log" || { echo "the panel did not open"; cat "$work/log"; exit 1; }
+sleep 1.5 # the card and the column settle
+
+# Open the sheet with the side button and add a category.
+click 1144 58
+click 720 152
+type_text "Garden"
+xdotool key Return
+if wait_db "SELECT count(*) FROM projects WHERE name = 'Garden'" 1; then pass "category added"; else fail "category added"; fi
+id=$(q "SELECT id FROM projects WHERE name = 'Garden'")
+[ "$(q "SELECT color || ' ' || icon FROM projects WHERE id = '$id'")" = "#78716C folder.fill" ] \
+  && pass "new category's colour and icon" || fail "new category's colour and icon: $(q "SELECT color, icon FROM projects WHERE id = '$id'")"
+[ "$(q "SELECT id FROM projects ORDER BY created_at DESC LIMIT 1")" = "$id" ] && pass "listed last" || fail "listed last"
+
+# Close it with the side button. A task in the category, written into the file by another
+# connection (the program's lists do not show it, but deleting the category updates it).
+click 1144 58
+sleep 0.3
+click 720 152 # where the add row was: nothing there now
+type_text "Nope"
+xdotool key Return
+sleep 0.5
+[ "$(q "SELECT count(*) FROM projects WHERE name = 'Nope'")" = "0" ] && pass "side button closes the sheet" || fail "side button closes the sheet"
+sqlite3 "$db" "INSERT INTO tasks (id, project_id, title, effort, created_at) VALUES ('water1', '$id', 'water', 1, 0)"
+
+# Reopen: a sheet shown anew; the new category is the last row: rename it to a name with markup.
+click 1144 58
+list_end
+click 720 542
+xdotool key ctrl+a
+type_text "Sad <b>1</b>"
+xdotool key Return
+if wait_db "SELECT name FROM projects WHERE id = '$id'" "Sad <b>1</b>"; then pass "category renamed"; else fail "category renamed: $(q "SELECT name FROM projects WHERE id = '$id'")"; fi
+
+# Delete it: its editor, scrolled to the buttons; the first click arms, the second deletes.
+list_end
+click 720 542
+list_end
+click 948 539
+[ "$(q "SELECT count(*) FROM projects WHERE id = '$id'")" = "1" ] && pass "first delete click keeps it" || fail "first delete click keeps it"
+click 948 539
+if wait_db "SELECT count(*) FROM projects WHERE id = '$id'" 0; then pass "category deleted"; else fail "category deleted"; fi
+[ "$(q "SELECT coalesce(project_id, 'none') FROM tasks WHERE title = 'water'")" = "none" ] \
+  && pass "its task stays, without a category" || fail "its task stays, without a category"
+
+if [ "$failures" -eq 0 ]; then echo "categories end to end: all passed"; exit 0; fi
+echo "--- program log"; cat "$work/log"
+exit 1

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The main road in the real program under Xvfb with a fresh profile, driven with xdotool:
+# Control+Alt+T opens the panel; a typed line and Enter add a task; its row's check completes
+# it and the undo toast names it; "Скасувати" reopens it; completed again, the toast leaves
+# after 5 s; the history sheet lists it under today and restoring it reopens it.
+# Every step is read back from the database file (sqlite3) and from the program's item tree
+# as the accessibility bus shows it (a11y_tree).
+# Usage: main_road_test.sh <moxiwell> <letter_keys> <a11y_tree>
+#        (run inside dbus-run-session and xvfb-run, 1440×900, -noreset)
+set -uo pipefail
+bin=$1
+keys=$2
+tree_tool=$3
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+pass() { echo "ok: $1"; }
+fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
+check() { # check NAME COMMAND...
+  local name=$1; shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+db=$work/orbel.db
+q() { sqlite3 -readonly "$db" "$1" 2>/dev/null; }
+# until QUERY gives VALUE (10 s at most)
+wait_db() {
+  for _ in $(seq 100); do
+    [ "$(q "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The program's accessible tree: "role "name" (x, y, w, h)" a line, " hidden" when not shown.
+tree() { "$tree_tool" moxiwell 2>/dev/null; }
+# shown ROLE NAME: an object of that role and name is on screen
+shown() { tree | grep -v ' hidden$' | grep -qF -- "$1 \"$2\""; }
+gone() { ! shown "$1" "$2"; }
+# until COMMAND... succeeds (10 s at most)
+wait_until() {
+  for _ in $(seq 50); do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+# centre ROLE NAME: the screen centre of the first shown object of that role and name
+centre() {
+  tree | grep -v ' hidden$' | grep -F -- "$1 \"$2\"" | head -1 \
+    | sed -E 's/.*\((-?[0-9]+), (-?[0-9]+), ([0-9]+), ([0-9]+)\)$/\1 \2 \3 \4/' \
+    | awk '{ printf "%d %d\n", $1 + $3 / 2, $2 + $4 / 2 }'
+}
+click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
+click_on() { # click_on ROLE NAME
+  local at
+  at=$(centre "$1" "$2")
+  [ -n "$at" ] || { echo "no $1 \"$2\" on screen"; return 1; }
+  # shellcheck disable=SC2086
+  click_at $at
+}
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+line="Зателефонувати Олені завтра о 10 #Family"
+title="Зателефонувати Олені"
+"$keys" "$line" || { echo "could not put the letters on keys"; exit 1; }
+# The accessibility bus is up before the program looks for it.
+gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+  --method org.a11y.Bus.GetAddress > /dev/null || { echo "no accessibility bus"; exit 1; }
+
+xdotool mousemove 720 800
+# A login launch keeps the panel closed until the hot key opens it.
+MOXIWELL_DB_PATH=$db "$bin" --autostart > "$work/out" 2> "$work/log" &
+pid=$!
+
+# 1. Control+Alt+T opens the panel (the hot key is grabbed once launching has finished).
+opened=0
+for _ in $(seq 30); do
+  xdotool key ctrl+alt+t
+  for _ in $(seq 10); do
+    grep -qF "show (was open: false)" "$work/log" && { opened=1; break 2; }
+    sleep 0.1
+  done
+done
+check "Control+Alt+T opens the panel" test "$opened" -eq 1
+sleep 1.5 # the card and the column settle
+check "the panel's window is in the item tree" wait_until shown frame ""
+[ "$(q "SELECT count(*) FROM tasks")" = "0" ] || fail "a fresh profile has no task"
+
+# 2. The typed line and Enter add the task; the panel switches to the all tab.
+xdotool type --delay 40 "$line"
+sleep 0.3
+xdotool key Return
+check "Enter adds the task" wait_db "SELECT count(*) FROM tasks" 1
+id=$(q "SELECT id FROM tasks")
+due=$(( $(date -d "tomorrow 10:00" +%s) * 1000 ))
+got=$(q "SELECT t.title || '|' || t.due_at || '|' || coalesce(t.completed_at, 'open') || '|' || p.name
+         FROM tasks t LEFT JOIN projects p ON p.id = t.project_id")
+check "stored: title, due tomorrow at 10:00, open, Family ($got)" \
+  test "$got" = "$title|$due|open|Family"
+check "the all tab is chosen" wait_until shown_checked "Всі"
+check "its row is in the list" wait_until row_check
+
+# 3. The row's check completes it; the toast names the task.
+# shellcheck disable=SC2046
+click_at $(row_check)
+check "the check completes the task" wait_db "SELECT completed_at IS NOT NULL FROM tasks WHERE id = '$id'" 1
+check "the toast shows the title" wait_until shown label "$title"
+check "the toast offers Скасувати" shown "push button" "Скасувати"
+
+# 4. "Скасувати" reopens it and the toast leaves.
+click_on "push button" "Скасувати"
+check "Скасувати reopens the task" wait_db "SELECT completed_at IS NULL FROM tasks WHERE id = '$id'" 1
+check "the toast leaves after undo" wait_until gone "push button" "Скасувати"
+
+# 5. Completed again: the toast shows, and leaves by itself 5 s later; the task stays done.
+# shellcheck disable=SC2046
+click_at $(row_check)
+check "the check completes it again" wait_db "SELECT completed_at IS NOT NULL FROM tasks WHERE id = '$id'" 1
+start=$(date +%s.%N)
+check "the toast shows again" wait_until shown label "$title"
+sleep 3.5
+check "the toast is still there 3.5 s on" shown "push button" "Скасувати"
+check "the toast is gone 5 s on" wait_until gone "push button" "Скасувати"
+took=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+check "it went after 5 s ($took s)" awk -v t="$took" 'BEGIN { exit !(t >= 4.8 && t < 8) }'
+check "the task stays completed" test "$(q "SELECT completed_at IS NOT NULL FROM tasks WHERE id = '$id'")" = 1
+
+# 6. The history sheet lists it under today; restoring it reopens it.
+click_history
+check "the history sheet opens with today's day" wait_until shown heading "СЬОГОДНІ · 1"
+check "the task is listed under today" shown label "$title"
+click_on "push button" "Повернути у відкриті"
+check "restoring reopens the task" wait_db "SELECT completed_at IS NULL FROM tasks WHERE id = '$id'" 1
+check "its row and its day leave the sheet" wait_until gone heading "СЬОГОДНІ · 1"
+check "the sheet is empty" shown label "Тут з'являтимуться виконані задачі"
+
+if [ "$failures" -eq 0 ]; then echo "main road end to end: all passed"; exit 0; fi
+echo "--- item tree"; tree
+echo "--- program log"; cat "$work/log"
+exit 1

@@ -1,0 +1,95 @@
+// The desk widget windows on a real X server (Xvfb, 1440×900, no window manager): a pinned
+// task's window carries the below and sticky states and sits where its pin says.
+#include "model/capture.h"
+#include "model/store.h"
+#include "world/desk/desk_x11.h"
+#include "world/deskwidgets.h"
+
+#include <QProcess>
+#include <QQmlEngine>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <gtest/gtest.h>
+
+Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
+
+using namespace moxiwell;
+
+namespace {
+
+QString xprop(WId window, const char* property)
+{
+    QProcess p;
+    p.start(QStringLiteral("xprop"),
+            {QStringLiteral("-id"), QString::number(window), QString::fromLatin1(property)});
+    p.waitForFinished(5000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+class DeskX11Test : public ::testing::Test {
+protected:
+    DeskX11Test()
+        : settings(dir.filePath(QStringLiteral("defaults.conf")), QSettings::IniFormat),
+          store(QStringLiteral(":memory:")), platform(engine, &store), desk(&store)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        desk.attach(&platform, &settings);
+        id = *store.addTask(Capture{.title = QStringLiteral("Звіт для клієнта")});
+    }
+
+    QTemporaryDir dir;
+    QSettings settings;
+    Store store;
+    QQmlEngine engine;
+    X11Desk platform;
+    DeskWidgets desk;
+    QString id;
+};
+
+} // namespace
+
+TEST_F(DeskX11Test, APinnedTaskIsABelowStickyWindowAtItsPin)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    desk.pin(id);
+    auto* window = dynamic_cast<DeskWindow*>(desk.window(id));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+
+    const QString state = xprop(window->winId(), "_NET_WM_STATE");
+    EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_BELOW"))) << qPrintable(state);
+    EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_STICKY"))) << qPrintable(state);
+    EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))) << qPrintable(state);
+    EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"))) << qPrintable(state);
+    EXPECT_TRUE(xprop(window->winId(), "_NET_WM_DESKTOP").contains(QStringLiteral("4294967295")));
+
+    // The pin is the card's place near the top-right corner (y up); X11 has it 32 from the top.
+    EXPECT_EQ(desk.pins().value(id), QPointF(1440 - 312, 900 - 32));
+    QTRY_COMPARE(window->geometry().topLeft(), QPoint(1128, 32));
+    EXPECT_EQ(window->width(), 340);
+    EXPECT_GT(window->height(), 100);
+
+    // Completing the task through the store closes the window.
+    store.setDone(id, true);
+    QTRY_VERIFY(!window->isVisible());
+    EXPECT_TRUE(desk.pins().isEmpty());
+}
+
+TEST_F(DeskX11Test, TheGhostFollowsTheDragAndLetsThePointerThrough)
+{
+    desk.drag(id, true, QPointF(400, 500));
+    auto* ghost = dynamic_cast<DeskWindow*>(desk.ghostWindow());
+    ASSERT_TRUE(ghost);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ghost));
+    EXPECT_TRUE(ghost->flags() & Qt::WindowTransparentForInput);
+    EXPECT_EQ(ghost->geometry().topLeft(), QPoint(260, 900 - 524));
+    desk.drag(id, false, QPointF(700, 500));
+    EXPECT_FALSE(ghost->isVisible());
+    desk.drag(id, true, QPointF(300, 500));
+    desk.endDrag(false);
+    auto* widget = dynamic_cast<DeskWindow*>(desk.window(id));
+    ASSERT_TRUE(widget);
+    EXPECT_EQ(widget->geometry().topLeft(), QPoint(160, 900 - 524));
+}
