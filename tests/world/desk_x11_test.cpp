@@ -71,6 +71,12 @@ TEST_F(DeskX11Test, APinnedTaskIsABelowStickyWindowAtItsPin)
     EXPECT_EQ(window->width(), 340);
     EXPECT_GT(window->height(), 100);
 
+    // Moved on the desktop (as a drag of the card moves it): the new place is the pin.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowmove"),
+                                                  QString::number(window->winId()),
+                                                  QStringLiteral("200"), QStringLiteral("300")});
+    QTRY_COMPARE(desk.pins().value(id), QPointF(200, 900 - 300));
+
     // Completing the task through the store closes the window.
     store.setDone(id, true);
     QTRY_VERIFY(!window->isVisible());

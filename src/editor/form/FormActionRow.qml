@@ -4,6 +4,8 @@ import Moxiwell
 
 // The form's bottom row: the category button, the priority picker and, outside compose
 // mode, the pin button (only with a pin action) and the delete button at the trailing end.
+// The priority picker keeps its natural width; when the row is too narrow for everything,
+// the category button gives way (its name elides), so nothing overlaps.
 Item {
     id: root
 
@@ -17,9 +19,16 @@ Item {
 
     implicitHeight: 30
 
+    // The pin and delete buttons that show, each with the 8 before it.
+    readonly property real trailingWidth: (pin.visible ? pin.width + 8 : 0)
+                                          + (remove.visible ? remove.width + 8 : 0)
+
     FormCategoryButton {
         id: category
         objectName: "categoryButton"
+        width: FormLook.categoryButtonWidth(category.implicitWidth,
+                                            root.width - picker.width - 8 - root.trailingWidth,
+                                            category.minimumWidth)
         anchors.verticalCenter: parent.verticalCenter
         choices: root.choices
         open: root.pickingCategory
@@ -27,6 +36,7 @@ Item {
     }
 
     PriorityPicker {
+        id: picker
         objectName: "priorityPicker"
         x: category.width + 8
         anchors.verticalCenter: parent.verticalCenter
@@ -35,6 +45,7 @@ Item {
     }
 
     FormRoundButton {
+        id: pin
         objectName: "pinButton"
         anchors.right: remove.left
         anchors.rightMargin: 8

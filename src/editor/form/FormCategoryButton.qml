@@ -4,7 +4,8 @@ import Moxiwell
 
 // The category button: icon, name and a chevron (up while the grid is open) in the
 // category's colour on a capsule of that colour at 14 %; without a category, "folder" and
-// "Без категорії" in the secondary text colour on the surface colour.
+// "Без категорії" in the secondary text colour on the surface colour. Its natural width is
+// its implicitWidth; given less (down to minimumWidth), the name elides.
 Rectangle {
     id: root
 
@@ -16,7 +17,10 @@ Rectangle {
     readonly property color tint: root.choices.hasCurrent ? root.choices.currentColor
                                                           : AppPalette.secondaryText
 
-    width: content.implicitWidth + 24
+    // Both from the parts' natural sizes, so that a narrower width does not feed back.
+    readonly property real minimumWidth: 24 + badge.width + chevron.implicitWidth + 2 * content.spacing
+    implicitWidth: root.minimumWidth + label.implicitWidth
+    width: root.implicitWidth
     height: 28
     radius: 14
     color: root.choices.hasCurrent ? Qt.rgba(root.tint.r, root.tint.g, root.tint.b, 0.14)
@@ -28,6 +32,7 @@ Rectangle {
         spacing: 5
 
         CategoryIcon {
+            id: badge
             anchors.verticalCenter: parent.verticalCenter
             icon: root.choices.currentIcon
             size: 10
@@ -35,10 +40,13 @@ Rectangle {
         }
 
         Text {
+            id: label
             objectName: "categoryName"
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(label.implicitWidth, root.width - root.minimumWidth)
             text: root.choices.currentName
             textFormat: Text.PlainText
+            elide: Text.ElideRight
             font.family: AppPalette.fontFamily
             font.pixelSize: 12
             font.weight: Font.DemiBold
@@ -46,6 +54,7 @@ Rectangle {
         }
 
         Text {
+            id: chevron
             objectName: "categoryChevron"
             anchors.verticalCenter: parent.verticalCenter
             text: Icons.glyph(root.open ? "chevron.up" : "chevron.down")

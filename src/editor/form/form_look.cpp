@@ -3,6 +3,7 @@
 #include "app/theme/palette.h"
 #include "model/records.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace moxiwell {
@@ -40,6 +41,11 @@ qreal FormLook::gridColumnWidth(qreal width)
 qreal FormLook::notesHeight(qreal contentHeight, qreal lineHeight)
 {
     return std::clamp(contentHeight, lineHeight, 6 * lineHeight);
+}
+
+qreal FormLook::categoryButtonWidth(qreal natural, qreal room, qreal minimum)
+{
+    return std::max(minimum, std::min(natural, room));
 }
 
 PriorityOptions::PriorityOptions(QObject* parent) : QAbstractListModel(parent)

@@ -42,6 +42,11 @@ public:
     Q_INVOKABLE [[nodiscard]] static qreal gridColumnWidth(qreal width);
     // The notes field's height: its text's height, between one and six lines.
     Q_INVOKABLE [[nodiscard]] static qreal notesHeight(qreal contentHeight, qreal lineHeight);
+    // The category button's width in the action row: its natural width, or the room the
+    // priority picker and the trailing buttons leave it when that is less (its name then
+    // elides), but never less than `minimum` (icon and chevron alone).
+    Q_INVOKABLE [[nodiscard]] static qreal categoryButtonWidth(qreal natural, qreal room,
+                                                               qreal minimum);
 
     static constexpr qreal gridMinColumn = 140;
     static constexpr qreal gridSpacing = 6;

@@ -32,6 +32,18 @@ std::optional<QString> toggledFilter(const std::optional<QString>& filter, const
     return id;
 }
 
+std::optional<QString> filterAfterCategories(const std::optional<QString>& filter,
+                                             const QList<Project>& projects)
+{
+    if (!filter)
+        return std::nullopt;
+    for (const Project& project : projects) {
+        if (project.id == *filter)
+            return filter;
+    }
+    return std::nullopt;
+}
+
 void CategoryFilterModel::setStore(Store* store)
 {
     if (store_ == store)
@@ -41,7 +53,7 @@ void CategoryFilterModel::setStore(Store* store)
     store_ = store;
     if (store_) {
         connect(store_, &Store::tasksChanged, this, &CategoryFilterModel::refresh);
-        connect(store_, &Store::projectsChanged, this, &CategoryFilterModel::refresh);
+        connect(store_, &Store::projectsChanged, this, &CategoryFilterModel::followCategories);
     }
     emit storeChanged();
     refresh();
@@ -73,6 +85,13 @@ void CategoryFilterModel::toggle(const QString& id)
 {
     if (state_)
         state_->setProjectFilter(toggledFilter(state_->projectFilter(), id));
+}
+
+void CategoryFilterModel::followCategories()
+{
+    if (state_ && store_)
+        state_->setProjectFilter(filterAfterCategories(state_->projectFilter(), store_->projects()));
+    refresh();
 }
 
 void CategoryFilterModel::refresh()

@@ -26,9 +26,16 @@ class Store;
 // to the chip's category.
 [[nodiscard]] std::optional<QString> toggledFilter(const std::optional<QString>& filter,
                                                    const QString& id);
+// The filter once the store publishes `projects`: cleared when its category is no longer
+// among them (deleted in the categories sheet or by a sync), since a filter without a
+// category would leave the lists empty and the strip with no chip to clear it; otherwise
+// kept as it is.
+[[nodiscard]] std::optional<QString> filterAfterCategories(const std::optional<QString>& filter,
+                                                           const QList<Project>& projects);
 
 // The strip's view-model: one chip per shown category, redrawn whenever the store's tasks or
-// categories or the panel's filter change. A chip is a map with "id", "name", "color" (the
+// categories or the panel's filter change. When the store publishes categories without the
+// filtered one, it clears the panel's filter. A chip is a map with "id", "name", "color" (the
 // category colour) and "icon"; the chip whose id is `activeId` is the active one. (The chips
 // change only with the shown set, so a tap does not rebuild the strip.)
 class CategoryFilterModel : public QObject {
@@ -61,6 +68,7 @@ signals:
 
 private:
     void refresh();
+    void followCategories();
 
     QPointer<Store> store_;
     QPointer<PanelState> state_;

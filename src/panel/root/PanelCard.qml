@@ -44,6 +44,10 @@ Item {
         visible: root.effects
         anchors.fill: parent
         source: shape
+        // The blur is kept in a texture and done again only when the card's shape or the
+        // shadow's colour changes, not on every frame (a blinking cursor redraws the window
+        // twice a second, and a 61-sample blur is costly without a graphics card).
+        cached: true
         transparentBorder: true
         radius: 30
         samples: 61

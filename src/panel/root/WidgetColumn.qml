@@ -36,6 +36,7 @@ Item {
         // The shadow needs shaders; the software renderer draws the tiles without it.
         layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
         layer.effect: DropShadow {
+            cached: true // blurred again only when a tile changes, not on every frame
             transparentBorder: true
             radius: 20
             samples: 41

@@ -19,8 +19,11 @@ Item {
         color: AppPalette.background
     }
 
+    // Drawn only while open (closed, its colour is transparent); cached like the card's.
     DropShadow {
-        visible: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+        visible: root.open && GraphicsInfo.api !== GraphicsInfo.Software
+                 && GraphicsInfo.api !== GraphicsInfo.Unknown
+        cached: true
         anchors.fill: parent
         source: shape
         transparentBorder: true

@@ -79,6 +79,9 @@ Item {
         visible: root.behind !== null
         source: snapshot
         radius: 24
+        // Blurred again only when the covered content changes, not on every frame (the
+        // sheet's own cursor blinks above it).
+        cached: true
     }
 
     Loader {

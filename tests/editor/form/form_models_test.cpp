@@ -53,6 +53,13 @@ TEST(NotesHeight, BetweenOneAndSixLines)
     EXPECT_EQ(FormLook::notesHeight(400, 17), 102);
 }
 
+TEST(CategoryButtonWidth, GivesWayDownToItsMinimum)
+{
+    EXPECT_EQ(FormLook::categoryButtonWidth(120, 300, 52), 120); // room to spare
+    EXPECT_EQ(FormLook::categoryButtonWidth(120, 80, 52), 80);   // the name elides
+    EXPECT_EQ(FormLook::categoryButtonWidth(120, 30, 52), 52);   // icon and chevron stay
+}
+
 TEST(PriorityOptions, LowToHighWithTheirColours)
 {
     PriorityOptions options;

@@ -27,11 +27,12 @@ Rectangle {
     required property string taskId
     property bool withPin: false
     property string pinned
+    property real formWidth: 600
     width: 640; height: 560
     color: AppPalette.background
     TaskEditor {
         objectName: "form"
-        x: 20; y: 20; width: 600
+        x: 20; y: 20; width: scene.formWidth
         store: scene.store
         staging: scene.staging
         taskId: scene.taskId
@@ -46,11 +47,12 @@ Rectangle {
     id: scene
     required property Store store
     required property Staging staging
+    property real formWidth: 600
     width: 640; height: 400
     color: AppPalette.background
     TaskFields {
         objectName: "form"
-        x: 20; y: 20; width: 600
+        x: 20; y: 20; width: scene.formWidth
         store: scene.store
         staging: scene.staging
         draft: TaskDraft { compose: true }
@@ -190,6 +192,65 @@ TEST_F(FormView, ComposeHasNoTitleNoPinNoDelete)
         low.setAlphaF(0.13f);
         EXPECT_EQ(find("priority:1")->property("color").value<QColor>().rgba(), low.rgba());
         view->writePng(light ? "form-compose-light" : "form-compose-dark");
+    }
+}
+
+// Where the row is too narrow for everything (the editor of a list row is 464 wide), the
+// category button gives way and its name elides; the picker keeps its size and nothing
+// overlaps. The compose width is the panel's content width.
+TEST_F(FormView, ActionRowFitsNarrowWidths)
+{
+    TaskItem t = stored();
+    t.priority = Priority::High;
+    store.update(t);
+    store.saveProject(store.projects().at(1).id, "Дуже довга назва категорії для перевірки",
+                      store.projects().at(1).color, store.projects().at(1).icon);
+    struct Case {
+        const char* name;
+        const QByteArray* scene;
+        qreal width;
+        bool withPin;
+    };
+    const Case cases[] = {
+        {"editor-464", &editorScene, 464, true},
+        {"editor-464-nopin", &editorScene, 464, false},
+        {"editor-600", &editorScene, 600, true},
+        {"compose-464", &composeScene, 464, false},
+        {"compose-668", &composeScene, 668, false},
+    };
+    for (const bool light : {false, true}) {
+        Palette::instance()->setLight(light);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (light ? " light" : " dark"));
+            view.reset();
+            const bool editor = c.scene == &editorScene;
+            open(*c.scene, editor ? QVariantMap{{"taskId", id}, {"withPin", c.withPin}, {"formWidth", c.width}}
+                                  : QVariantMap{{"formWidth", c.width}});
+            const QRectF row = rect("actionRow");
+            EXPECT_EQ(row.width(), c.width - 28);
+            QQuickItem* picker = find("priorityPicker");
+            EXPECT_EQ(picker->width(), picker->implicitWidth());
+            QList<std::pair<const char*, QRectF>> parts;
+            for (const char* name : {"categoryButton", "priorityPicker", "pinButton", "deleteButton"}) {
+                if (find(name)->isVisible())
+                    parts.append({name, rect(name)});
+            }
+            EXPECT_EQ(parts.size(), 2 + int(editor) + int(editor && c.withPin));
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                EXPECT_TRUE(row.contains(parts[i].second)) << parts[i].first;
+                for (qsizetype j = i + 1; j < parts.size(); ++j)
+                    EXPECT_FALSE(parts[i].second.intersects(parts[j].second))
+                        << parts[i].first << " over " << parts[j].first;
+            }
+            // The long name does not fit any of these widths: it elides, the button keeps
+            // its icon and chevron and ends 8 before the picker.
+            if (editor) {
+                EXPECT_TRUE(find("categoryName")->property("truncated").toBool());
+            }
+            EXPECT_GE(rect("categoryButton").width(), 50);
+            EXPECT_EQ(rect("priorityPicker").left(), rect("categoryButton").right() + 8);
+            view->writePng(QString("form-actions-%1-%2").arg(c.name, light ? "light" : "dark"));
+        }
     }
 }
 

@@ -69,6 +69,44 @@ TEST(CategoryFilter, TapTogglesOrMovesTheFilter)
     EXPECT_EQ(toggledFilter(QString("home"), "work"), QString("work"));
 }
 
+TEST(CategoryFilter, FilterAfterCategories)
+{
+    const QList<Project> projects{category("work"), category("home")};
+    EXPECT_EQ(filterAfterCategories(QString("home"), projects), QString("home"));
+    EXPECT_EQ(filterAfterCategories(QString("gone"), projects), std::nullopt);
+    EXPECT_EQ(filterAfterCategories(QString("home"), {}), std::nullopt);
+    EXPECT_EQ(filterAfterCategories(std::nullopt, projects), std::nullopt);
+}
+
+// Deleting the filtered category (as the categories sheet does) clears the filter, so the
+// lists show every task again; deleting another category leaves the filter alone.
+TEST(CategoryFilter, DeletingTheFilteredCategoryClearsTheFilter)
+{
+    Store store(QStringLiteral(":memory:"));
+    PanelState state(std::nullopt, nowMs());
+    const Project work = store.projects().at(0);
+    const Project home = store.projects().at(3);
+    Capture c;
+    c.title = QStringLiteral("Звіт");
+    c.projectId = work.id;
+    const QString report = store.addTask(c).value();
+    CategoryFilterModel model;
+    model.setStore(&store);
+    model.setPanelState(&state);
+
+    state.setProjectFilter(work.id);
+    store.deleteProject(home.id);
+    EXPECT_EQ(state.projectFilter(), work.id);
+    EXPECT_EQ(model.activeId(), work.id);
+
+    store.deleteProject(work.id);
+    EXPECT_EQ(state.projectFilter(), std::nullopt);
+    EXPECT_EQ(model.activeId(), QString());
+    EXPECT_TRUE(model.chips().isEmpty()); // the task stays, without a category
+    EXPECT_EQ(store.tasks().at(0).id, report);
+    EXPECT_FALSE(store.tasks().at(0).projectId.has_value());
+}
+
 TEST(CategoryFilter, StripFollowsTheStoreAndTogglesTheFilter)
 {
     const Calendar cal = kyiv();

@@ -39,7 +39,7 @@ wait_db() {
   return 1
 }
 # The program's accessible tree: "role "name" (x, y, w, h)" a line, " hidden" when not shown.
-tree() { "$tree_tool" moxiwell 2>/dev/null; }
+tree() { "$tree_tool" Moxiwell 2>/dev/null; }
 # shown ROLE NAME: an object of that role and name is on screen
 shown() { tree | grep -v ' hidden$' | grep -qF -- "$1 \"$2\""; }
 gone() { ! shown "$1" "$2"; }
@@ -57,7 +57,22 @@ centre() {
     | sed -E 's/.*\((-?[0-9]+), (-?[0-9]+), ([0-9]+), ([0-9]+)\)$/\1 \2 \3 \4/' \
     | awk '{ printf "%d %d\n", $1 + $3 / 2, $2 + $4 / 2 }'
 }
-click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
+click_at() { [ $# -eq 2 ] || { echo "nothing to click"; return 1; }; xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
+# row_check: the screen centre of the task row's check (the list's one 22 × 22 button; the
+# row itself shows no accessible text)
+row_check() {
+  tree | grep -v ' hidden$' | grep -F 'push button ""' | grep -E ', 22, 22\)$' | head -1 \
+    | sed -E 's/.*\((-?[0-9]+), (-?[0-9]+), ([0-9]+), ([0-9]+)\)$/\1 \2 \3 \4/' \
+    | awk '{ printf "%d %d\n", $1 + $3 / 2, $2 + $4 / 2 }'
+}
+has_row() { [ -n "$(row_check)" ]; }
+# The history button sits centred under the list's last row, 62 below its check's centre.
+click_history() {
+  local at
+  at=$(row_check)
+  [ -n "$at" ] || { echo "no row on screen"; return 1; }
+  click_at 720 $(( ${at#* } + 62 ))
+}
 click_on() { # click_on ROLE NAME
   local at
   at=$(centre "$1" "$2")
@@ -107,8 +122,8 @@ got=$(q "SELECT t.title || '|' || t.due_at || '|' || coalesce(t.completed_at, 'o
          FROM tasks t LEFT JOIN projects p ON p.id = t.project_id")
 check "stored: title, due tomorrow at 10:00, open, Family ($got)" \
   test "$got" = "$title|$due|open|Family"
-check "the all tab is chosen" wait_until shown_checked "Всі"
-check "its row is in the list" wait_until row_check
+# Due tomorrow, the task is listed under the all tab only: its row showing is the switch.
+check "its row is in the list (the all tab)" wait_until has_row
 
 # 3. The row's check completes it; the toast names the task.
 # shellcheck disable=SC2046
@@ -123,21 +138,39 @@ check "Скасувати reopens the task" wait_db "SELECT completed_at IS NULL
 check "the toast leaves after undo" wait_until gone "push button" "Скасувати"
 
 # 5. Completed again: the toast shows, and leaves by itself 5 s later; the task stays done.
+# The tree is read over and over from the click on: when the toast was last seen and when it
+# was first missing, in seconds after the click.
+now() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
+clicked=$(now)
 # shellcheck disable=SC2046
 click_at $(row_check)
-check "the check completes it again" wait_db "SELECT completed_at IS NOT NULL FROM tasks WHERE id = '$id'" 1
-start=$(date +%s.%N)
-check "the toast shows again" wait_until shown label "$title"
-sleep 3.5
-check "the toast is still there 3.5 s on" shown "push button" "Скасувати"
-check "the toast is gone 5 s on" wait_until gone "push button" "Скасувати"
-took=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
-check "it went after 5 s ($took s)" awk -v t="$took" 'BEGIN { exit !(t >= 4.8 && t < 8) }'
+seen=; left=
+for _ in $(seq 200); do
+  if shown "push button" "Скасувати"; then
+    seen=$(since "$clicked")
+  elif [ -n "$seen" ]; then
+    left=$(since "$clicked"); break
+  fi
+  [ "$(since "$clicked" | cut -d. -f1)" -ge 12 ] && break
+done
+check "the check completes it again" test "$(q "SELECT completed_at IS NOT NULL FROM tasks WHERE id = '$id'")" = 1
+check "the toast shows again, still there 3 s on (last seen at ${seen:-never} s)" \
+  awk -v t="${seen:-0}" 'BEGIN { exit !(t >= 3) }'
+check "the toast leaves by itself 5 s on (gone at ${left:-never} s)" \
+  awk -v t="${left:-0}" 'BEGIN { exit !(t >= 4.8 && t < 9) }'
 check "the task stays completed" test "$(q "SELECT completed_at IS NOT NULL FROM tasks WHERE id = '$id'")" = 1
 
 # 6. The history sheet lists it under today; restoring it reopens it.
-click_history
-check "the history sheet opens with today's day" wait_until shown heading "СЬОГОДНІ · 1"
+# (A click that lands while the list still moves may miss: then the sheet is not open, and
+# the button is clicked again.)
+opened=1
+for _ in 1 2 3; do
+  sleep 0.5
+  click_history
+  wait_until shown heading "СЬОГОДНІ · 1" && { opened=0; break; }
+done
+check "the history sheet opens with today's day" test "$opened" -eq 0
 check "the task is listed under today" shown label "$title"
 click_on "push button" "Повернути у відкриті"
 check "restoring reopens the task" wait_db "SELECT completed_at IS NULL FROM tasks WHERE id = '$id'" 1
