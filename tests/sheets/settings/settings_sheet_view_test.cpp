@@ -160,6 +160,17 @@ protected:
         return tab ? tab->findChild<GeneralTabModel*>() : nullptr;
     }
     QQuickItem* find(const QString& name) const { return findItem(view.root(), name); }
+    // The text of the tooltip on screen, if one is (attached tooltips share one, which
+    // belongs to the engine).
+    QString shownToolTip()
+    {
+        for (QObject* o : view.engine().findChildren<QObject*>()) {
+            if (QByteArray(o->metaObject()->className()).contains("ToolTip")
+                && o->property("visible").toBool())
+                return o->property("text").toString();
+        }
+        return {};
+    }
 
     QTemporaryDir dir;
     Store store{":memory:"};
@@ -315,7 +326,12 @@ TEST_F(SettingsSheetView, NotificationSettingsOpenTheDesktopsProgramOrSayWhyNot)
         open();
         EXPECT_FALSE(find("notificationSettingsButton")->isEnabled());
         ASSERT_NE(generalModel(), nullptr);
-        EXPECT_TRUE(generalModel()->notificationSettingsTip().contains("GNOME"));
+        const QString tip = generalModel()->notificationSettingsTip();
+        EXPECT_TRUE(tip.contains("GNOME")) << tip.toStdString();
+        // The pointer over the disabled button shows the reason.
+        QTest::mouseMove(&view.window(),
+                         view.rectOf(find("notificationSettingsButton")).center().toPoint());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownToolTip() == tip; }, 3000));
         closeAndWait();
     }
     // Xfce with its settings program on the PATH (a stand-in that notes its arguments).
