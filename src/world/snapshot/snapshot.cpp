@@ -388,6 +388,9 @@ int run(const QString& folder)
         defaults.setValue(QStringLiteral("lightTheme"), shot.light);
         AppSettings::Services services;
         services.defaults = &defaults;
+        // The settings of the snapshot mode ask no notification service: its state stays
+        // unknown, as on a first start.
+        services.arguments = {QStringLiteral("--snapshot")};
         services.loginItem = Autostart(scratch.filePath(QStringLiteral("autostart")),
                                        QStringLiteral("moxiwell.desktop"),
                                        QCoreApplication::applicationFilePath());
