@@ -26,6 +26,7 @@ Row {
                 anchors.centerIn: parent
                 visible: swatch.modelData === root.model.color
                 text: Icons.glyph("checkmark")
+                textFormat: Text.PlainText
                 font.family: AppPalette.iconFamily
                 font.pixelSize: 14
                 font.weight: Font.Black

@@ -40,6 +40,7 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: root.model.finishing ? "Готово!" : "Виконано"
+            textFormat: Text.PlainText
             font.family: AppPalette.fontFamily
             font.pixelSize: 12
             font.weight: Font.DemiBold
