@@ -72,6 +72,14 @@ std::vector<bool> longestIncreasing(const std::vector<qsizetype>& seq)
     return in;
 }
 
+// Two rows with the same key show the same thing.
+bool sameContent(const Item& a, const Item& b)
+{
+    return a.kind == b.kind && a.section == b.section && a.count == b.count
+        && a.place == b.place && a.text == b.text && a.symbol == b.symbol
+        && a.groupId == b.groupId && a.blockId == b.blockId;
+}
+
 // The ids of a section's rows, in display order.
 QStringList idsOf(const QList<Item>& items, int section)
 {
@@ -354,8 +362,9 @@ void TaskListModel::apply(QList<Item> next)
         changed = true;
     };
     for (qsizetype i = 0; i < newSize; ++i) {
-        // Rows inserted above were moved out of `next` and are current already.
-        if (next[i].key.isNull() || items_[i] == next[i]) {
+        // Rows inserted above were moved out of `next` and are current already. Keys are
+        // equal here (the window walk matched them), so only the content is compared.
+        if (next[i].key.isNull() || sameContent(items_[i], next[i])) {
             flush(i);
             continue;
         }
