@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -105,9 +106,32 @@ public:
                                              const QList<TaskGroup>& groups);
 
     // The rows of one tab's list: blocks(ordered(tasksFor(tab), order), groups), built
-    // without the lists in between (each task is copied once). The panel redraws with it.
+    // without the lists in between (each task is copied once).
     [[nodiscard]] QList<Block> rows(Tab tab, const IdOrder& order,
                                     const QList<TaskGroup>& groups) const;
+    // The same for several tabs' lists shown as one section under one order (the all tab's
+    // today and upcoming lists): the lists are joined in the order of `tabs`, then ordered
+    // and grouped.
+    [[nodiscard]] QList<Block> rows(std::initializer_list<Tab> tabs, const IdOrder& order,
+                                    const QList<TaskGroup>& groups) const;
+
+    // Rows without copies, for callers that read a few fields of each task (the panel's
+    // list redraws with them): the same blocks as rows(), as pointers into tasks() (or
+    // into the list given) and indexes into `groups`. Valid while those live unchanged.
+    struct RowRefs {
+        struct Row {
+            qsizetype group = -1; // index into the groups given; -1 for a task block
+            qsizetype first = 0;  // its first task in `tasks`
+            qsizetype count = 1;  // its tasks: 1, or the visible members of a group block
+        };
+        std::vector<Row> rows;
+        std::vector<const TaskItem*> tasks; // display order, a block's members together
+    };
+    [[nodiscard]] RowRefs rowRefs(std::initializer_list<Tab> tabs, const IdOrder& order,
+                                  const QList<TaskGroup>& groups) const;
+    // blocks(tasks, groups) as references into `tasks`.
+    [[nodiscard]] static RowRefs blockRefs(const QList<TaskItem>& tasks,
+                                           const QList<TaskGroup>& groups);
 
     // Completion grid and streak.
     // Completions per day over the last `weeks` weeks (Monday first, oldest week first,

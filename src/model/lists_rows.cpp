@@ -46,26 +46,27 @@ std::vector<qsizetype> orderedPositions(qsizetype n, IdAt idAt, HashAt hashAt,
     return out;
 }
 
-// The rows of a list in display order. A task id belongs to the first group that lists it;
-// a group with fewer than two tasks in this list is no block (its task stands alone, the
-// stored group is untouched); a group's block stands where its topmost member stands and
-// holds its members in list order. take(i) hands over the task at position i, once.
-template <typename IdAt, typename HashAt, typename Take>
-QList<Block> buildBlocks(qsizetype n, IdAt idAt, HashAt hashAt, Take take,
-                         const QList<TaskGroup>& groups)
+// The rows of a list in display order, as positions into it. A task id belongs to the
+// first group that lists it; a group with fewer than two tasks in this list is no block (its
+// task stands alone, the stored group is untouched); a group's block stands where its
+// topmost member stands and holds its members in list order. One walk places every task:
+// a group's members get consecutive slots, reserved when its topmost member is met.
+template <typename IdAt, typename HashAt>
+void layoutRows(qsizetype n, IdAt idAt, HashAt hashAt,
+                const QList<TaskGroup>& groups, std::vector<Lists::RowRefs::Row>& rows,
+                std::vector<qsizetype>& positions)
 {
     qsizetype listed = 0;
     for (const TaskGroup& g : groups)
         listed += g.taskIds.size();
-    IdIndex groupIndex(listed);
-    for (qsizetype g = 0; g < groups.size(); ++g)
-        for (const QString& id : groups[g].taskIds)
-            groupIndex.insert(id, g);
-
     // The group of each task (-1: none), looked up once, and each group's visible count.
     std::vector<qsizetype> groupAt(size_t(n), -1);
     std::vector<qsizetype> visible(size_t(groups.size()), 0);
-    if (!groupIndex.isEmpty()) {
+    if (listed > 0) {
+        IdIndex groupIndex(listed);
+        for (qsizetype g = 0; g < groups.size(); ++g)
+            for (const QString& id : groups[g].taskIds)
+                groupIndex.insert(id, g);
         for (qsizetype i = 0; i < n; ++i) {
             const qsizetype g = groupIndex.find(idAt(i), hashAt(i));
             if (g >= 0) {
@@ -75,25 +76,87 @@ QList<Block> buildBlocks(qsizetype n, IdAt idAt, HashAt hashAt, Take take,
         }
     }
 
-    std::vector<qsizetype> blockOf(size_t(groups.size()), -1);
-    QList<Block> out;
-    out.reserve(n);
+    std::vector<qsizetype> nextSlot(size_t(groups.size()), -1);
+    rows.clear();
+    rows.reserve(size_t(n));
+    positions.assign(size_t(n), 0);
+    qsizetype slot = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const qsizetype g = groupAt[size_t(i)];
         if (g < 0 || visible[size_t(g)] < 2) {
-            out.emplaceBack(Block::Kind::Task, take(i)); // a task block, built in place
+            rows.push_back({-1, slot, 1});
+            positions[size_t(slot++)] = i;
             continue;
         }
-        qsizetype& b = blockOf[size_t(g)];
-        if (b < 0) {
-            b = out.size();
-            Block& block = out.emplaceBack();
-            block.kind = Block::Kind::Group;
-            block.group = groups[g];
-            block.members.reserve(visible[size_t(g)]);
+        qsizetype& at = nextSlot[size_t(g)];
+        if (at < 0) {
+            rows.push_back({g, slot, visible[size_t(g)]});
+            at = slot;
+            slot += visible[size_t(g)];
         }
-        out[b].members.append(take(i));
+        positions[size_t(at++)] = i;
     }
+}
+
+// The blocks of a list, take(i) handing over the task at position i, once.
+template <typename IdAt, typename HashAt, typename Take>
+QList<Block> buildBlocks(qsizetype n, IdAt idAt, HashAt hashAt, Take take,
+                         const QList<TaskGroup>& groups)
+{
+    std::vector<Lists::RowRefs::Row> rows;
+    std::vector<qsizetype> positions;
+    layoutRows(n, idAt, hashAt, groups, rows, positions);
+    QList<Block> out;
+    out.reserve(qsizetype(rows.size()));
+    for (const Lists::RowRefs::Row& r : rows) {
+        if (r.group < 0) {
+            out.emplaceBack(Block::Kind::Task, take(positions[size_t(r.first)]));
+            continue;
+        }
+        Block& block = out.emplaceBack();
+        block.kind = Block::Kind::Group;
+        block.group = groups[r.group];
+        block.members.reserve(r.count);
+        for (qsizetype k = 0; k < r.count; ++k)
+            block.members.append(take(positions[size_t(r.first + k)]));
+    }
+    return out;
+}
+
+// A list's tasks as pointers, each with its id's hash (computed once for both look-ups:
+// its order position and its group).
+struct Entry {
+    const TaskItem* task;
+    quint64 hash;
+};
+
+// The entries in manual order.
+void applyOrder(std::vector<Entry>& tasks, const IdOrder& order)
+{
+    if (order.isEmpty())
+        return;
+    const auto idAt = [&](qsizetype i) -> const QString& { return tasks[size_t(i)].task->id; };
+    const auto hashAt = [&](qsizetype i) { return tasks[size_t(i)].hash; };
+    const std::vector<qsizetype> positions =
+        orderedPositions(qsizetype(tasks.size()), idAt, hashAt, order);
+    std::vector<Entry> placed;
+    placed.reserve(tasks.size());
+    for (const qsizetype i : positions)
+        placed.push_back(tasks[size_t(i)]);
+    tasks.swap(placed);
+}
+
+Lists::RowRefs refsOf(const std::vector<Entry>& tasks, const QList<TaskGroup>& groups)
+{
+    Lists::RowRefs out;
+    std::vector<qsizetype> positions;
+    layoutRows(
+        qsizetype(tasks.size()),
+        [&](qsizetype i) -> const QString& { return tasks[size_t(i)].task->id; },
+        [&](qsizetype i) { return tasks[size_t(i)].hash; }, groups, out.rows, positions);
+    out.tasks.reserve(positions.size());
+    for (const qsizetype i : positions)
+        out.tasks.push_back(tasks[size_t(i)].task);
     return out;
 }
 
@@ -173,32 +236,51 @@ QList<Block> Lists::blocks(QList<TaskItem>&& tasks, const QList<TaskGroup>& grou
 
 QList<Block> Lists::rows(Tab tab, const IdOrder& order, const QList<TaskGroup>& groups) const
 {
-    // Each task's id is hashed once for both look-ups (its order position, its group).
-    struct Entry {
-        const TaskItem* task;
-        quint64 hash;
-    };
+    return rows({tab}, order, groups);
+}
+
+QList<Block> Lists::rows(std::initializer_list<Tab> tabs, const IdOrder& order,
+                         const QList<TaskGroup>& groups) const
+{
+    const RowRefs refs = rowRefs(tabs, order, groups);
+    QList<Block> out;
+    out.reserve(qsizetype(refs.rows.size()));
+    for (const RowRefs::Row& r : refs.rows) {
+        if (r.group < 0) {
+            out.emplaceBack(Block::Kind::Task, *refs.tasks[size_t(r.first)]);
+            continue;
+        }
+        Block& block = out.emplaceBack();
+        block.kind = Block::Kind::Group;
+        block.group = groups[r.group];
+        block.members.reserve(r.count);
+        for (qsizetype k = 0; k < r.count; ++k)
+            block.members.append(*refs.tasks[size_t(r.first + k)]);
+    }
+    return out;
+}
+
+Lists::RowRefs Lists::rowRefs(std::initializer_list<Tab> tabs, const IdOrder& order,
+                              const QList<TaskGroup>& groups) const
+{
     std::vector<Entry> tasks;
-    {
+    for (const Tab tab : tabs) {
         const std::vector<const TaskItem*> listed = section(tab);
-        tasks.reserve(listed.size());
+        tasks.reserve(tasks.size() + listed.size());
         for (const TaskItem* t : listed)
             tasks.push_back({t, IdIndex::hash(t->id)});
     }
-    const auto idAt = [&](qsizetype i) -> const QString& { return tasks[size_t(i)].task->id; };
-    const auto hashAt = [&](qsizetype i) { return tasks[size_t(i)].hash; };
-    if (!order.isEmpty()) {
-        const std::vector<qsizetype> positions =
-            orderedPositions(qsizetype(tasks.size()), idAt, hashAt, order);
-        std::vector<Entry> placed;
-        placed.reserve(tasks.size());
-        for (const qsizetype i : positions)
-            placed.push_back(tasks[size_t(i)]);
-        tasks.swap(placed);
-    }
-    return buildBlocks(
-        qsizetype(tasks.size()), idAt, hashAt,
-        [&](qsizetype i) { return *tasks[size_t(i)].task; }, groups);
+    applyOrder(tasks, order);
+    return refsOf(tasks, groups);
+}
+
+Lists::RowRefs Lists::blockRefs(const QList<TaskItem>& tasks, const QList<TaskGroup>& groups)
+{
+    std::vector<Entry> entries;
+    entries.reserve(size_t(tasks.size()));
+    for (const TaskItem& t : tasks)
+        entries.push_back({&t, IdIndex::hash(t.id)});
+    return refsOf(entries, groups);
 }
 
 } // namespace moxiwell

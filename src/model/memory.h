@@ -8,10 +8,15 @@ namespace moxiwell {
 // statement journal. With glibc's defaults each free hands the memory straight back to the
 // system, which costs more than the write itself on a busy machine. Keeping up to a few
 // megabytes of freed memory in the process avoids that; the program calls this once at start.
+// Setting these turns off glibc's own adjustment of the size from which a block is mapped
+// on its own, so that size is set too: the arrays a list redraw builds and frees (up to a
+// couple of megabytes for 10,000 tasks) then come from the heap again, instead of being
+// mapped, faulted in page by page and unmapped on every redraw.
 inline void keepFreedMemoryForReuse()
 {
     mallopt(M_TOP_PAD, 1 << 20);
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
 }
 
 } // namespace moxiwell

@@ -33,6 +33,32 @@ QString render(const QList<Block>& blocks)
     return out.join(' ');
 }
 
+// The blocks that row references stand for, copied out.
+QList<Block> blocksOf(const Lists::RowRefs& refs, const QList<TaskGroup>& groups)
+{
+    QList<Block> out;
+    for (const Lists::RowRefs::Row& r : refs.rows) {
+        QList<TaskItem> tasks;
+        for (qsizetype k = 0; k < r.count; ++k)
+            tasks.append(*refs.tasks[size_t(r.first + k)]);
+        out.append(r.group < 0 ? Block::ofTask(tasks.first())
+                               : Block::ofGroup(groups[r.group], tasks));
+    }
+    return out;
+}
+
+void expectSameBlocks(const QList<Block>& got, const QList<Block>& expected)
+{
+    EXPECT_EQ(render(got), render(expected));
+    ASSERT_EQ(got.size(), expected.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].kind, expected[i].kind);
+        EXPECT_EQ(got[i].task, expected[i].task);
+        EXPECT_EQ(got[i].members, expected[i].members);
+        EXPECT_EQ(got[i].group, expected[i].group);
+    }
+}
+
 } // namespace
 
 TEST(ListOrder, OrderedPutsUnplacedTasksFirstThenFollowsTheOrder)
@@ -232,7 +258,20 @@ TEST(ListRows, RowsEqualBlocksOfTheOrderedTabList)
                     EXPECT_EQ(got[i].members, expected[i].members);
                     EXPECT_EQ(got[i].group, expected[i].group);
                 }
+                expectSameBlocks(blocksOf(lists.rowRefs({tab}, order, groups), groups), expected);
             }
+            // The all tab's one section of today's and upcoming tasks under one order, as
+            // blocks and as references; and the references of a list given as it is.
+            SCOPED_TRACE(testing::Message() << "round " << round << " today and upcoming");
+            QList<TaskItem> dated = lists.tasksFor(Tab::Today);
+            dated.append(lists.tasksFor(Tab::Upcoming));
+            const QList<Block> expected = Lists::blocks(Lists::ordered(dated, order), groups);
+            expectSameBlocks(lists.rows({Tab::Today, Tab::Upcoming}, order, groups), expected);
+            expectSameBlocks(
+                blocksOf(lists.rowRefs({Tab::Today, Tab::Upcoming}, order, groups), groups),
+                expected);
+            expectSameBlocks(blocksOf(Lists::blockRefs(tasks, groups), groups),
+                             Lists::blocks(tasks, groups));
         }
     }
 }

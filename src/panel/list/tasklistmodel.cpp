@@ -1,5 +1,7 @@
 #include "tasklistmodel.h"
 
+#include "model/id_index.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -19,12 +21,12 @@ const QString& rowKey(const QString& id)
     return id;
 }
 
-Item rowItem(const TaskItem& task, int section, Place place = Place::Alone,
+Item rowItem(const QString& id, int section, Place place = Place::Alone,
              const QString& groupId = {}, const QString& blockId = {})
 {
     Item it;
     it.kind = Kind::Row;
-    it.key = task.id;
+    it.key = id;
     it.section = section;
     it.place = place;
     it.groupId = groupId;
@@ -68,6 +70,24 @@ std::vector<bool> longestIncreasing(const std::vector<qsizetype>& seq)
     for (qsizetype i = tails.empty() ? -1 : tails.back(); i >= 0; i = prev[static_cast<size_t>(i)])
         in[static_cast<size_t>(i)] = true;
     return in;
+}
+
+// Two rows with the same key show the same thing.
+bool sameContent(const Item& a, const Item& b)
+{
+    return a.kind == b.kind && a.section == b.section && a.count == b.count
+        && a.place == b.place && a.text == b.text && a.symbol == b.symbol
+        && a.groupId == b.groupId && a.blockId == b.blockId;
+}
+
+// The ids of a section's rows, in display order.
+QStringList idsOf(const QList<Item>& items, int section)
+{
+    QStringList out;
+    for (const Item& it : items)
+        if (it.kind == Kind::Row && it.section == section)
+            out.append(it.key);
+    return out;
 }
 
 } // namespace
@@ -167,9 +187,9 @@ QStringList TaskListModel::sectionIds(const QString& key) const
 {
     if (key.isEmpty())
         return {};
-    for (const Section& s : sections_)
-        if (s.key == key)
-            return s.ids;
+    for (qsizetype s = 0; s < sections_.size(); ++s)
+        if (sections_[s].key == key)
+            return idsOf(items_, static_cast<int>(s));
     return {};
 }
 
@@ -210,9 +230,9 @@ QStringList TaskListModel::allSectionIds() const
 {
     if (!store_)
         return {};
-    QList<Section> sections;
-    (void)build(currentLists(), Tab::All, store_->orders(), store_->groups(), &sections);
-    return sections.isEmpty() ? QStringList() : sections.first().ids;
+    const QList<Item> items = build(currentLists(), Tab::All, store_->orders(), store_->groups());
+    // The "all" section comes first.
+    return idsOf(items, 0);
 }
 
 QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
@@ -224,47 +244,35 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
     // Rows, group headers, three headers, the empty state and the history button.
     out.reserve(lists.tasks().size() + groups.size() * 2 + 5);
     QList<Section> sections;
-    const auto addBlocks = [&](const QList<Block>& blocks, const QString& key) {
+    // A section's rows, read through pointers into the lists' tasks: no task is copied.
+    const auto addRows = [&](const Lists::RowRefs& refs, const QString& key) {
         const int index = static_cast<int>(sections.size());
-        Section section{key, {}};
-        section.ids.reserve(blocks.size());
-        for (const Block& b : blocks) {
-            if (b.kind == Block::Kind::Task) {
-                section.ids.append(b.task.id);
-                out.append(rowItem(b.task, index));
+        for (const Lists::RowRefs::Row& r : refs.rows) {
+            const QString& firstId = refs.tasks[size_t(r.first)]->id;
+            if (r.group < 0) {
+                out.append(rowItem(firstId, index));
                 continue;
             }
-            const QString blockId = b.id();
-            Item head = textItem(Kind::GroupHeader, blockId, b.group.name);
+            const TaskGroup& group = groups[r.group];
+            // The block's identity, as Block::id() gives it.
+            const QString blockId = QStringLiteral("g:") + group.id + QLatin1Char(':') + firstId;
+            Item head = textItem(Kind::GroupHeader, blockId, group.name);
             head.section = index;
-            head.groupId = b.group.id;
+            head.groupId = group.id;
             head.blockId = blockId;
-            head.count = static_cast<int>(b.members.size());
+            head.count = static_cast<int>(r.count);
             out.append(std::move(head));
-            for (qsizetype m = 0; m < b.members.size(); ++m) {
-                section.ids.append(b.members[m].id);
-                out.append(rowItem(b.members[m], index,
-                                   m + 1 == b.members.size() ? Place::LastMember : Place::Member,
-                                   b.group.id, blockId));
+            for (qsizetype m = 0; m < r.count; ++m) {
+                const QString& id = refs.tasks[size_t(r.first + m)]->id;
+                out.append(rowItem(id, index, m + 1 == r.count ? Place::LastMember : Place::Member,
+                                   group.id, blockId));
             }
         }
-        sections.append(std::move(section));
+        sections.append(Section{key});
     };
-    // A section: its tasks in the saved order of its key (none for the done part), grouped.
-    const auto addSection = [&](QList<TaskItem> tasks, const QString& key) {
-        if (!key.isEmpty())
-            tasks = Lists::ordered(std::move(tasks), orders.value(key));
-        addBlocks(Lists::blocks(std::move(tasks), groups), key);
-    };
-    // The rows of one tab's list, built by the list rules in one pass, and their tasks.
-    const auto rowsOf = [&](Tab list, const QString& key) {
-        return lists.rows(list, orders.value(key), groups);
-    };
-    const auto taskCount = [](const QList<Block>& blocks) {
-        qsizetype n = 0;
-        for (const Block& b : blocks)
-            n += b.kind == Block::Kind::Task ? 1 : b.members.size();
-        return n;
+    // The rows of tabs' lists joined into one section under the saved order of `key`.
+    const auto rowsOf = [&](std::initializer_list<Tab> tabs, const QString& key) {
+        return lists.rowRefs(tabs, orders.value(key), groups);
     };
 
     if (tab == Tab::Calendar) {
@@ -273,20 +281,21 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
         return out;
     }
     if (tab == Tab::Today) {
-        addBlocks(rowsOf(Tab::Today, QStringLiteral("today")), QStringLiteral("today"));
-        if (sections.last().ids.isEmpty())
+        const Lists::RowRefs today = rowsOf({Tab::Today}, QStringLiteral("today"));
+        addRows(today, QStringLiteral("today"));
+        if (today.tasks.empty())
             out.append(textItem(Kind::Empty, QStringLiteral("e:today"),
                                 QStringLiteral("На сьогодні все чисто"), QStringLiteral("sun.max")));
     } else {
-        QList<TaskItem> dated = lists.tasksFor(Tab::Today);
-        dated.append(lists.tasksFor(Tab::Upcoming));
-        const bool noDated = dated.isEmpty();
-        addSection(std::move(dated), QStringLiteral("all"));
-        const QList<Block> ideas = rowsOf(Tab::Ideas, QStringLiteral("ideas"));
-        if (!ideas.isEmpty()) {
+        const Lists::RowRefs dated = rowsOf({Tab::Today, Tab::Upcoming}, QStringLiteral("all"));
+        const bool noDated = dated.tasks.empty();
+        addRows(dated, QStringLiteral("all"));
+        const Lists::RowRefs ideas = rowsOf({Tab::Ideas}, QStringLiteral("ideas"));
+        if (!ideas.tasks.empty()) {
             out.append(textItem(Kind::Header, QStringLiteral("s:ideas"),
-                                headerTitle(QStringLiteral("Без дати · "), taskCount(ideas))));
-            addBlocks(ideas, QStringLiteral("ideas"));
+                                headerTitle(QStringLiteral("Без дати · "),
+                                            qsizetype(ideas.tasks.size()))));
+            addRows(ideas, QStringLiteral("ideas"));
         } else if (noDated) {
             out.append(textItem(Kind::Empty, QStringLiteral("e:all"),
                                 QStringLiteral("Задач немає. Напиши першу вгорі"),
@@ -294,11 +303,11 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
         }
     }
 
-    QList<TaskItem> done = lists.doneFor(tab);
+    const QList<TaskItem> done = lists.doneFor(tab);
     if (!done.isEmpty()) {
         out.append(textItem(Kind::Header, QStringLiteral("s:done"),
                             headerTitle(QStringLiteral("Виконано сьогодні · "), done.size())));
-        addSection(std::move(done), QString());
+        addRows(Lists::blockRefs(done, groups), QString());
     }
     out.append(textItem(Kind::History, QStringLiteral("x:history"),
                         QStringLiteral("Історія виконаних"),
@@ -353,8 +362,9 @@ void TaskListModel::apply(QList<Item> next)
         changed = true;
     };
     for (qsizetype i = 0; i < newSize; ++i) {
-        // Rows inserted above were moved out of `next` and are current already.
-        if (next[i].key.isNull() || items_[i] == next[i]) {
+        // Rows inserted above were moved out of `next` and are current already. Keys are
+        // equal here (the window walk matched them), so only the content is compared.
+        if (next[i].key.isNull() || sameContent(items_[i], next[i])) {
             flush(i);
             continue;
         }
@@ -404,21 +414,37 @@ bool TaskListModel::moveOne(qsizetype from, const QList<Item>& next, qsizetype n
 void TaskListModel::applyWindow(qsizetype from, QList<Item>& next, qsizetype nextEnd)
 {
     const qsizetype suffix = next.size() - nextEnd;
+    const qsizetype oldEnd = items_.size() - suffix;
+    // Only new rows (the first build, rows added in one place) or only gone ones.
+    if (oldEnd == from) {
+        beginInsertRows({}, static_cast<int>(from), static_cast<int>(nextEnd - 1));
+        items_.insert(from, nextEnd - from, Item{});
+        std::move(next.begin() + from, next.begin() + nextEnd, items_.begin() + from);
+        endInsertRows();
+        return;
+    }
+    if (nextEnd == from) {
+        beginRemoveRows({}, static_cast<int>(from), static_cast<int>(oldEnd - 1));
+        items_.remove(from, oldEnd - from);
+        endRemoveRows();
+        return;
+    }
     if (moveOne(from, next, nextEnd))
         return;
-    QSet<QString> nextKeys;
-    nextKeys.reserve(nextEnd - from);
+    // The new window's keys → their position in `next` (whose window stays in place until
+    // the insertions).
+    IdIndex nextIndex(nextEnd - from);
     for (qsizetype i = from; i < nextEnd; ++i)
-        nextKeys.insert(next[i].key);
+        nextIndex.insert(next[i].key, i);
 
     // 1. Removals, in runs, from the back.
-    for (qsizetype i = items_.size() - suffix - 1; i >= from;) {
-        if (nextKeys.contains(items_[i].key)) {
+    for (qsizetype i = oldEnd - 1; i >= from;) {
+        if (nextIndex.find(items_[i].key) >= 0) {
             --i;
             continue;
         }
         qsizetype first = i;
-        while (first - 1 >= from && !nextKeys.contains(items_[first - 1].key))
+        while (first - 1 >= from && nextIndex.find(items_[first - 1].key) < 0)
             --first;
         beginRemoveRows({}, static_cast<int>(first), static_cast<int>(i));
         items_.remove(first, i - first + 1);
@@ -426,30 +452,30 @@ void TaskListModel::applyWindow(qsizetype from, QList<Item>& next, qsizetype nex
         i = first - 1;
     }
 
-    // 2. Moves. `kept` is the target order of the rows that stay; the rows on one longest
-    //    run of increasing old positions keep their place, every other row moves once, to
-    //    just after the row that precedes it in the target order.
+    // 2. Moves. `kept` is the target order of the rows that stay (as positions in `next`);
+    //    the rows on one longest run of increasing old positions keep their place, every
+    //    other row moves once, to just after the row that precedes it in the target order.
     qsizetype curEnd = items_.size() - suffix;
-    QHash<QString, qsizetype> oldPos;
-    oldPos.reserve(curEnd - from);
+    std::vector<qsizetype> oldPos(size_t(nextEnd - from), -1); // by position in `next`
     for (qsizetype i = from; i < curEnd; ++i)
-        oldPos.insert(items_[i].key, i);
-    QStringList kept;
+        oldPos[size_t(nextIndex.find(items_[i].key) - from)] = i;
+    std::vector<qsizetype> kept;
     std::vector<qsizetype> positions;
     for (qsizetype i = from; i < nextEnd; ++i)
-        if (const auto it = oldPos.constFind(next[i].key); it != oldPos.cend()) {
-            kept.append(next[i].key);
-            positions.push_back(*it);
+        if (const qsizetype at = oldPos[size_t(i - from)]; at >= 0) {
+            kept.push_back(i);
+            positions.push_back(at);
         }
     const std::vector<bool> stays = longestIncreasing(positions);
-    const auto find = [&](const QString& key) {
+    const auto find = [&](qsizetype nextAt) {
+        const QString& key = next[nextAt].key;
         for (qsizetype i = from; i < curEnd; ++i)
             if (items_[i].key == key)
                 return i;
         return qsizetype(-1);
     };
-    for (qsizetype k = 0; k < kept.size(); ++k) {
-        if (stays[static_cast<size_t>(k)])
+    for (size_t k = 0; k < kept.size(); ++k) {
+        if (stays[k])
             continue;
         const qsizetype at = find(kept[k]);
         const qsizetype dest = k == 0 ? from : find(kept[k - 1]) + 1;
@@ -467,7 +493,7 @@ void TaskListModel::applyWindow(qsizetype from, QList<Item>& next, qsizetype nex
             continue;
         }
         qsizetype last = i;
-        while (last + 1 < nextEnd && !oldPos.contains(next[last + 1].key))
+        while (last + 1 < nextEnd && oldPos[size_t(last + 1 - from)] < 0)
             ++last;
         beginInsertRows({}, static_cast<int>(i), static_cast<int>(last));
         items_.insert(i, last - i + 1, Item{});

@@ -64,11 +64,10 @@ public:
 
         friend bool operator==(const Item&, const Item&) = default;
     };
-    // The ids a section shows, in display order (group members at their block), and the key
-    // its manual order is saved under ("" for the done-today section).
+    // A section of the list: the key its manual order is saved under ("" for the done-today
+    // section). Its ids are those of its rows, read from the rows when asked for.
     struct Section {
         QString key{};
-        QStringList ids{};
         friend bool operator==(const Section&, const Section&) = default;
     };
 
