@@ -28,11 +28,15 @@ e2e_finish() {
   exit 1
 }
 
-# wait_until COMMAND...: until the command succeeds (10 s at most).
+# wait_until COMMAND...: until the command succeeds (10 s at most), tried every $poll
+# seconds (a script whose checks are slow to run sets a longer one).
+poll=0.1
 wait_until() {
-  for _ in $(seq 100); do
+  local tries
+  tries=$(awk -v p="$poll" 'BEGIN { print int(10 / p) }')
+  for _ in $(seq "$tries"); do
     "$@" > /dev/null 2>&1 && return 0
-    sleep 0.1
+    sleep "$poll"
   done
   return 1
 }

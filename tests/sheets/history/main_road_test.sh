@@ -13,6 +13,7 @@ keys=$2
 tree_tool=$3
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../support/e2e.sh"
+poll=0.2 # the accessible tree is read over the bus: not more often than this
 # The program's accessible tree: "role "name" (x, y, w, h)" a line, " hidden" when not shown.
 tree() { "$tree_tool" Moxiwell 2>/dev/null; }
 # shown ROLE NAME: an object of that role and name is on screen
