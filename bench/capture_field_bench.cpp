@@ -1,9 +1,9 @@
 // One keystroke in the capture field: from the line's change to the chips' new values as the
 // view reads them, with 200 categories and 10,000 tasks in the store. Target: under 2 ms of
 // the main thread (a frame at 60 Hz is 16.7 ms). Nothing on this path reads the database.
-#include "model/memory.h"
 #include "model/store.h"
 #include "panel/capture/capturemodel.h"
+#include "qt_bench_main.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -111,14 +111,5 @@ BENCHMARK(BM_CaptureFieldKeystroke)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    keepFreedMemoryForReuse();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return moxiwell::bench::runQtBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -9,9 +9,9 @@
 #include "app/entry/staging.h"
 #include "app/settings/appsettings.h"
 #include "app/window/panelstate.h"
-#include "model/memory.h"
 #include "model/store.h"
 #include "world/worldmodel.h"
+#include "qt_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -205,14 +205,5 @@ BENCHMARK(PanelFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    keepFreedMemoryForReuse();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return moxiwell::bench::runQtBenchmarks<QApplication>(argc, argv);
 }

@@ -4,9 +4,9 @@
 // tasks within 1.5 times the first frame with a dozen (rows are built only where they show).
 #include "app/entry/staging.h"
 #include "app/window/panelstate.h"
-#include "model/memory.h"
 #include "model/store.h"
 #include "panel/list/tasklistmodel.h"
+#include "qt_bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -214,14 +214,5 @@ BENCHMARK(BM_FirstFrame)->Arg(12)->Arg(10'000)->UseManualTime()->Unit(benchmark:
 
 int main(int argc, char** argv)
 {
-    keepFreedMemoryForReuse();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return moxiwell::bench::runQtBenchmarks<QGuiApplication>(argc, argv);
 }

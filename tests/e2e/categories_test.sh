@@ -11,42 +11,18 @@
 set -uo pipefail
 bin=$1
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-pass() { echo "ok: $1"; }
-fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
-db=$work/orbel.db
-q() { sqlite3 -readonly "$db" "$1" 2>/dev/null; }
-# until QUERY gives VALUE (5 s at most)
-wait_db() {
-  for _ in $(seq 50); do
-    [ "$(q "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh"
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
 type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
 # turns the wheel over the sheet's list until it stops at its end
 list_end() { xdotool mousemove 720 350; for _ in $(seq 25); do xdotool click 5; done; sleep 0.4; }
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+e2e_profile
 
 xdotool mousemove 720 500
 MOXIWELL_DB_PATH=$db "$bin" > "$work/out" 2> "$work/log" &
 pid=$!
-for _ in $(seq 100); do grep -qF "show (was open: false)" "$work/log" && break; sleep 0.1; done
-grep -qF "show (was open: false)" "$work/log" || { echo "the panel did not open"; cat "$work/log"; exit 1; }
+wait_for "$work/log" "show (was open: false)" || { echo "the panel did not open"; cat "$work/log"; exit 1; }
 sleep 1.5 # the card and the column settle
 
 # Open the sheet with the side button and add a category.
@@ -91,6 +67,4 @@ if wait_db "SELECT count(*) FROM projects WHERE id = '$id'" 0; then pass "catego
 [ "$(q "SELECT coalesce(project_id, 'none') FROM tasks WHERE title = 'water'")" = "none" ] \
   && pass "its task stays, without a category" || fail "its task stays, without a category"
 
-if [ "$failures" -eq 0 ]; then echo "categories end to end: all passed"; exit 0; fi
-echo "--- program log"; cat "$work/log"
-exit 1
+e2e_finish "categories"

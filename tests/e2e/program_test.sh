@@ -6,34 +6,8 @@ set -uo pipefail
 bin=$1
 watcher=$2
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-pass() { echo "ok: $1"; }
-fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
-# wait_for FILE TEXT [COUNT]: until FILE holds TEXT at least COUNT times (10 s at most).
-wait_for() {
-  local count=${3:-1}
-  for _ in $(seq 100); do
-    [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" -ge "$count" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh"
+e2e_profile
 
 "$watcher" > "$work/watcher.log" 2>&1 &
 pids+=($!)
@@ -204,6 +178,4 @@ for sig in INT HUP; do
 done
 set +m
 
-if [ "$failures" -eq 0 ]; then echo "program end to end: all passed"; exit 0; fi
-echo "--- first instance log"; cat "$work/first.log"
-exit 1
+e2e_finish "program" "$work/first.log" "first instance log"

@@ -1,9 +1,7 @@
 #include "support/fake_notifications.h"
 
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QMetaObject>
 
 namespace moxiwell::test {
 
@@ -46,37 +44,11 @@ private:
 };
 
 FakeNotificationServer::FakeNotificationServer()
+    : service_(kConnection, kPath, kInterface, new FakeNotificationAdaptor(*this))
 {
-    thread_.start();
-    object_ = new FakeNotificationAdaptor(*this);
-    object_->moveToThread(&thread_);
-    QMetaObject::invokeMethod(
-        object_,
-        [this] {
-            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                               kConnection);
-            registered_ = bus.isConnected()
-                && bus.registerObject(kPath, object_, QDBusConnection::ExportAllSlots)
-                && bus.registerService(kInterface);
-        },
-        Qt::BlockingQueuedConnection);
 }
 
-FakeNotificationServer::~FakeNotificationServer()
-{
-    QMetaObject::invokeMethod(
-        object_,
-        [this] {
-            QDBusConnection bus(kConnection);
-            bus.unregisterService(kInterface);
-            bus.unregisterObject(kPath);
-            object_->deleteLater(); // destroyed when the thread finishes
-            QDBusConnection::disconnectFromBus(kConnection);
-        },
-        Qt::BlockingQueuedConnection);
-    thread_.quit();
-    thread_.wait();
-}
+FakeNotificationServer::~FakeNotificationServer() = default;
 
 uint FakeNotificationServer::recordCall(NotifyCall call)
 {
@@ -94,15 +66,12 @@ QList<NotifyCall> FakeNotificationServer::calls() const
 
 void FakeNotificationServer::invokeAction(uint id, const QString& action)
 {
-    QMetaObject::invokeMethod(
-        object_,
-        [id, action] {
-            QDBusMessage signal =
-                QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));
-            signal << id << action;
-            QDBusConnection(kConnection).send(signal);
-        },
-        Qt::BlockingQueuedConnection);
+    service_.onThread([id, action](QDBusConnection& bus) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("ActionInvoked"));
+        signal << id << action;
+        bus.send(signal);
+    });
 }
 
 } // namespace moxiwell::test

@@ -2,13 +2,13 @@
 
 #include <QList>
 #include <QString>
-#include <QThread>
 #include <QVariantMap>
 
 #include <functional>
 #include <mutex>
 
 #include "platform/notifications.h"
+#include "support/fake_dbus_service.h"
 
 namespace moxiwell::test {
 
@@ -52,7 +52,7 @@ public:
     FakeNotificationServer(const FakeNotificationServer&) = delete;
     FakeNotificationServer& operator=(const FakeNotificationServer&) = delete;
 
-    [[nodiscard]] bool registered() const { return registered_; }
+    [[nodiscard]] bool registered() const { return service_.registered(); }
     [[nodiscard]] QList<NotifyCall> calls() const;
     // Emits ActionInvoked(id, action) from the server, as a click does.
     void invokeAction(uint id, const QString& action);
@@ -61,12 +61,10 @@ private:
     friend class FakeNotificationAdaptor;
     uint recordCall(NotifyCall call);
 
-    QThread thread_;
-    QObject* object_ = nullptr; // lives on thread_
-    bool registered_ = false;
     mutable std::mutex mutex_;
     QList<NotifyCall> calls_;
     uint nextId_ = 1;
+    FakeDBusService service_; // last: it stops before the calls it records go
 };
 
 } // namespace moxiwell::test

@@ -134,4 +134,16 @@ QRectF OffscreenView::rectOf(const QQuickItem* item) const
     return item->mapRectToItem(root_, QRectF(0, 0, item->width(), item->height()));
 }
 
+QQuickItem* findItem(QQuickItem* from, const QString& name)
+{
+    if (!from)
+        return nullptr;
+    if (from->objectName() == name)
+        return from;
+    for (QQuickItem* child : from->childItems())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
 } // namespace moxiwell::test

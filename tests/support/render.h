@@ -56,6 +56,10 @@ private:
     QQuickItem* root_ = nullptr;
 };
 
+// The first item with that objectName at or under `from` (depth first, through the visual
+// item tree, so a Repeater's rows count), or null.
+QQuickItem* findItem(QQuickItem* from, const QString& name);
+
 // The folder that view tests write their PNGs into (created on demand).
 QString shotsDir();
 

@@ -1,5 +1,6 @@
 #include "panel/capture/capturemodel.h"
 
+#include "app/controls/rebind.h"
 #include "app/dictation/dictation.h"
 #include "app/entry/staging.h"
 #include "app/theme/formatters.h"
@@ -103,11 +104,8 @@ CaptureModel::~CaptureModel() = default;
 
 void CaptureModel::setStore(Store* store)
 {
-    if (store_ == store)
+    if (!rebind(store_, store, this))
         return;
-    if (store_)
-        disconnect(store_, nullptr, this, nullptr);
-    store_ = store;
     formDraft_.setStore(store);
     // A renamed or recoloured category changes the chips of the same line.
     if (store_)
@@ -374,11 +372,8 @@ void CaptureModel::toggleDictation()
 
 void MicButtonLook::setDictation(Dictation* dictation)
 {
-    if (dictation_ == dictation)
+    if (!rebind(dictation_, dictation, this))
         return;
-    if (dictation_)
-        disconnect(dictation_, nullptr, this, nullptr);
-    dictation_ = dictation;
     if (dictation_) {
         connect(dictation_, &Dictation::listeningChanged, this, &MicButtonLook::changed);
         connect(dictation_, &Dictation::blockedChanged, this, &MicButtonLook::changed);

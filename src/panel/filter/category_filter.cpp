@@ -1,5 +1,6 @@
 #include "panel/filter/category_filter.h"
 
+#include "app/controls/rebind.h"
 #include "app/theme/palette.h"
 #include "app/window/panelstate.h"
 #include "model/store.h"
@@ -46,11 +47,8 @@ std::optional<QString> filterAfterCategories(const std::optional<QString>& filte
 
 void CategoryFilterModel::setStore(Store* store)
 {
-    if (store_ == store)
+    if (!rebind(store_, store, this))
         return;
-    if (store_)
-        disconnect(store_, nullptr, this, nullptr);
-    store_ = store;
     if (store_) {
         connect(store_, &Store::tasksChanged, this, &CategoryFilterModel::refresh);
         connect(store_, &Store::projectsChanged, this, &CategoryFilterModel::followCategories);
@@ -61,11 +59,8 @@ void CategoryFilterModel::setStore(Store* store)
 
 void CategoryFilterModel::setPanelState(PanelState* state)
 {
-    if (state_ == state)
+    if (!rebind(state_, state, this))
         return;
-    if (state_)
-        disconnect(state_, nullptr, this, nullptr);
-    state_ = state;
     if (state_)
         connect(state_, &PanelState::projectFilterChanged, this, [this] {
             emit activeIdChanged();

@@ -1,5 +1,6 @@
 #include "dragcontroller.h"
 
+#include "app/controls/rebind.h"
 #include "app/entry/staging.h"
 #include "app/window/panelstate.h"
 #include "model/lists.h"
@@ -33,11 +34,8 @@ DragController::DragController(QObject* parent) : QObject(parent) {}
 
 void DragController::setStore(Store* store)
 {
-    if (store_ == store)
+    if (!rebind(store_, store, this))
         return;
-    if (store_)
-        disconnect(store_, nullptr, this, nullptr);
-    store_ = store;
     if (store_) {
         // The lifted copy needs the task, the highlight its group, the link target an open
         // task: all of them follow the store's tasks and groups.
@@ -55,11 +53,8 @@ void DragController::setStore(Store* store)
 
 void DragController::setState(PanelState* state)
 {
-    if (state_ == state)
+    if (!rebind(state_, state, this))
         return;
-    if (state_)
-        disconnect(state_, nullptr, this, nullptr);
-    state_ = state;
     if (state_)
         connect(state_, &PanelState::dragOutsideChanged, this, [this] {
             if (!drag_)
@@ -434,11 +429,8 @@ void DragController::stageDelayed()
 
 void DragWatch::setController(DragController* controller)
 {
-    if (controller_ == controller)
+    if (!rebind(controller_, controller, this))
         return;
-    if (controller_)
-        disconnect(controller_, nullptr, this, nullptr);
-    controller_ = controller;
     if (controller_) {
         connect(controller_, &DragController::dragChanged, this, &DragWatch::update);
         connect(controller_, &DragController::linkChanged, this, &DragWatch::update);

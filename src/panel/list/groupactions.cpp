@@ -1,5 +1,6 @@
 #include "groupactions.h"
 
+#include "app/controls/rebind.h"
 #include "app/window/panelstate.h"
 
 namespace moxiwell {
@@ -57,11 +58,8 @@ void GroupActions::ungroup(const QString& groupId)
 
 void SelectionBarModel::setStore(Store* store)
 {
-    if (store_ == store)
+    if (!rebind(store_, store, this))
         return;
-    if (store_)
-        disconnect(store_, nullptr, this, nullptr);
-    store_ = store;
     if (store_) {
         connect(store_, &Store::tasksChanged, this, &SelectionBarModel::update);
         connect(store_, &Store::groupsChanged, this, &SelectionBarModel::update);
@@ -72,11 +70,8 @@ void SelectionBarModel::setStore(Store* store)
 
 void SelectionBarModel::setState(PanelState* state)
 {
-    if (state_ == state)
+    if (!rebind(state_, state, this))
         return;
-    if (state_)
-        disconnect(state_, nullptr, this, nullptr);
-    state_ = state;
     if (state_)
         connect(state_, &PanelState::selectedChanged, this, &SelectionBarModel::update);
     emit stateChanged();

@@ -1,5 +1,6 @@
 #include "tasklistmodel.h"
 
+#include "app/controls/rebind.h"
 #include "model/id_index.h"
 
 #include <QSet>
@@ -96,11 +97,8 @@ TaskListModel::TaskListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void TaskListModel::setStore(Store* store)
 {
-    if (store_ == store)
+    if (!rebind(store_, store, this))
         return;
-    if (store_)
-        disconnect(store_, nullptr, this, nullptr);
-    store_ = store;
     if (store_) {
         // A reload announces tasks, groups and orders in turn, orders last; a saved order
         // announces only orders. One rebuild per change: tasks and groups mark the list stale

@@ -1,5 +1,6 @@
 #include "panel/row/task_row_model.h"
 
+#include "app/controls/rebind.h"
 #include "app/theme/palette.h"
 #include "app/window/panelstate.h"
 #include "model/store.h"
@@ -18,11 +19,8 @@ TaskRowModel::TaskRowModel(QObject* parent) : QObject(parent)
 
 void TaskRowModel::setStore(Store* store)
 {
-    if (store_ == store)
+    if (!rebind(store_, store, this))
         return;
-    if (store_)
-        disconnect(store_, nullptr, this, nullptr);
-    store_ = store;
     if (store_) {
         connect(store_, &Store::tasksChanged, this, &TaskRowModel::refresh);
         connect(store_, &Store::projectsChanged, this, &TaskRowModel::refresh);
@@ -33,11 +31,8 @@ void TaskRowModel::setStore(Store* store)
 
 void TaskRowModel::setPanelState(PanelState* state)
 {
-    if (state_ == state)
+    if (!rebind(state_, state, this))
         return;
-    if (state_)
-        disconnect(state_, nullptr, this, nullptr);
-    state_ = state;
     if (state_) {
         connect(state_, &PanelState::expandedChanged, this, &TaskRowModel::rowChanged);
         connect(state_, &PanelState::selectedChanged, this, &TaskRowModel::rowChanged);

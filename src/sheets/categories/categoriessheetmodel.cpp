@@ -1,5 +1,6 @@
 #include "sheets/categories/categoriessheetmodel.h"
 
+#include "app/controls/rebind.h"
 #include "app/window/panelstate.h"
 #include "model/store.h"
 #include "sheets/categories/categoryrules.h"
@@ -51,11 +52,8 @@ QHash<int, QByteArray> CategoriesSheetModel::roleNames() const
 
 void CategoriesSheetModel::setStore(Store* store)
 {
-    if (store_ == store)
+    if (!rebind(store_, store, this))
         return;
-    if (store_)
-        disconnect(store_, nullptr, this, nullptr);
-    store_ = store;
     if (store_) {
         connect(store_, &Store::projectsChanged, this, &CategoriesSheetModel::reload);
         connect(store_, &Store::tasksChanged, this, &CategoriesSheetModel::reload);

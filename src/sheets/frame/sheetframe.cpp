@@ -1,5 +1,6 @@
 #include "sheets/frame/sheetframe.h"
 
+#include "app/controls/rebind.h"
 #include "app/window/panelstate.h"
 
 #include <algorithm>
@@ -54,11 +55,8 @@ void SheetCardLayout::setContent(qreal v)
 
 void SideButtonsModel::setPanelState(PanelState* state)
 {
-    if (state_ == state)
+    if (!rebind(state_, state, this))
         return;
-    if (state_)
-        disconnect(state_, nullptr, this, nullptr);
-    state_ = state;
     if (state_) {
         connect(state_, &PanelState::sheetChanged, this, &SideButtonsModel::changed);
         connect(state_, &PanelState::geometryChanged, this, &SideButtonsModel::changed);

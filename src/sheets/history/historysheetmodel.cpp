@@ -1,5 +1,6 @@
 #include "sheets/history/historysheetmodel.h"
 
+#include "app/controls/rebind.h"
 #include "app/theme/formatters.h"
 #include "app/window/panelstate.h"
 #include "model/lists.h"
@@ -73,11 +74,8 @@ QHash<int, QByteArray> HistorySheetModel::roleNames() const
 
 void HistorySheetModel::setStore(Store* store)
 {
-    if (store_ == store)
+    if (!rebind(store_, store, this))
         return;
-    if (store_)
-        disconnect(store_, nullptr, this, nullptr);
-    store_ = store;
     // The list keeps its tasks while open, but a category's name, icon and colour are
     // looked up as drawn.
     if (store_)

@@ -10,43 +10,14 @@
 set -uo pipefail
 bin=$1
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-pass() { echo "ok: $1"; }
-fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
-finish() {
-  if [ "$failures" -eq 0 ]; then echo "date dropdown end to end: all passed"; exit 0; fi
-  echo "--- program log"; cat "$work/log"
-  exit 1
-}
-# wait_until COMMAND...: until the command succeeds (10 s at most).
-wait_until() {
-  for _ in $(seq 100); do
-    "$@" > /dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/e2e.sh"
+finish() { e2e_finish "date dropdown"; }
 click() { xdotool mousemove "$1" "$2" click 1; sleep 0.5; }
 
 export TZ=Europe/Kyiv
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
-export MOXIWELL_DB_PATH=$work/orbel.db
-db=$MOXIWELL_DB_PATH
-due_of() { sqlite3 -readonly "$db" "SELECT coalesce(due_at, 'none') FROM tasks WHERE id = 'p1'" 2>/dev/null; }
+e2e_profile
+export MOXIWELL_DB_PATH=$db
+due_of() { q "SELECT coalesce(due_at, 'none') FROM tasks WHERE id = 'p1'"; }
 # The date-only due of a day (YYYY-MM-DD): the last millisecond of that local day.
 end_of_day() { echo $(( $(date -d "$(date -d "$1 + 1 day" +%F) 00:00" +%s) * 1000 - 1 )); }
 
@@ -85,16 +56,7 @@ sqlite3 "$db" "INSERT INTO tasks (id, title, effort, created_at, due_at)
 # A login launch keeps the panel closed until the hot key opens it.
 "$bin" --autostart > "$work/out" 2> "$work/log" &
 pid=$!
-# The hot key is grabbed once launching has finished: press it until the panel shows.
-opened=0
-for _ in $(seq 20); do
-  xdotool key ctrl+alt+t
-  for _ in $(seq 10); do
-    grep -qF "show (was open: false)" "$work/log" && { opened=1; break 2; }
-    sleep 0.1
-  done
-done
-[ "$opened" -eq 1 ] || { fail "Control+Alt+T opens the panel"; finish; }
+open_by_hotkey "$work/log" || { fail "Control+Alt+T opens the panel"; finish; }
 pass "Control+Alt+T opens the panel"
 sleep 1.5 # the card's opening spring
 

@@ -8,26 +8,7 @@ set -uo pipefail
 bin=$1
 keymap=$2
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-pass() { echo "ok: $1"; }
-fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
-# wait_until COMMAND...: until the command succeeds (10 s at most).
-wait_until() {
-  for _ in $(seq 100); do
-    "$@" > /dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/e2e.sh"
 # The capture line's text, through select-all and copy.
 line_text() {
   printf 'nothing copied' | xclip -selection clipboard
@@ -38,28 +19,13 @@ line_text() {
   timeout 5 xclip -o -selection clipboard 2>/dev/null
 }
 
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
+e2e_profile
 "$keymap" || { echo "could not put the Cyrillic letters on keys"; exit 1; }
 
-db=$work/orbel.db
 # A login launch keeps the panel closed until the hot key opens it.
 MOXIWELL_DB_PATH=$db "$bin" --autostart > "$work/out" 2> "$work/log" &
 pids+=($!)
-# The hot key is grabbed once launching has finished: press it until the panel shows.
-opened=0
-for _ in $(seq 20); do
-  xdotool key ctrl+alt+t
-  for _ in $(seq 10); do
-    grep -qF "show (was open: false)" "$work/log" && { opened=1; break 2; }
-    sleep 0.1
-  done
-done
-if [ "$opened" -eq 1 ]; then pass "Control+Alt+T opens the panel"; else fail "Control+Alt+T opens the panel"; fi
+check "Control+Alt+T opens the panel" open_by_hotkey "$work/log"
 sleep 0.5
 
 typed="Купити молоко завтра 9:30 #Personal !"
@@ -96,6 +62,4 @@ xdotool type "y"
 got=$(line_text)
 if [ "$got" = "xy" ]; then pass "reopening keeps the line and its focus"; else fail "reopening keeps the line and its focus (then: $got)"; fi
 
-if [ "$failures" -eq 0 ]; then echo "capture end to end: all passed"; exit 0; fi
-echo "--- program log"; cat "$work/log"
-exit 1
+e2e_finish "capture"

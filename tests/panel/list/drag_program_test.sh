@@ -6,32 +6,9 @@
 set -uo pipefail
 bin=$1
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
-export MOXIWELL_DB_PATH=$work/orbel.db
-db=$MOXIWELL_DB_PATH
-
-# wait_for FILE TEXT: until FILE holds TEXT (10 s at most).
-wait_for() {
-  for _ in $(seq 100); do
-    grep -qF -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/e2e.sh"
+e2e_profile
+export MOXIWELL_DB_PATH=$db
 
 # The panel self-check creates the database file; its report places the card.
 "$bin" --panel-check > "$work/check.out" 2> "$work/check.log"

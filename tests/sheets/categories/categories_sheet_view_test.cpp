@@ -15,6 +15,7 @@
 Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
+using moxiwell::test::findItem;
 using moxiwell::test::OffscreenView;
 
 namespace {
@@ -29,20 +30,6 @@ const QByteArray scene = R"(
         required property PanelState panel
         CategoriesSheet { anchors.fill: parent; store: parent.store; state: parent.panel }
     })";
-
-// An item by objectName through the visual tree (a Repeater's rows are the column's child
-// items, not its QObject children).
-QQuickItem* findItem(QQuickItem* from, const QString& name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem* child : from->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
 
 class CategoriesSheetView : public ::testing::Test {
 protected:

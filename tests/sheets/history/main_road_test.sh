@@ -12,45 +12,13 @@ bin=$1
 keys=$2
 tree_tool=$3
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-pass() { echo "ok: $1"; }
-fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
-check() { # check NAME COMMAND...
-  local name=$1; shift
-  if "$@"; then pass "$name"; else fail "$name"; fi
-}
-db=$work/orbel.db
-q() { sqlite3 -readonly "$db" "$1" 2>/dev/null; }
-# until QUERY gives VALUE (10 s at most)
-wait_db() {
-  for _ in $(seq 100); do
-    [ "$(q "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/e2e.sh"
+poll=0.2 # the accessible tree is read over the bus: not more often than this
 # The program's accessible tree: "role "name" (x, y, w, h)" a line, " hidden" when not shown.
 tree() { "$tree_tool" Moxiwell 2>/dev/null; }
 # shown ROLE NAME: an object of that role and name is on screen
 shown() { tree | grep -v ' hidden$' | grep -qF -- "$1 \"$2\""; }
 gone() { ! shown "$1" "$2"; }
-# until COMMAND... succeeds (10 s at most)
-wait_until() {
-  for _ in $(seq 50); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
 # centre ROLE NAME: the screen centre of the first shown object of that role and name
 centre() {
   tree | grep -v ' hidden$' | grep -F -- "$1 \"$2\"" | head -1 \
@@ -81,9 +49,8 @@ click_on() { # click_on ROLE NAME
   click_at $at
 }
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export XDG_RUNTIME_DIR=$work/run QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+e2e_profile
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 line="Зателефонувати Олені завтра о 10 #Family"
 title="Зателефонувати Олені"
@@ -98,15 +65,7 @@ MOXIWELL_DB_PATH=$db "$bin" --autostart > "$work/out" 2> "$work/log" &
 pid=$!
 
 # 1. Control+Alt+T opens the panel (the hot key is grabbed once launching has finished).
-opened=0
-for _ in $(seq 30); do
-  xdotool key ctrl+alt+t
-  for _ in $(seq 10); do
-    grep -qF "show (was open: false)" "$work/log" && { opened=1; break 2; }
-    sleep 0.1
-  done
-done
-check "Control+Alt+T opens the panel" test "$opened" -eq 1
+check "Control+Alt+T opens the panel" open_by_hotkey "$work/log" 30
 sleep 1.5 # the card and the column settle
 check "the panel's window is in the item tree" wait_until shown frame ""
 [ "$(q "SELECT count(*) FROM tasks")" = "0" ] || fail "a fresh profile has no task"
@@ -177,7 +136,5 @@ check "restoring reopens the task" wait_db "SELECT completed_at IS NULL FROM tas
 check "its row and its day leave the sheet" wait_until gone heading "СЬОГОДНІ · 1"
 check "the sheet is empty" shown label "Тут з'являтимуться виконані задачі"
 
-if [ "$failures" -eq 0 ]; then echo "main road end to end: all passed"; exit 0; fi
-echo "--- item tree"; tree
-echo "--- program log"; cat "$work/log"
-exit 1
+[ "$failures" -eq 0 ] || { echo "--- item tree"; tree; }
+e2e_finish "main road"

@@ -1,8 +1,5 @@
 #include "fake_filemanager.h"
 
-#include <QDBusConnection>
-#include <QMetaObject>
-
 namespace moxiwell::test {
 
 namespace {
@@ -31,37 +28,11 @@ private:
 };
 
 FakeFileManager::FakeFileManager()
+    : service_(kConnection, kPath, kService, new FakeFileManagerAdaptor(*this))
 {
-    thread_.start();
-    object_ = new FakeFileManagerAdaptor(*this);
-    object_->moveToThread(&thread_);
-    QMetaObject::invokeMethod(
-        object_,
-        [this] {
-            QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus,
-                                                               kConnection);
-            registered_ = bus.isConnected()
-                && bus.registerObject(kPath, object_, QDBusConnection::ExportAllSlots)
-                && bus.registerService(kService);
-        },
-        Qt::BlockingQueuedConnection);
 }
 
-FakeFileManager::~FakeFileManager()
-{
-    QMetaObject::invokeMethod(
-        object_,
-        [this] {
-            QDBusConnection bus(kConnection);
-            bus.unregisterService(kService);
-            bus.unregisterObject(kPath);
-            object_->deleteLater();
-            QDBusConnection::disconnectFromBus(kConnection);
-        },
-        Qt::BlockingQueuedConnection);
-    thread_.quit();
-    thread_.wait();
-}
+FakeFileManager::~FakeFileManager() = default;
 
 void FakeFileManager::record(ShowItemsCall call)
 {

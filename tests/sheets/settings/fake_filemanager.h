@@ -1,9 +1,10 @@
 #pragma once
 
+#include "support/fake_dbus_service.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 
 #include <mutex>
 
@@ -24,18 +25,16 @@ public:
     FakeFileManager(const FakeFileManager&) = delete;
     FakeFileManager& operator=(const FakeFileManager&) = delete;
 
-    [[nodiscard]] bool registered() const { return registered_; }
+    [[nodiscard]] bool registered() const { return service_.registered(); }
     [[nodiscard]] QList<ShowItemsCall> calls() const;
 
 private:
     friend class FakeFileManagerAdaptor;
     void record(ShowItemsCall call);
 
-    QThread thread_;
-    QObject* object_ = nullptr; // lives on thread_
-    bool registered_ = false;
     mutable std::mutex mutex_;
     QList<ShowItemsCall> calls_;
+    FakeDBusService service_; // last: it stops before the calls it records go
 };
 
 } // namespace moxiwell::test

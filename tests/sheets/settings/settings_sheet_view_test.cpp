@@ -10,6 +10,7 @@
 #include "platform/notifications.h"
 #include "sheets/settings/settingssheet.h"
 #include "support/render.h"
+#include "support/scoped_env.h"
 
 #include <QFile>
 #include <QSettings>
@@ -22,7 +23,9 @@
 Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
+using moxiwell::test::findItem;
 using moxiwell::test::OffscreenView;
+using moxiwell::test::ScopedEnv;
 
 namespace {
 
@@ -44,40 +47,6 @@ public:
             done(allowed);
     }
 };
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name)
-    {
-        had_ = qEnvironmentVariableIsSet(name);
-        old_ = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    QByteArray old_;
-};
-
-QQuickItem* findItem(QQuickItem* from, const QString& name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem* child : from->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
 
 const QByteArray scene = R"(
     import QtQuick

@@ -5,6 +5,7 @@
 #include "fake_filemanager.h"
 #include "platform/file_manager.h"
 #include "sheets/settings/settingssheet.h"
+#include "support/scoped_env.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,31 +15,9 @@
 
 using namespace moxiwell;
 using moxiwell::test::FakeFileManager;
+using moxiwell::test::ScopedEnv;
 
 namespace {
-
-// Sets an environment variable for the scope of one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value) : name_(name)
-    {
-        had_ = qEnvironmentVariableIsSet(name);
-        old_ = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    QByteArray old_;
-};
 
 bool touch(const QString& path)
 {

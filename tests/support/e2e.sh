@@ -1,0 +1,87 @@
+# Shared steps of the end-to-end scripts that drive the real program under Xvfb. A script
+# sources this file right after `set -uo pipefail`; it gets a throwaway folder `$work`
+# (removed on exit, together with the processes in `$pid` and `pids`), the pass/fail
+# counters and the waiting helpers below.
+
+work=$(mktemp -d)
+pid=
+pids=()
+e2e_cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap e2e_cleanup EXIT
+
+failures=0
+pass() { echo "ok: $1"; }
+fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
+check() { # check NAME COMMAND...
+  local name=$1; shift
+  if "$@"; then pass "$name"; else fail "$name"; fi
+}
+# e2e_finish WHAT [LOG] [LABEL]: the closing line and status; on failure LOG is shown.
+e2e_finish() {
+  if [ "$failures" -eq 0 ]; then echo "$1 end to end: all passed"; exit 0; fi
+  echo "--- ${3:-program log}"; cat "${2:-$work/log}"
+  exit 1
+}
+
+# wait_until COMMAND...: until the command succeeds (10 s at most), tried every $poll
+# seconds (a script whose checks are slow to run sets a longer one).
+poll=0.1
+wait_until() {
+  local tries
+  tries=$(awk -v p="$poll" 'BEGIN { print int(10 / p) }')
+  for _ in $(seq "$tries"); do
+    "$@" > /dev/null 2>&1 && return 0
+    sleep "$poll"
+  done
+  return 1
+}
+# wait_for FILE TEXT [COUNT]: until FILE holds TEXT at least COUNT times (10 s at most).
+wait_for() {
+  local count=${3:-1}
+  for _ in $(seq 100); do
+    [ "$(grep -cF -- "$2" "$1" 2>/dev/null)" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The database file the program is pointed at, read with sqlite3.
+db=$work/orbel.db
+q() { sqlite3 -readonly "$db" "$1" 2>/dev/null; }
+# wait_db QUERY VALUE: until QUERY gives VALUE (10 s at most).
+wait_db() {
+  for _ in $(seq 100); do
+    [ "$(q "$1")" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A fresh profile under $work and the X11 platform plugin.
+e2e_profile() {
+  export HOME=$work/home
+  export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share
+  export XDG_RUNTIME_DIR=$work/run
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  export QT_QPA_PLATFORM=xcb
+}
+
+# open_by_hotkey LOG [PRESSES]: the hot key is grabbed once launching has finished, so
+# Control+Alt+T is pressed until LOG tells that the panel shows (PRESSES times at most, 20
+# by default, 1 s apart).
+open_by_hotkey() {
+  for _ in $(seq "${2:-20}"); do
+    xdotool key ctrl+alt+t
+    for _ in $(seq 10); do
+      grep -qF "show (was open: false)" "$1" && return 0
+      sleep 0.1
+    done
+  done
+  return 1
+}
