@@ -147,7 +147,7 @@ printf 'what the user copied' | xclip -selection clipboard
 pids+=($(pgrep -n xclip))
 MOXIWELL_DB_PATH=$work/edit.db timeout 30 "$bin" --edit-check > "$work/edit.out" 2>&1
 rc=$?
-expected='edit check: ⌘A+⌘C handled true, pasteboard "Moxiwell copy check"'
+expected='edit check: Ctrl+A+Ctrl+C handled true, pasteboard "Moxiwell copy check"'
 if [ "$rc" -eq 0 ] && grep -qxF -- "$expected" "$work/edit.out"; then pass "edit check"; else fail "edit check (status $rc): $(cat "$work/edit.out")"; fi
 clip=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
 if [ "$clip" = "what the user copied" ]; then pass "clipboard untouched"; else fail "clipboard untouched (now: $clip)"; fi

@@ -107,7 +107,7 @@ bool editCheck()
     if (hadText)
         clipboard->setText(saved);
 
-    const QString line = QStringLiteral("edit check: ⌘A+⌘C handled ")
+    const QString line = QStringLiteral("edit check: Ctrl+A+Ctrl+C handled ")
         + boolText(handled)
         + QStringLiteral(", pasteboard ")
         + (hasCopy ? QLatin1Char('"') + copied + QLatin1Char('"') : QStringLiteral("nil"));

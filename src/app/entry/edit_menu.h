@@ -36,7 +36,7 @@ protected:
 // Installs the edit commands on the application once; later calls do nothing.
 EditMenu* installEditMenu();
 
-// The edit self-check: ⌘A then ⌘C (Control on this desktop) in a focused text field of an
+// The edit self-check: Control+A then Control+C in a focused text field of an
 // off-screen panel window must copy its whole text. Prints one line and restores the
 // clipboard's text. Needs a QGuiApplication.
 bool editCheck();

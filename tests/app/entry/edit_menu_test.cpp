@@ -35,7 +35,7 @@ TEST(EditMenu, SelfCheckCopiesAndRestoresClipboard)
         const bool ok = editCheck();
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_TRUE(ok);
-        EXPECT_EQ(out, "edit check: ⌘A+⌘C handled true, pasteboard \"Moxiwell copy check\"\n");
+        EXPECT_EQ(out, "edit check: Ctrl+A+Ctrl+C handled true, pasteboard \"Moxiwell copy check\"\n");
         EXPECT_EQ(clipboard->text(), before);
     }
 }
