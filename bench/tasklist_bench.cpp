@@ -124,7 +124,9 @@ void BM_ListRulesOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ListRulesOnly)->Unit(benchmark::kMillisecond);
 
-// The store changes with the model not listening; then the model re-applies it.
+// The store changes with the model not listening; then the model re-applies it. The
+// previous publish's tasks, which the model frees after the views have taken the change,
+// are freed with the store's change, outside the timing.
 void BM_ApplyCompletedTask(benchmark::State& state)
 {
     Fixture& f = big();
@@ -135,6 +137,7 @@ void BM_ApplyCompletedTask(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         done = !done;
+        QCoreApplication::sendPostedEvents();
         {
             const QSignalBlocker quiet(f.store.get());
             f.store->setDone(f.ids[5000], done);
@@ -157,6 +160,7 @@ void BM_ApplyMovedTask(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         moved = !moved;
+        QCoreApplication::sendPostedEvents();
         {
             const QSignalBlocker quiet(f.store.get());
             f.store->setOrder(QStringLiteral("all"),
@@ -167,6 +171,7 @@ void BM_ApplyMovedTask(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ApplyMovedTask)->Unit(benchmark::kMillisecond);
+
 
 // From creating the list to its first frame on screen (offscreen), in a window the size of
 // the panel's card.
@@ -180,7 +185,8 @@ double firstFrameMs(Store& store)
     QQuickWindow window;
     window.resize(700, 620);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window))
+        qFatal("the window was not exposed");
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick

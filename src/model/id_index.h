@@ -59,6 +59,16 @@ public:
 
     [[nodiscard]] bool isEmpty() const { return size_ == 0; }
 
+    // Two ids are the same: QString's own comparison goes through its general collating
+    // code, which costs more than the rest of a comparison of two short ids.
+    [[nodiscard]] static bool same(const QString& a, const QString& b)
+    {
+        return a.size() == b.size()
+            && (a.constData() == b.constData()
+                || std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar))
+                    == 0);
+    }
+
     [[nodiscard]] static quint64 hash(QStringView id)
     {
         constexpr quint64 k = 0x9E3779B97F4A7C15ull;
@@ -89,12 +99,6 @@ private:
         qsizetype value = 0;
         const QString* key = nullptr;
     };
-
-    static bool same(const QString& a, const QString& b)
-    {
-        return a.size() == b.size()
-            && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(QChar)) == 0;
-    }
 
     static quint64 seed()
     {

@@ -15,6 +15,8 @@
 
 namespace moxiwell {
 
+class IdIndex;
+
 // The completed tasks of one local day, latest completion first.
 struct DayTasks {
     qint64 day = 0; // start of the local day, ms
@@ -38,6 +40,12 @@ public:
     // projectId, when present, keeps only tasks of that category.
     Lists(QList<TaskItem> tasks, qint64 nowMs, Calendar calendar,
           std::optional<QString> projectId = std::nullopt);
+    // The same lists, sorted by reusing the sorting `previous` has done when it can: the
+    // same task array is not sorted again, and an array that differs from the previous one
+    // only in a few tasks (one store change, read back afresh) has just those placed anew.
+    // The result is the same as without `previous`.
+    Lists(QList<TaskItem> tasks, qint64 nowMs, Calendar calendar,
+          std::optional<QString> projectId, const Lists& previous);
 
     [[nodiscard]] const QList<TaskItem>& tasks() const { return tasks_; }
     [[nodiscard]] qint64 now() const { return now_; }
@@ -115,6 +123,12 @@ public:
     [[nodiscard]] QList<Block> rows(std::initializer_list<Tab> tabs, const IdOrder& order,
                                     const QList<TaskGroup>& groups) const;
 
+    // For lists built after previous lists: the task of this array that is the same task
+    // (the same id) as a task of the previous lists' array, when the sorting found it
+    // without comparing ids anew; else null. A caller that compares tasks of the two
+    // arrays by id can skip those pairs.
+    [[nodiscard]] const TaskItem* successor(const TaskItem* previousTask) const;
+
     // Rows without copies, for callers that read a few fields of each task (the panel's
     // list redraws with them): the same blocks as rows(), as pointers into tasks() (or
     // into the list given) and indexes into `groups`. Valid while those live unchanged.
@@ -132,6 +146,8 @@ public:
     // blocks(tasks, groups) as references into `tasks`.
     [[nodiscard]] static RowRefs blockRefs(const QList<TaskItem>& tasks,
                                            const QList<TaskGroup>& groups);
+    // blocks(doneFor(tab), groups) as references into tasks().
+    [[nodiscard]] RowRefs doneRefs(Tab tab, const QList<TaskGroup>& groups) const;
 
     // Completion grid and streak.
     // Completions per day over the last `weeks` weeks (Monday first, oldest week first,
@@ -149,13 +165,16 @@ private:
     [[nodiscard]] Tab tabOf(const std::optional<qint64>& due) const;
     // The open tasks of a tab in display order, as pointers into tasks_.
     [[nodiscard]] std::vector<const TaskItem*> section(Tab tab) const;
+    // The id hash (IdIndex::hash) of a task section() lists.
+    [[nodiscard]] quint64 idHash(const TaskItem* task) const;
+    // doneFor(tab) as pointers into tasks_.
+    [[nodiscard]] std::vector<const TaskItem*> doneSection(Tab tab) const;
     // The three lists of open tasks, sorted on first use (a redraw asks for each of them).
-    struct Sections {
-        std::vector<const TaskItem*> today;
-        std::vector<const TaskItem*> upcoming;
-        std::vector<const TaskItem*> ideas;
-    };
+    struct Sections;
     [[nodiscard]] const Sections& sections() const;
+    // The lists sorted anew, or from the previous lists' sorting when that is cheaper.
+    [[nodiscard]] std::shared_ptr<const Sections> sort() const;
+    [[nodiscard]] std::shared_ptr<const Sections> resort() const;
 
     QList<TaskItem> tasks_;
     qint64 now_ = 0;
@@ -165,6 +184,18 @@ private:
     qint64 startOfTomorrow_ = 0;
     // Built from tasks_ (which never changes) on first use; copies share it.
     mutable std::shared_ptr<const Sections> sections_;
+    // The lists these follow, while their sorting may still be reused.
+    mutable QList<TaskItem> previousTasks_;
+    mutable std::shared_ptr<const Sections> previousSections_;
+
+    // Id indexes of saved orders and of group lists, each kept with the list it indexes.
+    // Lists built from previous lists start with theirs, so an order or a group list that
+    // the store kept as it was is not indexed again.
+    struct IdIndexes;
+    void seedIndexes(const Lists& previous);
+    [[nodiscard]] const IdIndex& indexOfOrder(const IdOrder& order) const;
+    [[nodiscard]] const IdIndex& indexOfGroups(const QList<TaskGroup>& groups) const;
+    mutable std::shared_ptr<IdIndexes> indexes_;
 };
 
 } // namespace moxiwell

@@ -13,17 +13,23 @@ namespace moxiwell {
 
 namespace {
 
-// The input positions of a list's tasks in manual order: first every task whose id the
-// order does not name, in input order (never placed by hand: on top), then the named ones
-// by the position of their id's first occurrence. A counting sort, so it is stable: tasks
-// that share an id keep their input order.
-template <typename IdAt, typename HashAt>
-std::vector<qsizetype> orderedPositions(qsizetype n, IdAt idAt, HashAt hashAt,
-                                        const IdOrder& order)
+// Each id of an order with the position of its first occurrence.
+IdIndex orderIndexOf(const IdOrder& order)
 {
     IdIndex index(order.size());
     for (qsizetype i = 0; i < order.size(); ++i)
         index.insert(order[i], i);
+    return index;
+}
+
+// The input positions of a list's tasks in manual order: first every task whose id the
+// order does not name, in input order (never placed by hand: on top), then the named ones
+// by the position of their id's first occurrence. A counting sort, so it is stable: tasks
+// that share an id keep their input order. `index` is orderIndexOf(order).
+template <typename IdAt, typename HashAt>
+std::vector<qsizetype> orderedPositions(qsizetype n, IdAt idAt, HashAt hashAt,
+                                        const IdOrder& order, const IdIndex& index)
+{
     std::vector<qsizetype> out;
     out.reserve(size_t(n));
     std::vector<qsizetype> positionOf(size_t(n), -1);
@@ -46,27 +52,34 @@ std::vector<qsizetype> orderedPositions(qsizetype n, IdAt idAt, HashAt hashAt,
     return out;
 }
 
+// Each task id a group lists with the index of the first group that lists it.
+IdIndex groupIndexOf(const QList<TaskGroup>& groups)
+{
+    qsizetype listed = 0;
+    for (const TaskGroup& g : groups)
+        listed += g.taskIds.size();
+    IdIndex index(listed);
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        for (const QString& id : groups[g].taskIds)
+            index.insert(id, g);
+    return index;
+}
+
 // The rows of a list in display order, as positions into it. A task id belongs to the
 // first group that lists it; a group with fewer than two tasks in this list is no block (its
 // task stands alone, the stored group is untouched); a group's block stands where its
 // topmost member stands and holds its members in list order. One walk places every task:
 // a group's members get consecutive slots, reserved when its topmost member is met.
+// `groupIndex` is groupIndexOf(groups).
 template <typename IdAt, typename HashAt>
-void layoutRows(qsizetype n, IdAt idAt, HashAt hashAt,
-                const QList<TaskGroup>& groups, std::vector<Lists::RowRefs::Row>& rows,
+void layoutRows(qsizetype n, IdAt idAt, HashAt hashAt, const QList<TaskGroup>& groups,
+                const IdIndex& groupIndex, std::vector<Lists::RowRefs::Row>& rows,
                 std::vector<qsizetype>& positions)
 {
-    qsizetype listed = 0;
-    for (const TaskGroup& g : groups)
-        listed += g.taskIds.size();
     // The group of each task (-1: none), looked up once, and each group's visible count.
     std::vector<qsizetype> groupAt(size_t(n), -1);
     std::vector<qsizetype> visible(size_t(groups.size()), 0);
-    if (listed > 0) {
-        IdIndex groupIndex(listed);
-        for (qsizetype g = 0; g < groups.size(); ++g)
-            for (const QString& id : groups[g].taskIds)
-                groupIndex.insert(id, g);
+    if (!groupIndex.isEmpty()) {
         for (qsizetype i = 0; i < n; ++i) {
             const qsizetype g = groupIndex.find(idAt(i), hashAt(i));
             if (g >= 0) {
@@ -105,7 +118,7 @@ QList<Block> buildBlocks(qsizetype n, IdAt idAt, HashAt hashAt, Take take,
 {
     std::vector<Lists::RowRefs::Row> rows;
     std::vector<qsizetype> positions;
-    layoutRows(n, idAt, hashAt, groups, rows, positions);
+    layoutRows(n, idAt, hashAt, groups, groupIndexOf(groups), rows, positions);
     QList<Block> out;
     out.reserve(qsizetype(rows.size()));
     for (const Lists::RowRefs::Row& r : rows) {
@@ -130,15 +143,15 @@ struct Entry {
     quint64 hash;
 };
 
-// The entries in manual order.
-void applyOrder(std::vector<Entry>& tasks, const IdOrder& order)
+// The entries in manual order; `index` is orderIndexOf(order).
+void applyOrder(std::vector<Entry>& tasks, const IdOrder& order, const IdIndex& index)
 {
     if (order.isEmpty())
         return;
     const auto idAt = [&](qsizetype i) -> const QString& { return tasks[size_t(i)].task->id; };
     const auto hashAt = [&](qsizetype i) { return tasks[size_t(i)].hash; };
     const std::vector<qsizetype> positions =
-        orderedPositions(qsizetype(tasks.size()), idAt, hashAt, order);
+        orderedPositions(qsizetype(tasks.size()), idAt, hashAt, order, index);
     std::vector<Entry> placed;
     placed.reserve(tasks.size());
     for (const qsizetype i : positions)
@@ -146,14 +159,17 @@ void applyOrder(std::vector<Entry>& tasks, const IdOrder& order)
     tasks.swap(placed);
 }
 
-Lists::RowRefs refsOf(const std::vector<Entry>& tasks, const QList<TaskGroup>& groups)
+// `groupIndex` is groupIndexOf(groups).
+Lists::RowRefs refsOf(const std::vector<Entry>& tasks, const QList<TaskGroup>& groups,
+                      const IdIndex& groupIndex)
 {
     Lists::RowRefs out;
     std::vector<qsizetype> positions;
     layoutRows(
         qsizetype(tasks.size()),
         [&](qsizetype i) -> const QString& { return tasks[size_t(i)].task->id; },
-        [&](qsizetype i) { return tasks[size_t(i)].hash; }, groups, out.rows, positions);
+        [&](qsizetype i) { return tasks[size_t(i)].hash; }, groups, groupIndex, out.rows,
+        positions);
     out.tasks.reserve(positions.size());
     for (const qsizetype i : positions)
         out.tasks.push_back(tasks[size_t(i)].task);
@@ -161,6 +177,57 @@ Lists::RowRefs refsOf(const std::vector<Entry>& tasks, const QList<TaskGroup>& g
 }
 
 } // namespace
+
+struct Lists::IdIndexes {
+    struct Order {
+        IdOrder order;
+        IdIndex index;
+    };
+    struct Groups {
+        QList<TaskGroup> groups;
+        IdIndex index;
+    };
+    // The latest last; a list shows a few orders (today, all, ideas).
+    std::vector<std::shared_ptr<const Order>> orders;
+    std::shared_ptr<const Groups> groups;
+};
+
+void Lists::seedIndexes(const Lists& previous)
+{
+    if (previous.indexes_)
+        indexes_ = std::make_shared<IdIndexes>(*previous.indexes_);
+}
+
+// An index is kept with a copy of its list that shares the list's data: the index points
+// into that data, and a list given again shares it while the store has not changed it.
+const IdIndex& Lists::indexOfOrder(const IdOrder& order) const
+{
+    if (!indexes_)
+        indexes_ = std::make_shared<IdIndexes>();
+    auto& orders = indexes_->orders;
+    for (const auto& o : orders)
+        if (o->order.isSharedWith(order))
+            return o->index;
+    constexpr size_t kept = 4;
+    if (orders.size() >= kept)
+        orders.erase(orders.begin());
+    auto made = std::make_shared<IdIndexes::Order>(IdIndexes::Order{order, IdIndex(0)});
+    made->index = orderIndexOf(made->order);
+    orders.push_back(made);
+    return made->index;
+}
+
+const IdIndex& Lists::indexOfGroups(const QList<TaskGroup>& groups) const
+{
+    if (!indexes_)
+        indexes_ = std::make_shared<IdIndexes>();
+    if (!indexes_->groups || !indexes_->groups->groups.isSharedWith(groups)) {
+        auto made = std::make_shared<IdIndexes::Groups>(IdIndexes::Groups{groups, IdIndex(0)});
+        made->index = groupIndexOf(made->groups);
+        indexes_->groups = made;
+    }
+    return indexes_->groups->index;
+}
 
 QHash<QString, qsizetype> Lists::orderIndex(const IdOrder& order)
 {
@@ -183,7 +250,8 @@ QList<TaskItem> Lists::ordered(QList<TaskItem>&& tasks, const IdOrder& order)
         return std::move(tasks);
     const auto idAt = [&](qsizetype i) -> const QString& { return tasks[i].id; };
     const auto hashAt = [&](qsizetype i) { return IdIndex::hash(tasks[i].id); };
-    const std::vector<qsizetype> positions = orderedPositions(tasks.size(), idAt, hashAt, order);
+    const std::vector<qsizetype> positions =
+        orderedPositions(tasks.size(), idAt, hashAt, order, orderIndexOf(order));
     QList<TaskItem> out;
     out.reserve(tasks.size());
     for (const qsizetype i : positions)
@@ -268,10 +336,21 @@ Lists::RowRefs Lists::rowRefs(std::initializer_list<Tab> tabs, const IdOrder& or
         const std::vector<const TaskItem*> listed = section(tab);
         tasks.reserve(tasks.size() + listed.size());
         for (const TaskItem* t : listed)
-            tasks.push_back({t, IdIndex::hash(t->id)});
+            tasks.push_back({t, idHash(t)});
     }
-    applyOrder(tasks, order);
-    return refsOf(tasks, groups);
+    if (!order.isEmpty())
+        applyOrder(tasks, order, indexOfOrder(order));
+    return refsOf(tasks, groups, indexOfGroups(groups));
+}
+
+Lists::RowRefs Lists::doneRefs(Tab tab, const QList<TaskGroup>& groups) const
+{
+    std::vector<Entry> entries;
+    const std::vector<const TaskItem*> done = doneSection(tab);
+    entries.reserve(done.size());
+    for (const TaskItem* t : done)
+        entries.push_back({t, IdIndex::hash(t->id)});
+    return refsOf(entries, groups, indexOfGroups(groups));
 }
 
 Lists::RowRefs Lists::blockRefs(const QList<TaskItem>& tasks, const QList<TaskGroup>& groups)
@@ -280,7 +359,7 @@ Lists::RowRefs Lists::blockRefs(const QList<TaskItem>& tasks, const QList<TaskGr
     entries.reserve(size_t(tasks.size()));
     for (const TaskItem& t : tasks)
         entries.push_back({&t, IdIndex::hash(t.id)});
-    return refsOf(entries, groups);
+    return refsOf(entries, groups, groupIndexOf(groups));
 }
 
 } // namespace moxiwell

@@ -258,8 +258,10 @@ private:
     QList<Project> projects_;
     QList<TaskItem> tasks_;
     QList<TaskGroup> groups_;
+    QList<QString> groupTexts_; // each group's stored task_ids, as last read
     QList<qint64> completions_;
     Orders orders_;
+    QHash<QString, QString> orderTexts_; // each saved order's stored value, as last read
 };
 
 // Titles and names are trimmed of spaces and tabs (Unicode space separators and the tab),

@@ -222,9 +222,11 @@ void Store::renameGroup(const QString& id, const QString& name)
 
 void Store::setOrder(const QString& section, const QList<QString>& ids)
 {
+    const QString text = encodeIds(ids);
     run("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)",
-        {QStringLiteral("order:") + section, encodeIds(ids)});
+        {QStringLiteral("order:") + section, text});
     orders_.insert(section, ids);
+    orderTexts_.insert(section, text);
     emit ordersChanged();
 }
 

@@ -76,12 +76,28 @@ void Store::reload(qint64 now)
         emit tasksChanged();
     }
 
+    // Groups and saved orders whose stored text is unchanged keep the lists decoded before:
+    // decoding costs more than reading, and the lists' readers then see the same lists
+    // (shared, not equal copies), which they can tell at once.
     {
         QList<TaskGroup> groups;
+        QList<QString> texts;
+        bool same = true;
         Statement q = prepare("SELECT id, name, task_ids FROM task_groups ORDER BY created_at");
-        while (q.next())
-            groups.append({q.text(0), q.text(1), decodeIds(q.text(2))});
-        groups_ = std::move(groups);
+        while (q.next()) {
+            const qsizetype at = groups.size();
+            groups.append({q.text(0), q.text(1), {}});
+            texts.append(q.text(2));
+            same = same && at < groups_.size() && at < groupTexts_.size()
+                && groupTexts_.at(at) == texts.last() && groups_.at(at).id == groups.last().id
+                && groups_.at(at).name == groups.last().name;
+        }
+        if (!same || groups.size() != groups_.size()) {
+            for (qsizetype i = 0; i < groups.size(); ++i)
+                groups[i].taskIds = decodeIds(texts[i]);
+            groups_ = std::move(groups);
+            groupTexts_ = std::move(texts);
+        }
         emit groupsChanged();
     }
 
@@ -97,10 +113,19 @@ void Store::reload(qint64 now)
 
     {
         Orders orders;
+        QHash<QString, QString> texts;
         Statement q = prepare("SELECT key, value FROM settings WHERE key LIKE 'order:%'");
-        while (q.next())
-            orders.insert(q.text(0).mid(6), decodeIds(q.text(1)));
+        while (q.next()) {
+            const QString key = q.text(0).mid(6);
+            const QString text = q.text(1);
+            const auto before = orders_.constFind(key);
+            orders.insert(key, before != orders_.cend() && orderTexts_.value(key) == text
+                                   ? *before
+                                   : decodeIds(text));
+            texts.insert(key, text);
+        }
         orders_ = std::move(orders);
+        orderTexts_ = std::move(texts);
         emit ordersChanged();
     }
 }

@@ -275,3 +275,105 @@ TEST(ListRows, RowsEqualBlocksOfTheOrderedTabList)
         }
     }
 }
+
+// Lists built after previous lists (reusing their sorting and their id indexes) are the
+// lists built afresh, over publishes of the kinds a store makes: one task completed,
+// reopened, moved to another day or priority, moved in the array (the store reads tasks in
+// no set order), added, deleted or given another category; many changed at once; the same
+// array again; a new day; orders and groups changed or published again unchanged.
+TEST(ListRows, ListsFollowingPreviousListsEqualListsBuiltAfresh)
+{
+    QRandomGenerator rng(31);
+    const Calendar cal = kyiv();
+    const qint64 start = local(cal, 2025, 3, 15, 10);
+    qint64 now = start;
+    int made = 0;
+    const auto task = [&] {
+        TaskItem t = openTask(QStringLiteral("t%1").arg(made++));
+        t.priority = static_cast<Priority>(1 + rng.bounded(3));
+        t.createdAt = rng.bounded(4);
+        if (rng.bounded(3) != 0)
+            t.dueAt = start + (qint64(rng.bounded(8)) - 2) * 12 * 3'600'000;
+        if (rng.bounded(6) == 0)
+            t.completedAt = start - rng.bounded(3) * 3'600'000;
+        if (rng.bounded(2) == 0)
+            t.projectId = QStringLiteral("p");
+        return t;
+    };
+    QList<TaskItem> tasks;
+    for (int i = 0; i < 300; ++i)
+        tasks.append(task());
+    const auto pick = [&] { return rng.bounded(int(tasks.size())); };
+    const auto someIds = [&](int count) {
+        IdOrder out;
+        for (int i = 0; i < count; ++i)
+            out.append(tasks[pick()].id);
+        return out;
+    };
+    IdOrder order = someIds(150);
+    QList<TaskGroup> groups = {{"g1", "G1", someIds(3)}, {"g2", "G2", someIds(4)}};
+
+    const std::optional<QString> filters[] = {std::nullopt, QStringLiteral("p")};
+    for (const std::optional<QString>& filter : filters) {
+        std::optional<Lists> previous;
+        for (int step = 0; step < 200; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step << (filter ? " filtered" : ""));
+            QList<TaskItem> next = tasks;
+            switch (rng.bounded(10)) {
+            case 0:
+                next[pick()].completedAt = now;
+                break;
+            case 1:
+                next[pick()].completedAt.reset();
+                break;
+            case 2: {
+                TaskItem& t = next[pick()];
+                t.dueAt = rng.bounded(4) == 0 ? std::nullopt
+                                              : std::optional<qint64>(start + rng.bounded(100'000'000));
+                t.priority = static_cast<Priority>(1 + rng.bounded(3));
+                break;
+            }
+            case 3:
+                next.move(pick(), pick());
+                break;
+            case 4:
+                next.insert(pick(), task());
+                break;
+            case 5:
+                next.removeAt(pick());
+                break;
+            case 6:
+                next[pick()].projectId = rng.bounded(2) ? std::optional<QString>() : QStringLiteral("p");
+                break;
+            case 7:
+                for (int k = 0; k < 80; ++k)
+                    next[pick()].createdAt = rng.bounded(4);
+                break;
+            case 8:
+                next = tasks; // the same array, shared
+                order = rng.bounded(2) ? someIds(150) : order;
+                groups[0].taskIds = someIds(3);
+                break;
+            default:
+                now += rng.bounded(3) * 12 * 3'600'000;
+                break;
+            }
+            tasks = next;
+            const Lists fresh(tasks, now, cal, filter);
+            const Lists lists = previous ? Lists(tasks, now, cal, filter, *previous)
+                                         : Lists(tasks, now, cal, filter);
+            for (const Tab tab : allTabs) {
+                EXPECT_EQ(lists.tasksFor(tab), fresh.tasksFor(tab)) << int(tab);
+                EXPECT_EQ(lists.doneFor(tab), fresh.doneFor(tab)) << int(tab);
+            }
+            expectSameBlocks(
+                blocksOf(lists.rowRefs({Tab::Today, Tab::Upcoming}, order, groups), groups),
+                fresh.rows({Tab::Today, Tab::Upcoming}, order, groups));
+            expectSameBlocks(blocksOf(lists.rowRefs({Tab::Ideas}, {}, groups), groups),
+                             fresh.rows(Tab::Ideas, {}, groups));
+            expectSameBlocks(blocksOf(lists.doneRefs(Tab::All, groups), groups),
+                             Lists::blocks(fresh.doneFor(Tab::All), groups));
+            previous = lists;
+        }
+    }
+}

@@ -81,6 +81,53 @@ TEST_F(StoreTest, ReloadReadsGroupsOrdersAndSubtasksAsStored)
     EXPECT_EQ(task(id)->subtasks, expectedSubtasks);
 }
 
+// An order or a group list whose stored text did not change is published as the same list
+// (readers tell it at once); any change of the text, a name or the set of groups is read
+// afresh.
+TEST_F(StoreTest, ReloadKeepsTheListsOfUnchangedGroupsAndOrders)
+{
+    store->run("INSERT INTO task_groups (id, name, task_ids, created_at) VALUES "
+               "('g1', 'First', '[\"a\",\"b\"]', 10), ('g2', 'Second', '[\"c\",\"d\"]', 20)");
+    store->setOrder("all", {"x", "y"});
+    store->setOrder("today", {"y"});
+    store->reload(clockMs);
+    const QList<TaskGroup> groups = store->groups();
+    const QList<QString> all = store->orders().value("all");
+
+    store->reload(clockMs);
+    EXPECT_TRUE(store->groups().isSharedWith(groups));
+    EXPECT_TRUE(store->orders().value("all").isSharedWith(all));
+
+    struct Change {
+        const char* name;
+        const char* sql;
+        bool groupsRead;
+        bool allRead;
+    };
+    const Change changes[] = {
+        {"a group's ids", "UPDATE task_groups SET task_ids = '[\"b\",\"a\"]' WHERE id = 'g1'",
+         true, false},
+        {"a group's name", "UPDATE task_groups SET name = 'Renamed' WHERE id = 'g2'", true, false},
+        {"a group gone", "DELETE FROM task_groups WHERE id = 'g1'", true, false},
+        {"another order", "UPDATE settings SET value = '[\"z\"]' WHERE key = 'order:today'",
+         false, false},
+        {"the order", "UPDATE settings SET value = '[\"y\",\"x\"]' WHERE key = 'order:all'",
+         false, true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const QList<TaskGroup> before = store->groups();
+        const QList<QString> beforeAll = store->orders().value("all");
+        store->run(c.sql);
+        store->reload(clockMs);
+        EXPECT_EQ(!store->groups().isSharedWith(before), c.groupsRead);
+        EXPECT_EQ(!store->orders().value("all").isSharedWith(beforeAll), c.allRead);
+    }
+    const QList<TaskGroup> expected = {{"g2", "Renamed", {"c", "d"}}};
+    EXPECT_EQ(store->groups(), expected);
+    EXPECT_EQ(store->orders(), Store::Orders({{"today", {"z"}}, {"all", {"y", "x"}}}));
+}
+
 TEST_F(StoreTest, ProjectLooksUpThePublishedCategories)
 {
     const Project first = store->projects().first();

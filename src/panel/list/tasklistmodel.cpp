@@ -16,22 +16,14 @@ using Item = TaskListModel::Item;
 using Kind = TaskListModel::Kind;
 using Place = TaskListModel::Place;
 
-// A row's key is its task id: ids hold no ":", every other key does.
-const QString& rowKey(const QString& id)
-{
-    return id;
-}
-
-Item rowItem(const QString& id, int section, Place place = Place::Alone,
-             const QString& groupId = {}, const QString& blockId = {})
+Item rowItem(const TaskItem* task, int section, Place place = Place::Alone,
+             std::shared_ptr<const TaskListModel::Label> block = {})
 {
     Item it;
-    it.kind = Kind::Row;
-    it.key = id;
+    it.task = task;
     it.section = section;
     it.place = place;
-    it.groupId = groupId;
-    it.blockId = blockId;
+    it.label = std::move(block);
     return it;
 }
 
@@ -39,9 +31,8 @@ Item textItem(Kind kind, const QString& key, const QString& text, const QString&
 {
     Item it;
     it.kind = kind;
-    it.key = key;
-    it.text = text;
-    it.symbol = symbol;
+    it.label = std::make_shared<const TaskListModel::Label>(
+        TaskListModel::Label{.key = key, .text = text, .symbol = symbol});
     return it;
 }
 
@@ -73,12 +64,25 @@ std::vector<bool> longestIncreasing(const std::vector<qsizetype>& seq)
     return in;
 }
 
-// Two rows with the same key show the same thing.
+// The same identity. A row's key is its task id: ids hold no ":", every other key does.
+bool sameKey(const Item& a, const Item& b)
+{
+    return IdIndex::same(a.key(), b.key());
+}
+
+// Two rows with the same key show the same thing. A member row shows its block, not the
+// group's name, which its block's header shows.
 bool sameContent(const Item& a, const Item& b)
 {
-    return a.kind == b.kind && a.section == b.section && a.count == b.count
-        && a.place == b.place && a.text == b.text && a.symbol == b.symbol
-        && a.groupId == b.groupId && a.blockId == b.blockId;
+    if (a.kind != b.kind || a.section != b.section || a.count != b.count || a.place != b.place)
+        return false;
+    if (a.label == b.label)
+        return true;
+    if (!a.label || !b.label)
+        return false;
+    if (a.kind == Kind::Row)
+        return a.label->groupId == b.label->groupId && a.label->blockId == b.label->blockId;
+    return *a.label == *b.label;
 }
 
 // The ids of a section's rows, in display order.
@@ -87,11 +91,22 @@ QStringList idsOf(const QList<Item>& items, int section)
     QStringList out;
     for (const Item& it : items)
         if (it.kind == Kind::Row && it.section == section)
-            out.append(it.key);
+            out.append(it.key());
     return out;
 }
 
 } // namespace
+
+bool operator==(const Item& a, const Item& b)
+{
+    return sameKey(a, b) && sameContent(a, b);
+}
+
+const QString& Item::field(QString Label::*member) const
+{
+    static const QString none;
+    return label && member ? (*label).*member : none;
+}
 
 TaskListModel::TaskListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -151,19 +166,19 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const
     case KindRole:
         return static_cast<int>(it.kind);
     case KeyRole:
-        return it.key;
+        return it.key();
     case TextRole:
-        return it.text;
+        return it.text();
     case SymbolRole:
-        return it.symbol;
+        return it.symbol();
     case TaskIdRole:
-        return it.kind == Kind::Row ? it.key : QString();
+        return it.task ? it.task->id : QString();
     case SectionKeyRole:
         return it.section >= 0 ? sections_[it.section].key : QString();
     case GroupIdRole:
-        return it.groupId;
+        return it.groupId();
     case BlockIdRole:
-        return it.blockId;
+        return it.blockId();
     case CountRole:
         return it.count;
     case PlaceRole:
@@ -195,9 +210,8 @@ int TaskListModel::indexOfTask(const QString& id) const
 {
     if (id.isEmpty())
         return -1;
-    const QString& key = rowKey(id);
     for (qsizetype i = 0; i < items_.size(); ++i)
-        if (items_[i].key == key)
+        if (items_[i].task && items_[i].task->id == id)
             return static_cast<int>(i);
     return -1;
 }
@@ -207,6 +221,8 @@ Lists TaskListModel::currentLists() const
     std::optional<QString> filter;
     if (!filter_.isEmpty())
         filter = filter_;
+    if (lists_)
+        return Lists(store_->tasks(), store_->now(), store_->calendar(), filter, *lists_);
     return Lists(store_->tasks(), store_->now(), store_->calendar(), filter);
 }
 
@@ -246,25 +262,25 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
     const auto addRows = [&](const Lists::RowRefs& refs, const QString& key) {
         const int index = static_cast<int>(sections.size());
         for (const Lists::RowRefs::Row& r : refs.rows) {
-            const QString& firstId = refs.tasks[size_t(r.first)]->id;
+            const TaskItem* first = refs.tasks[size_t(r.first)];
             if (r.group < 0) {
-                out.append(rowItem(firstId, index));
+                out.append(rowItem(first, index));
                 continue;
             }
             const TaskGroup& group = groups[r.group];
             // The block's identity, as Block::id() gives it.
-            const QString blockId = QStringLiteral("g:") + group.id + QLatin1Char(':') + firstId;
-            Item head = textItem(Kind::GroupHeader, blockId, group.name);
+            const QString blockId = QStringLiteral("g:") + group.id + QLatin1Char(':') + first->id;
+            Item head;
+            head.kind = Kind::GroupHeader;
             head.section = index;
-            head.groupId = group.id;
-            head.blockId = blockId;
             head.count = static_cast<int>(r.count);
-            out.append(std::move(head));
-            for (qsizetype m = 0; m < r.count; ++m) {
-                const QString& id = refs.tasks[size_t(r.first + m)]->id;
-                out.append(rowItem(id, index, m + 1 == r.count ? Place::LastMember : Place::Member,
-                                   group.id, blockId));
-            }
+            head.label = std::make_shared<const Label>(Label{
+                .key = blockId, .text = group.name, .groupId = group.id, .blockId = blockId});
+            out.append(head);
+            for (qsizetype m = 0; m < r.count; ++m)
+                out.append(rowItem(refs.tasks[size_t(r.first + m)], index,
+                                   m + 1 == r.count ? Place::LastMember : Place::Member,
+                                   head.label));
         }
         sections.append(Section{key});
     };
@@ -301,11 +317,12 @@ QList<TaskListModel::Item> TaskListModel::build(const Lists& lists, Tab tab,
         }
     }
 
-    const QList<TaskItem> done = lists.doneFor(tab);
-    if (!done.isEmpty()) {
+    const Lists::RowRefs done = lists.doneRefs(tab, groups);
+    if (!done.tasks.empty()) {
         out.append(textItem(Kind::Header, QStringLiteral("s:done"),
-                            headerTitle(QStringLiteral("Виконано сьогодні · "), done.size())));
-        addRows(Lists::blockRefs(done, groups), QString());
+                            headerTitle(QStringLiteral("Виконано сьогодні · "),
+                                        qsizetype(done.tasks.size()))));
+        addRows(done, QString());
     }
     out.append(textItem(Kind::History, QStringLiteral("x:history"),
                         QStringLiteral("Історія виконаних"),
@@ -328,11 +345,32 @@ void TaskListModel::refresh()
         return;
     QList<Section> sections;
     QList<Item> next;
-    if (store_)
-        next = build(currentLists(), tab_, store_->orders(), store_->groups(), &sections);
+    std::optional<Lists> lists;
+    if (store_) {
+        lists.emplace(currentLists());
+        next = build(*lists, tab_, store_->orders(), store_->groups(), &sections);
+    }
     // The sections first: rows read their section's key, which the diff compares by index.
     sections_ = std::move(sections);
+    following_ = lists ? &*lists : nullptr;
     apply(std::move(next));
+    following_ = nullptr;
+    // The rows point into the new lists' tasks now. The old tasks (the store has let go of
+    // them) are freed once the views have taken the change: freeing 10,000 tasks takes
+    // longer than the rest of a refresh.
+    std::swap(lists_, lists);
+    if (lists)
+        QMetaObject::invokeMethod(this, [old = std::move(*lists)] {}, Qt::QueuedConnection);
+}
+
+// While a refresh applies new rows, a row of the old rows and one of the new are the same
+// row when the new lists know the new row's task as the old row's task (no need to read
+// the ids again, which are cold by then), else when their keys are equal.
+bool TaskListModel::sameRow(const Item& current, const Item& next) const
+{
+    if (following_ && current.task && next.task && following_->successor(current.task) == next.task)
+        return true;
+    return sameKey(current, next);
 }
 
 void TaskListModel::apply(QList<Item> next)
@@ -340,38 +378,31 @@ void TaskListModel::apply(QList<Item> next)
     const qsizetype oldSize = items_.size();
     const qsizetype newSize = next.size();
     qsizetype head = 0;
-    while (head < oldSize && head < newSize && items_[head].key == next[head].key)
+    while (head < oldSize && head < newSize && sameRow(items_[head], next[head]))
         ++head;
     qsizetype tail = 0;
     while (tail < oldSize - head && tail < newSize - head
-           && items_[oldSize - 1 - tail].key == next[newSize - 1 - tail].key)
+           && sameRow(items_[oldSize - 1 - tail], next[newSize - 1 - tail]))
         ++tail;
-    if (head < oldSize - tail || head < newSize - tail)
+    const bool moved = head < oldSize - tail || head < newSize - tail;
+    if (moved)
         applyWindow(head, next, newSize - tail);
 
-    // Same rows in the same places now; announce those whose content changed.
-    bool changed = false;
-    qsizetype runStart = -1;
-    const auto flush = [&](qsizetype end) {
-        if (runStart < 0)
-            return;
-        emit dataChanged(index(static_cast<int>(runStart)), index(static_cast<int>(end - 1)));
-        runStart = -1;
-        changed = true;
-    };
+    // Same rows in the same places now. The new rows replace the old ones wholesale (the
+    // old ones point into the old lists); those whose content changed are announced.
+    std::vector<std::pair<qsizetype, qsizetype>> changed;
     for (qsizetype i = 0; i < newSize; ++i) {
-        // Rows inserted above were moved out of `next` and are current already. Keys are
-        // equal here (the window walk matched them), so only the content is compared.
-        if (next[i].key.isNull() || sameContent(items_[i], next[i])) {
-            flush(i);
+        if (sameContent(items_[i], next[i]))
             continue;
-        }
-        items_[i] = std::move(next[i]);
-        if (runStart < 0)
-            runStart = i;
+        if (!changed.empty() && changed.back().second == i)
+            changed.back().second = i + 1;
+        else
+            changed.emplace_back(i, i + 1);
     }
-    flush(newSize);
-    if (changed || oldSize != newSize)
+    items_ = std::move(next);
+    for (const auto& [first, end] : changed)
+        emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(end - 1)));
+    if (moved || !changed.empty())
         emit refreshed();
 }
 
@@ -385,18 +416,18 @@ bool TaskListModel::moveOne(qsizetype from, const QList<Item>& next, qsizetype n
         return false;
     const auto shifted = [&](qsizetype oldStart, qsizetype newStart) {
         for (qsizetype k = 0; k < n - 1; ++k)
-            if (items_[oldStart + k].key != next[newStart + k].key)
+            if (!sameRow(items_[oldStart + k], next[newStart + k]))
                 return false;
         return true;
     };
-    if (items_[from].key == next[nextEnd - 1].key && shifted(from + 1, from)) {
+    if (sameRow(items_[from], next[nextEnd - 1]) && shifted(from + 1, from)) {
         beginMoveRows({}, static_cast<int>(from), static_cast<int>(from), {},
                       static_cast<int>(oldEnd));
         items_.move(from, oldEnd - 1);
         endMoveRows();
         return true;
     }
-    if (items_[oldEnd - 1].key == next[from].key && shifted(from, from + 1)) {
+    if (sameRow(items_[oldEnd - 1], next[from]) && shifted(from, from + 1)) {
         beginMoveRows({}, static_cast<int>(oldEnd - 1), static_cast<int>(oldEnd - 1), {},
                       static_cast<int>(from));
         items_.move(oldEnd - 1, from);
@@ -409,7 +440,7 @@ bool TaskListModel::moveOne(qsizetype from, const QList<Item>& next, qsizetype n
 // Turns items_[from, end of the old window) into next[from, nextEnd): removals, then moves
 // of the rows outside one longest run that kept its order, then insertions. The rows past
 // the window are equal by key in both lists and stay where they are.
-void TaskListModel::applyWindow(qsizetype from, QList<Item>& next, qsizetype nextEnd)
+void TaskListModel::applyWindow(qsizetype from, const QList<Item>& next, qsizetype nextEnd)
 {
     const qsizetype suffix = next.size() - nextEnd;
     const qsizetype oldEnd = items_.size() - suffix;
@@ -417,7 +448,7 @@ void TaskListModel::applyWindow(qsizetype from, QList<Item>& next, qsizetype nex
     if (oldEnd == from) {
         beginInsertRows({}, static_cast<int>(from), static_cast<int>(nextEnd - 1));
         items_.insert(from, nextEnd - from, Item{});
-        std::move(next.begin() + from, next.begin() + nextEnd, items_.begin() + from);
+        std::copy(next.begin() + from, next.begin() + nextEnd, items_.begin() + from);
         endInsertRows();
         return;
     }
@@ -433,16 +464,16 @@ void TaskListModel::applyWindow(qsizetype from, QList<Item>& next, qsizetype nex
     // the insertions).
     IdIndex nextIndex(nextEnd - from);
     for (qsizetype i = from; i < nextEnd; ++i)
-        nextIndex.insert(next[i].key, i);
+        nextIndex.insert(next[i].key(), i);
 
     // 1. Removals, in runs, from the back.
     for (qsizetype i = oldEnd - 1; i >= from;) {
-        if (nextIndex.find(items_[i].key) >= 0) {
+        if (nextIndex.find(items_[i].key()) >= 0) {
             --i;
             continue;
         }
         qsizetype first = i;
-        while (first - 1 >= from && nextIndex.find(items_[first - 1].key) < 0)
+        while (first - 1 >= from && nextIndex.find(items_[first - 1].key()) < 0)
             --first;
         beginRemoveRows({}, static_cast<int>(first), static_cast<int>(i));
         items_.remove(first, i - first + 1);
@@ -456,7 +487,7 @@ void TaskListModel::applyWindow(qsizetype from, QList<Item>& next, qsizetype nex
     qsizetype curEnd = items_.size() - suffix;
     std::vector<qsizetype> oldPos(size_t(nextEnd - from), -1); // by position in `next`
     for (qsizetype i = from; i < curEnd; ++i)
-        oldPos[size_t(nextIndex.find(items_[i].key) - from)] = i;
+        oldPos[size_t(nextIndex.find(items_[i].key()) - from)] = i;
     std::vector<qsizetype> kept;
     std::vector<qsizetype> positions;
     for (qsizetype i = from; i < nextEnd; ++i)
@@ -466,9 +497,8 @@ void TaskListModel::applyWindow(qsizetype from, QList<Item>& next, qsizetype nex
         }
     const std::vector<bool> stays = longestIncreasing(positions);
     const auto find = [&](qsizetype nextAt) {
-        const QString& key = next[nextAt].key;
         for (qsizetype i = from; i < curEnd; ++i)
-            if (items_[i].key == key)
+            if (sameRow(items_[i], next[nextAt]))
                 return i;
         return qsizetype(-1);
     };
@@ -486,7 +516,7 @@ void TaskListModel::applyWindow(qsizetype from, QList<Item>& next, qsizetype nex
 
     // 3. Insertions: every key out of place now is a new row.
     for (qsizetype i = from; i < nextEnd;) {
-        if (i < curEnd && items_[i].key == next[i].key) {
+        if (i < curEnd && sameRow(items_[i], next[i])) {
             ++i;
             continue;
         }
@@ -496,7 +526,7 @@ void TaskListModel::applyWindow(qsizetype from, QList<Item>& next, qsizetype nex
         beginInsertRows({}, static_cast<int>(i), static_cast<int>(last));
         items_.insert(i, last - i + 1, Item{});
         for (qsizetype j = i; j <= last; ++j)
-            items_[j] = std::move(next[j]);
+            items_[j] = next[j];
         endInsertRows();
         curEnd += last - i + 1;
         i = last + 1;

@@ -15,6 +15,9 @@
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
+
+#include <memory>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 namespace moxiwell {
@@ -50,19 +53,42 @@ public:
     };
     Q_ENUM(Role)
 
-    // One row of the list.
-    struct Item {
-        Kind kind = Kind::Row;
-        QString key{};     // identity across publishes; a row's is its task id
-        QString text{};
+    // What an item other than a plain row shows: a header, the empty state, the history
+    // button, or a group block (shared by the block's header and its member rows).
+    struct Label {
+        QString key{};     // the identity of an item that is not a row
+        QString text{};    // header title (upper case), empty-state text, group name
         QString symbol{};
-        int section = -1;  // index into sections(), rows and group headers
         QString groupId{};
         QString blockId{};
-        int count = 0;
-        Place place = Place::Alone;
+        friend bool operator==(const Label&, const Label&) = default;
+    };
 
-        friend bool operator==(const Item&, const Item&) = default;
+    // One row of the list: small, since a list holds one per task.
+    struct Item {
+        Kind kind = Kind::Row;
+        Place place = Place::Alone;
+        int section = -1;  // index into sections(), rows and group headers
+        int count = 0;     // visible members of a group block, on its header
+        // A row's task, in the task array of the lists it was built from (which the model
+        // keeps while it shows the row); the task's id is the row's identity.
+        const TaskItem* task = nullptr;
+        std::shared_ptr<const Label> label{};
+
+        // Identity across publishes: a row's task id, else its label's key.
+        [[nodiscard]] const QString& key() const { return task ? task->id : field(&Label::key); }
+        [[nodiscard]] const QString& text() const
+        {
+            return kind == Kind::Row ? field(nullptr) : field(&Label::text);
+        }
+        [[nodiscard]] const QString& symbol() const { return field(&Label::symbol); }
+        [[nodiscard]] const QString& groupId() const { return field(&Label::groupId); }
+        [[nodiscard]] const QString& blockId() const { return field(&Label::blockId); }
+        // Two items show the same thing: the same key and the same content.
+        friend bool operator==(const Item& a, const Item& b);
+
+    private:
+        [[nodiscard]] const QString& field(QString Label::*member) const;
     };
     // A section of the list: the key its manual order is saved under ("" for the done-today
     // section). Its ids are those of its rows, read from the rows when asked for.
@@ -103,7 +129,8 @@ public:
     [[nodiscard]] QStringList orderedIds(const QString& key) const;
     [[nodiscard]] QStringList allSectionIds() const;
 
-    // The rows of a tab, as the list shows them (pure: the store's published values).
+    // The rows of a tab, as the list shows them (pure: the store's published values). The
+    // rows point into lists.tasks().
     [[nodiscard]] static QList<Item> build(const Lists& lists, Tab tab, const Store::Orders& orders,
                                            const QList<TaskGroup>& groups,
                                            QList<Section>* sections = nullptr);
@@ -120,13 +147,18 @@ signals:
 
 private:
     [[nodiscard]] Lists currentLists() const;
+    [[nodiscard]] bool sameRow(const Item& current, const Item& next) const;
     void apply(QList<Item> next);
-    void applyWindow(qsizetype from, QList<Item>& next, qsizetype nextEnd);
+    void applyWindow(qsizetype from, const QList<Item>& next, qsizetype nextEnd);
     [[nodiscard]] bool moveOne(qsizetype from, const QList<Item>& next, qsizetype nextEnd);
 
     QPointer<Store> store_;
     Tab tab_ = Tab::Today;
     QString filter_;
+    // The lists the rows were built from: they hold the tasks the rows point into, and
+    // their sorting is reused by the next refresh.
+    std::optional<Lists> lists_;
+    const Lists* following_ = nullptr; // the lists being applied, during a refresh
     QList<Item> items_;
     QList<Section> sections_;
     bool pending_ = false;

@@ -36,15 +36,15 @@ protected:
         for (const TaskListModel::Item& it : model.items()) {
             if (it.kind != TaskListModel::Kind::Row)
                 continue;
-            drag.reportFrame(it.key, rowAt(n));
-            if (!it.blockId.isEmpty())
-                drag.reportPiece(it.blockId, it.key, rowAt(n).adjusted(-6, -6, 6, 6));
+            drag.reportFrame(it.key(), rowAt(n));
+            if (!it.blockId().isEmpty())
+                drag.reportPiece(it.blockId(), it.key(), rowAt(n).adjusted(-6, -6, 6, 6));
             ++n;
         }
     }
     QString blockOf(const QString& taskId) const
     {
-        return model.items()[model.indexOfTask(taskId)].blockId;
+        return model.items()[model.indexOfTask(taskId)].blockId();
     }
     // A whole drag: start, move to y, release.
     void dragTo(const QString& id, qreal y)

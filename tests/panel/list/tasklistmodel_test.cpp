@@ -29,19 +29,19 @@ protected:
         for (const TaskListModel::Item& it : model.items()) {
             switch (it.kind) {
             case Kind::Header:
-                out.append("header:" + it.text);
+                out.append("header:" + it.text());
                 break;
             case Kind::Empty:
-                out.append("empty:" + it.text);
+                out.append("empty:" + it.text());
                 break;
             case Kind::GroupHeader:
-                out.append(QStringLiteral("group:%1:%2").arg(it.text).arg(it.count));
+                out.append(QStringLiteral("group:%1:%2").arg(it.text()).arg(it.count));
                 break;
             case Kind::Row:
                 out.append((it.place == Place::Alone    ? "row:"
                             : it.place == Place::Member ? "member:"
                                                         : "last:")
-                           + (task(it.key) ? task(it.key)->title : "?"));
+                           + (task(it.key()) ? task(it.key())->title : "?"));
                 break;
             case Kind::History:
                 out.append("history");
@@ -72,11 +72,11 @@ TEST_F(TaskListModelTest, TodayTabShowsItsEmptyStateThenTheDoneTasksAndTheHistor
                           << "header:ВИКОНАНО СЬОГОДНІ · 1"
                           << "row:x"
                           << "history");
-    EXPECT_EQ(model.items().first().symbol, "sun.max");
+    EXPECT_EQ(model.items().first().symbol(), "sun.max");
     // Done rows have no order key, so they cannot be reordered.
     const QModelIndex doneRow = model.index(2);
     EXPECT_EQ(model.data(doneRow, TaskListModel::SectionKeyRole).toString(), "");
-    EXPECT_EQ(model.data(doneRow, TaskListModel::TaskIdRole).toString(), model.items()[2].key);
+    EXPECT_EQ(model.data(doneRow, TaskListModel::TaskIdRole).toString(), model.items()[2].key());
 }
 
 TEST_F(TaskListModelTest, AllTabListsDatedTasksThenTheUndatedOnesUnderTheirHeader)
@@ -84,7 +84,7 @@ TEST_F(TaskListModelTest, AllTabListsDatedTasksThenTheUndatedOnesUnderTheirHeade
     model.setTab(rawValue(Tab::All));
     EXPECT_EQ(rows(), words("") << "empty:Задач немає. Напиши першу вгорі"
                                 << "history");
-    EXPECT_EQ(model.items().first().symbol, "tray");
+    EXPECT_EQ(model.items().first().symbol(), "tray");
 
     undated("i1");
     undated("i2");
@@ -118,8 +118,8 @@ TEST_F(TaskListModelTest, SectionsFollowTheSavedOrderWithNewTasksOnTopAndGroupsA
     EXPECT_TRUE(model.sectionIds("ideas").isEmpty());
 
     const TaskListModel::Item& head = model.items()[1];
-    EXPECT_EQ(head.blockId, "g:" + head.groupId + ":" + d);
-    EXPECT_EQ(model.items()[2].blockId, head.blockId);
+    EXPECT_EQ(head.blockId(), "g:" + head.groupId() + ":" + d);
+    EXPECT_EQ(model.items()[2].blockId(), head.blockId());
     EXPECT_EQ(model.indexOfTask(b), 3);
 
     // The today tab keeps an order of its own.
@@ -140,7 +140,7 @@ TEST_F(TaskListModelTest, AGroupWithOneVisibleMemberIsAPlainRowAndOneGroupCanFor
                                 << "header:БЕЗ ДАТИ · 2"
                                 << "group:Нова група:2" << "member:i" << "last:j"
                                 << "history");
-    EXPECT_NE(model.items()[0].blockId, model.items()[4].blockId);
+    EXPECT_NE(model.items()[0].blockId(), model.items()[4].blockId());
 
     store->setDone(b, true);
     EXPECT_EQ(rows(), words("") << "row:a"
@@ -179,7 +179,7 @@ TEST_F(TaskListModelTest, PublishesArriveAsFineGrainedChanges)
     store->setOrder("all", order);
     EXPECT_EQ(moved.count(), 1);
     EXPECT_EQ(inserted.count() + removed.count() + changed.count(), 0);
-    EXPECT_EQ(model.items().first().key, ids[9]);
+    EXPECT_EQ(model.items().first().key(), ids[9]);
 
     // A new title is the row's own business (it follows its task): nothing to announce.
     moved.clear();
@@ -221,7 +221,7 @@ TEST_F(TaskListModelTest, RandomPublishesAlwaysLeaveTheRowsOfAFreshBuild)
     const auto pick = [&] { return ids[rng.bounded(static_cast<int>(ids.size()))]; };
     for (int step = 0; step < 300; ++step) {
         SCOPED_TRACE(step);
-        switch (rng.bounded(7)) {
+        switch (rng.bounded(8)) {
         case 0: {
             QStringList order = ids;
             for (qsizetype k = order.size() - 1; k > 0; --k)
@@ -244,6 +244,18 @@ TEST_F(TaskListModelTest, RandomPublishesAlwaysLeaveTheRowsOfAFreshBuild)
         case 5:
             model.setTab(rawValue(allTabs[rng.bounded(4)]));
             break;
+        case 6: {
+            // Another category for a task, or the list filtered by one (or by none).
+            const QString category = store->projects().first().id;
+            if (rng.bounded(2) == 0) {
+                TaskItem t = *task(pick());
+                t.projectId = t.projectId ? std::nullopt : std::optional<QString>(category);
+                store->update(t);
+            } else {
+                model.setProjectFilter(rng.bounded(2) ? category : QString());
+            }
+            break;
+        }
         default: {
             TaskItem t = *task(pick());
             t.title += "!";
@@ -251,7 +263,10 @@ TEST_F(TaskListModelTest, RandomPublishesAlwaysLeaveTheRowsOfAFreshBuild)
             break;
         }
         }
-        const Lists lists(store->tasks(), store->now(), store->calendar());
+        std::optional<QString> filter;
+        if (!model.projectFilter().isEmpty())
+            filter = model.projectFilter();
+        const Lists lists(store->tasks(), store->now(), store->calendar(), filter);
         const auto fresh = TaskListModel::build(lists, static_cast<Tab>(model.tab()),
                                                 store->orders(), store->groups());
         ASSERT_EQ(model.items(), fresh);
