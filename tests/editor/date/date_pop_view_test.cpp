@@ -74,7 +74,7 @@ TEST(DatePopView, ClickingADayReportsTheDueAndDoneCloses)
     OffscreenView view(QSize(520, 420));
     ASSERT_TRUE(view.load(scene(), {{"due", todayAt(18, 30)}}));
     ASSERT_TRUE(view.render());
-    QQuickItem* pop = view.find("pop");
+    ASSERT_NE(view.find("pop"), nullptr);
     const auto days = view.findAll("datePopDay");
     ASSERT_EQ(days.size(), 42);
     // The first cell of the last row: a day of the next month (or of this one's end).

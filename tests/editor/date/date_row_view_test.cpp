@@ -74,9 +74,10 @@ TEST(DateRowView, PillsAndTheReminderMenuFollowTheDraft)
         EXPECT_EQ(view.find("dateClear")->property("on").toBool(), c.noDate);
         EXPECT_EQ(view.find("dateReminder")->isVisible(), c.reminder);
         EXPECT_EQ(view.find("dateChip")->height(), 28);
-        if (c.reminder)
+        if (c.reminder) {
             EXPECT_EQ(view.find("dateReminderText")->property("text").toString(),
                       QString::fromUtf8("За 15 хв"));
+        }
         EXPECT_TRUE(view.writePng(c.shot));
     }
     Palette::instance()->setLight(false);
