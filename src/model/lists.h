@@ -165,7 +165,7 @@ private:
     [[nodiscard]] Tab tabOf(const std::optional<qint64>& due) const;
     // The open tasks of a tab in display order, as pointers into tasks_.
     [[nodiscard]] std::vector<const TaskItem*> section(Tab tab) const;
-    // The id hash (IdIndex::hash) of a task section() lists.
+    // The id hash (IdIndex::hash) of a task of tasks_, kept with the sorting.
     [[nodiscard]] quint64 idHash(const TaskItem* task) const;
     // doneFor(tab) as pointers into tasks_.
     [[nodiscard]] std::vector<const TaskItem*> doneSection(Tab tab) const;

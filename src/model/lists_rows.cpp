@@ -111,6 +111,28 @@ void layoutRows(qsizetype n, IdAt idAt, HashAt hashAt, const QList<TaskGroup>& g
     }
 }
 
+// Rows as blocks, taskAt(slot) giving the task of a display slot, once.
+template <typename TaskAt>
+QList<Block> blocksOfRows(const std::vector<Lists::RowRefs::Row>& rows,
+                          const QList<TaskGroup>& groups, TaskAt taskAt)
+{
+    QList<Block> out;
+    out.reserve(qsizetype(rows.size()));
+    for (const Lists::RowRefs::Row& r : rows) {
+        if (r.group < 0) {
+            out.emplaceBack(Block::Kind::Task, taskAt(r.first));
+            continue;
+        }
+        Block& block = out.emplaceBack();
+        block.kind = Block::Kind::Group;
+        block.group = groups[r.group];
+        block.members.reserve(r.count);
+        for (qsizetype k = 0; k < r.count; ++k)
+            block.members.append(taskAt(r.first + k));
+    }
+    return out;
+}
+
 // The blocks of a list, take(i) handing over the task at position i, once.
 template <typename IdAt, typename HashAt, typename Take>
 QList<Block> buildBlocks(qsizetype n, IdAt idAt, HashAt hashAt, Take take,
@@ -119,21 +141,8 @@ QList<Block> buildBlocks(qsizetype n, IdAt idAt, HashAt hashAt, Take take,
     std::vector<Lists::RowRefs::Row> rows;
     std::vector<qsizetype> positions;
     layoutRows(n, idAt, hashAt, groups, groupIndexOf(groups), rows, positions);
-    QList<Block> out;
-    out.reserve(qsizetype(rows.size()));
-    for (const Lists::RowRefs::Row& r : rows) {
-        if (r.group < 0) {
-            out.emplaceBack(Block::Kind::Task, take(positions[size_t(r.first)]));
-            continue;
-        }
-        Block& block = out.emplaceBack();
-        block.kind = Block::Kind::Group;
-        block.group = groups[r.group];
-        block.members.reserve(r.count);
-        for (qsizetype k = 0; k < r.count; ++k)
-            block.members.append(take(positions[size_t(r.first + k)]));
-    }
-    return out;
+    return blocksOfRows(rows, groups,
+                        [&](qsizetype slot) { return take(positions[size_t(slot)]); });
 }
 
 // A list's tasks as pointers, each with its id's hash (computed once for both look-ups:
@@ -311,21 +320,8 @@ QList<Block> Lists::rows(std::initializer_list<Tab> tabs, const IdOrder& order,
                          const QList<TaskGroup>& groups) const
 {
     const RowRefs refs = rowRefs(tabs, order, groups);
-    QList<Block> out;
-    out.reserve(qsizetype(refs.rows.size()));
-    for (const RowRefs::Row& r : refs.rows) {
-        if (r.group < 0) {
-            out.emplaceBack(Block::Kind::Task, *refs.tasks[size_t(r.first)]);
-            continue;
-        }
-        Block& block = out.emplaceBack();
-        block.kind = Block::Kind::Group;
-        block.group = groups[r.group];
-        block.members.reserve(r.count);
-        for (qsizetype k = 0; k < r.count; ++k)
-            block.members.append(*refs.tasks[size_t(r.first + k)]);
-    }
-    return out;
+    return blocksOfRows(refs.rows, groups,
+                        [&](qsizetype slot) { return *refs.tasks[size_t(slot)]; });
 }
 
 Lists::RowRefs Lists::rowRefs(std::initializer_list<Tab> tabs, const IdOrder& order,
@@ -349,7 +345,7 @@ Lists::RowRefs Lists::doneRefs(Tab tab, const QList<TaskGroup>& groups) const
     const std::vector<const TaskItem*> done = doneSection(tab);
     entries.reserve(done.size());
     for (const TaskItem* t : done)
-        entries.push_back({t, IdIndex::hash(t->id)});
+        entries.push_back({t, idHash(t)});
     return refsOf(entries, groups, indexOfGroups(groups));
 }
 
