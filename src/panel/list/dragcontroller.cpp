@@ -28,6 +28,15 @@ QSet<QString> groupedIds(const QList<TaskGroup>& groups)
     return out;
 }
 
+// The frame of a group block: the union of the pieces its header and members drew.
+QRectF unitedPieces(const std::map<QString, QRectF>& pieces)
+{
+    QRectF all;
+    for (const auto& [name, r] : pieces)
+        all = all.isNull() ? r : all.united(r);
+    return all;
+}
+
 } // namespace
 
 DragController::DragController(QObject* parent) : QObject(parent) {}
@@ -43,7 +52,7 @@ void DragController::setStore(Store* store)
             if (drag_)
                 emit dragChanged();
             if (link_)
-                emit linkChanged();
+                announceLink();
         };
         connect(store_, &Store::tasksChanged, this, refresh);
         connect(store_, &Store::groupsChanged, this, refresh);
@@ -107,10 +116,7 @@ void DragController::reportPiece(const QString& blockId, const QString& piece, c
 {
     auto& pieces = pieces_[blockId];
     pieces[piece] = rect;
-    QRectF all;
-    for (const auto& [name, r] : pieces)
-        all = all.isNull() ? r : all.united(r);
-    reportFrame(framePrefix + blockId, all);
+    reportFrame(framePrefix + blockId, unitedPieces(pieces));
 }
 
 void DragController::forgetPiece(const QString& blockId, const QString& piece)
@@ -123,17 +129,14 @@ void DragController::forgetPiece(const QString& blockId, const QString& piece)
         forgetFrame(framePrefix + blockId);
         return;
     }
-    QRectF all;
-    for (const auto& [name, r] : block->second)
-        all = all.isNull() ? r : all.united(r);
-    reportFrame(framePrefix + blockId, all);
+    reportFrame(framePrefix + blockId, unitedPieces(block->second));
 }
 
 void DragController::framesUpdated()
 {
     emit framesChanged();
     if (link_)
-        emit linkChanged();
+        announceLink();
     stageLink();
 }
 
@@ -320,7 +323,7 @@ void DragController::linkDrag(const QString& from, const QPointF& start, const Q
                               bool ended)
 {
     link_ = Link{from, start, at};
-    emit linkChanged();
+    announceLink();
     if (!ended)
         return;
     if (const std::optional<QString> target = linkTarget(); target && store_) {
@@ -329,10 +332,18 @@ void DragController::linkDrag(const QString& from, const QPointF& start, const Q
             state_->setRenamingGroup(result.id);
     }
     link_.reset();
+    announceLink();
+}
+
+// The target is found once per change of the link, the frames or the tasks: the overlay
+// reads it through several properties on every pointer move.
+void DragController::announceLink()
+{
+    linkTarget_ = findLinkTarget();
     emit linkChanged();
 }
 
-std::optional<QString> DragController::linkTarget() const
+std::optional<QString> DragController::findLinkTarget() const
 {
     if (!link_ || !store_)
         return std::nullopt;
@@ -384,7 +395,7 @@ void DragController::stageLink()
         const QRectF& f = r->second;
         link_ = Link{id, QPointF(f.right() - 56, f.center().y()),
                      QPointF(f.right() - 120, f.center().y() + 140)};
-        emit linkChanged();
+        announceLink();
         return;
     }
 }

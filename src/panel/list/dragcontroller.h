@@ -113,7 +113,7 @@ public:
     [[nodiscard]] const std::optional<Link>& link() const { return link_; }
     Q_INVOKABLE void linkDrag(const QString& from, const QPointF& start, const QPointF& at,
                               bool ended);
-    [[nodiscard]] std::optional<QString> linkTarget() const;
+    [[nodiscard]] const std::optional<QString>& linkTarget() const { return linkTarget_; }
 
     // --- staged scenes ---
     // Run 0.1 s after the list is first shown: the staged reorder or drop onto a group.
@@ -151,6 +151,8 @@ private:
     void measure();
     void endDrag(const QString& id, const QStringList& section, const QString& key);
     void framesUpdated();
+    void announceLink();
+    [[nodiscard]] std::optional<QString> findLinkTarget() const;
     [[nodiscard]] std::optional<QString> groupOfBlock(const std::optional<QString>& blockId) const;
 
     QPointer<Store> store_;
@@ -167,6 +169,7 @@ private:
     std::optional<int> drop_;
     qsizetype from_ = -1; // the dragged id's first place in its section
     std::optional<Link> link_;
+    std::optional<QString> linkTarget_;
 };
 
 // What one row or group block of the list shows of the gestures: its shift while another
