@@ -91,16 +91,16 @@ int HotKey::registerKey()
         qGuiApp->installNativeEventFilter(this);
         filtering_ = true;
     }
-    return grab();
+    return grab(keycodeOfName(c, keyName_));
 }
 
-int HotKey::grab()
+int HotKey::grab(quint8 keycode)
 {
     xcb_connection_t* c = x11::connection();
-    keycode_ = c ? keycodeOfName(c, keyName_) : 0;
+    keycode_ = keycode;
     held_ = false;
     releasedAt_.reset();
-    if (keycode_ == 0)
+    if (!c || keycode_ == 0)
         return status_ = -1;
 
     int error = 0;
@@ -135,10 +135,11 @@ void HotKey::keymapChanged()
     regrabQueued_ = false;
     const quint8 before = keycode_;
     const int statusBefore = status_;
-    if (keycodeOfName(x11::connection(), keyName_) == before && statusBefore == 0)
+    const quint8 now = keycodeOfName(x11::connection(), keyName_);
+    if (now == before && statusBefore == 0)
         return; // the key kept its keycode, and the grab holds
     ungrab();
-    const int status = grab();
+    const int status = grab(now);
     if (keycode_ != before || status != statusBefore)
         emit regrabbed(status);
 }

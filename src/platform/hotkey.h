@@ -43,7 +43,8 @@ signals:
     void regrabbed(int status);
 
 private:
-    int grab();
+    // Grabs the key at that keycode (0: the keymap lacks it) and returns the status.
+    int grab(quint8 keycode);
     void ungrab();
     void keymapChanged();
 

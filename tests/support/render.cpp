@@ -98,32 +98,30 @@ bool OffscreenView::writePng(const QString& name)
 
 namespace {
 
-void collect(QQuickItem* item, const QString& objectName, QList<QQuickItem*>& found, bool first)
+void collect(QQuickItem* item, const QString& objectName, QList<QQuickItem*>& found)
 {
-    if (!item || (first && !found.isEmpty()))
+    if (!item)
         return;
     if (item->objectName() == objectName)
         found.append(item);
     const QList<QQuickItem*> children = item->childItems();
     for (QQuickItem* child : children)
-        collect(child, objectName, found, first);
+        collect(child, objectName, found);
 }
 
 } // namespace
 
 QQuickItem* OffscreenView::find(const QString& objectName) const
 {
-    QList<QQuickItem*> found;
-    collect(root_, objectName, found, true);
-    if (!found.isEmpty())
-        return found.front();
+    if (QQuickItem* found = findItem(root_, objectName))
+        return found;
     return root_ ? root_->findChild<QQuickItem*>(objectName) : nullptr;
 }
 
 QList<QQuickItem*> OffscreenView::findAll(const QString& objectName) const
 {
     QList<QQuickItem*> found;
-    collect(root_, objectName, found, false);
+    collect(root_, objectName, found);
     return found;
 }
 

@@ -94,27 +94,34 @@ QRectF cardRectIn(const QRectF& windowFrame, QSizeF screenSize, bool wide)
         return {midX - 350, maxY - 620, 700, 620};
     const double width = screenSize.width() - 48 - 14 - 236;
     const double height = screenSize.height() - 24;
-    return {midX - 125 - width / 2, maxY - height, width, height};
+    return {midX - wideCardShift - width / 2, maxY - height, width, height};
 }
 
 QSizeF expectedCardSize(const PanelGeometry& g)
 {
-    if (g.wide)
+    if (g.wide) {
+        // W − 48 − 14 − 236: 24 pt margins on both sides, the gap and the column.
         return {g.screenSize.width() - 298, g.screenSize.height() - 24};
+    }
     return {700, 620};
+}
+
+QRectF openWorldFrame(QSizeF window)
+{
+    return {16, 0, window.width() - 32, window.height() - 16};
 }
 
 QList<QRectF> panelInputRects(QSizeF window, const PanelGeometry& g, bool open, bool worldOpen,
                               QSizeF cardDrawn, const std::optional<QSizeF>& columnDrawn)
 {
     if (worldOpen)
-        return {QRectF(16, 0, window.width() - 32, window.height() - 16)};
+        return {openWorldFrame(window)};
     const double midX = window.width() / 2;
     if (!open)
         return {QRectF(midX - g.notchWidth / 2, 0, g.notchWidth, g.topInset)};
     const QSizeF openSize = expectedCardSize(g);
     const QSizeF card = cardDrawn.isEmpty() ? openSize : cardDrawn;
-    const double centre = g.wide ? midX - 125 : midX;
+    const double centre = g.wide ? midX - wideCardShift : midX;
     QList<QRectF> rects{QRectF(centre - card.width() / 2, 0, card.width(), card.height())};
     const QPointF columnAt(centre + openSize.width() / 2 + widgetColumnGap,
                            g.topInset + widgetColumnTopGap);

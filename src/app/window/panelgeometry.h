@@ -96,6 +96,13 @@ inline constexpr QSizeF compactPanelSize{1264, 652};
 inline constexpr double widgetColumnWidth = 236;
 inline constexpr double widgetColumnGap = 14;
 inline constexpr double widgetColumnTopGap = 6;
+// In the wide layout the open card's centre sits this far left of the window's centre, which
+// leaves room for the column on its right.
+inline constexpr double wideCardShift = 125;
+
+// The world's frame while it is open, in a window of the given size (origin top left): 16 in
+// from the sides and 16 above the bottom.
+[[nodiscard]] QRectF openWorldFrame(QSizeF window);
 
 // What of the panel window takes the pointer, in window coordinates (origin top left, y
 // down): what the window draws. Open: the card and the widget column beside it; closed: the

@@ -12,20 +12,11 @@ namespace {
 constexpr double springStep = 0.016;
 } // namespace
 
-QSizeF PanelLayout::openSize(const PanelGeometry& geometry)
-{
-    if (geometry.wide) {
-        // W − 48 − 14 − 236: 24 pt margins on both sides, the gap and the column.
-        return {geometry.screenSize.width() - 298, geometry.screenSize.height() - 24};
-    }
-    return {compactWidth, compactHeight};
-}
-
 PanelLayout PanelLayout::compute(const PanelGeometry& geometry, bool open, bool worldOpen,
                                  QSizeF root)
 {
     PanelLayout l;
-    const QSizeF opened = openSize(geometry);
+    const QSizeF opened = expectedCardSize(geometry);
     l.openWidth = opened.width();
     l.openHeight = opened.height();
     if (open) {
@@ -37,7 +28,7 @@ PanelLayout PanelLayout::compute(const PanelGeometry& geometry, bool open, bool 
         l.cardHeight = geometry.topInset;
         l.cardRadius = closedRadius;
     }
-    l.cardShift = open && geometry.wide ? wideShift : 0;
+    l.cardShift = open && geometry.wide ? -wideCardShift : 0;
     l.cardX = (root.width() - l.cardWidth) / 2 + l.cardShift;
     l.contentOpacity = open ? 1 : 0;
     l.contentBlur = open ? 0 : closedBlur;
@@ -47,22 +38,22 @@ PanelLayout PanelLayout::compute(const PanelGeometry& geometry, bool open, bool 
 
     // The column is centred in the root and then offset by half the open card, the wide
     // shift (open or not), the gap and half its own width; 28 pt further left while closed.
-    const double shift = geometry.wide ? wideShift : 0;
-    const double offsetX = opened.width() / 2 + shift + columnGap + columnWidthPt / 2
+    const double shift = geometry.wide ? -wideCardShift : 0;
+    const double offsetX = opened.width() / 2 + shift + widgetColumnGap + widgetColumnWidth / 2
         + (open ? 0 : columnClosedShift);
-    l.columnOffset = offsetX - columnWidthPt / 2;
+    l.columnOffset = offsetX - widgetColumnWidth / 2;
     l.columnX = root.width() / 2 + l.columnOffset;
-    l.columnY = geometry.topInset + columnTopGap;
+    l.columnY = geometry.topInset + widgetColumnTopGap;
     l.columnOpacity = open && !worldOpen ? 1 : 0;
 
-    l.worldFull = QRectF(16, 0, root.width() - 32, root.height() - 16);
+    l.worldFull = openWorldFrame(root);
     l.worldOpacity = worldOpen ? 1 : 0;
     return l;
 }
 
 QRectF PanelLayout::worldFrame(QSizeF root, bool worldOpen, QRectF tileRect)
 {
-    const QRectF r = worldOpen ? QRectF(16, 0, root.width() - 32, root.height() - 16) : tileRect;
+    const QRectF r = worldOpen ? openWorldFrame(root) : tileRect;
     return {r.x(), r.y(), std::max(1.0, r.width()), std::max(1.0, r.height())};
 }
 

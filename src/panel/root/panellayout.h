@@ -39,15 +39,11 @@ struct PanelLayout {
     Q_PROPERTY(double worldOpacity MEMBER worldOpacity CONSTANT)
 
 public:
-    static constexpr double compactWidth = 700;
-    static constexpr double compactHeight = 620;
+    // The open card's size, the wide shift and the column's size and gaps are the panel
+    // window's (app/window/panelgeometry.h): the window takes the pointer where they draw.
     static constexpr double openRadius = 32;
     static constexpr double closedRadius = 12;
-    static constexpr double wideShift = -125;
-    static constexpr double columnGap = 14;       // open card's right edge to the column
-    static constexpr double columnTopGap = 6;     // below the top inset
     static constexpr double columnClosedShift = -28;
-    static constexpr double columnWidthPt = 236;
     static constexpr double closedBlur = 10;
     static constexpr double openShadowOpacity = 0.45;
     static constexpr double worldCardScale = 0.97;
@@ -70,7 +66,7 @@ public:
     double columnX = 0;
     double columnOffset = 0;
     double columnY = 0;
-    double columnWidth = columnWidthPt;
+    double columnWidth = widgetColumnWidth;
     double columnOpacity = 0;
     // The world's full rectangle (16 in from the sides, 16 above the bottom).
     QRectF worldFull{};
@@ -83,8 +79,6 @@ public:
     // last reported frame in the root's coordinates (zero before any), never smaller than
     // 1 by 1. Apart from compute() because the tile's frame follows the column's place.
     [[nodiscard]] static QRectF worldFrame(QSizeF root, bool worldOpen, QRectF tileRect);
-    // The open card size of a geometry: 700 × 620, or the screen less 298 × 24 when wide.
-    [[nodiscard]] static QSizeF openSize(const PanelGeometry& geometry);
 
     friend bool operator==(const PanelLayout&, const PanelLayout&) = default;
 };

@@ -1,5 +1,5 @@
 #include "app/controls/dropdown.h"
-#include "app/window/panelplatform.h"
+#include "app/window/fake_panel_platform.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -99,23 +99,6 @@ struct Scene {
     QQuickWindow* dropdown() const { return Dropdown::shared().window(); }
 };
 
-// The desktop as far as the dropdown needs it: presses in other programs.
-class Desktop final : public PanelPlatform {
-public:
-    [[nodiscard]] QList<ScreenInfo> screens() const override { return {}; }
-    [[nodiscard]] std::optional<ScreenInfo> mainScreen() const override { return {}; }
-    [[nodiscard]] QPointF pointer() const override { return {}; }
-    [[nodiscard]] std::unique_ptr<PanelWindowPort> makeWindow(PanelState&, WorldModel&) override
-    {
-        return {};
-    }
-    [[nodiscard]] QString frontmostApplication() const override { return QStringLiteral("?"); }
-    [[nodiscard]] bool watched() const
-    {
-        return isSignalConnected(QMetaMethod::fromSignal(&PanelPlatform::mouseDownOutside));
-    }
-};
-
 } // namespace
 
 TEST(Dropdown, OpensBelowTheAnchorAsAChildWindow)
@@ -212,17 +195,18 @@ TEST(Dropdown, NextShowOutsideClickAndAnchorWithoutWindowEachCloseTheOpenOne)
 // dropdown is open.
 TEST(Dropdown, PressInAnotherProgramClosesIt)
 {
-    Desktop desktop;
+    test::FakePanelPlatform desktop;
+    const auto watched = [&] { return desktop.listeners(&PanelPlatform::mouseDownOutside) > 0; };
     Dropdown::shared().setDesktop(&desktop);
     Scene s;
-    EXPECT_FALSE(desktop.watched());
+    EXPECT_FALSE(watched());
     s.open();
-    EXPECT_TRUE(desktop.watched());
+    EXPECT_TRUE(watched());
     ASSERT_TRUE(focus(s.dropdown()));
     emit desktop.mouseDownOutside();
     EXPECT_FALSE(Dropdown::shared().isOpen());
     EXPECT_EQ(s.closes, 1);
-    EXPECT_FALSE(desktop.watched());
+    EXPECT_FALSE(watched());
     // The keyboard goes where the press went, not back to the parent.
     QTest::qWait(50);
     EXPECT_NE(QGuiApplication::focusWindow(), s.window.get());

@@ -11,6 +11,7 @@
 Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
+using moxiwell::test::findItem;
 using moxiwell::test::OffscreenView;
 
 TEST(PillRules, CountBadgeAndShortcutDigit)
@@ -79,23 +80,6 @@ constexpr auto pickerScene = R"(
         }
     })";
 
-// An item by objectName in the visual tree (delegates of a Repeater are child items, not
-// QObject children, so findChild does not see them).
-inline QQuickItem* findItem(QQuickItem* in, const QString& name)
-{
-    if (!in)
-        return nullptr;
-    if (in->objectName() == name)
-        return in;
-    for (QQuickItem* child : in->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-QQuickItem* child(QQuickItem* in, const QString& name) { return findItem(in, name); }
-
 bool focus(QQuickWindow& window)
 {
     window.requestActivate();
@@ -114,7 +98,8 @@ TEST(PillPicker, LayoutBadgesAndHighlight)
         ASSERT_TRUE(root);
         ASSERT_TRUE(view.render());
         QQuickItem* picker = view.find("picker");
-        QQuickItem* pills[3] = {child(root, "pill0"), child(root, "pill1"), child(root, "pill2")};
+        QQuickItem* pills[3] = {findItem(root, "pill0"), findItem(root, "pill1"),
+                                findItem(root, "pill2")};
         for (QQuickItem* pill : pills)
             ASSERT_TRUE(pill);
 
@@ -126,17 +111,17 @@ TEST(PillPicker, LayoutBadgesAndHighlight)
             EXPECT_EQ(pill->height(), 28);
 
         // Only a count of at least 1 shows, and it adds 5 + its width to the pill.
-        auto* count0 = child(pills[0], "pillCount");
-        auto* title0 = child(pills[0], "pillTitle");
+        auto* count0 = findItem(pills[0], "pillCount");
+        auto* title0 = findItem(pills[0], "pillTitle");
         EXPECT_TRUE(count0->isVisible());
         EXPECT_EQ(count0->property("text").toString(), "12");
         EXPECT_DOUBLE_EQ(pills[0]->width(), title0->width() + 5 + count0->width() + 24);
-        EXPECT_FALSE(child(pills[1], "pillCount")->isVisible());
-        EXPECT_FALSE(child(pills[2], "pillCount")->isVisible());
-        EXPECT_DOUBLE_EQ(pills[2]->width(), child(pills[2], "pillTitle")->width() + 24);
+        EXPECT_FALSE(findItem(pills[1], "pillCount")->isVisible());
+        EXPECT_FALSE(findItem(pills[2], "pillCount")->isVisible());
+        EXPECT_DOUBLE_EQ(pills[2]->width(), findItem(pills[2], "pillTitle")->width() + 24);
 
         // The selected pill's title takes the tint, the others secondary text.
-        EXPECT_EQ(child(pills[1], "pillTitle")->property("color").value<QColor>(),
+        EXPECT_EQ(findItem(pills[1], "pillTitle")->property("color").value<QColor>(),
                   Palette::instance()->text());
         EXPECT_EQ(title0->property("color").value<QColor>(), Palette::instance()->secondaryText());
         EXPECT_EQ(count0->property("color").value<QColor>(), Palette::instance()->tertiaryText());
@@ -154,7 +139,7 @@ TEST(PillPicker, TapsAndShortcutsPickByPosition)
 
     // A tap on the selected pill still reports it.
     QTest::mouseClick(&view.window(), Qt::LeftButton, {},
-                      view.rectOf(child(root, "pill1")).center().toPoint());
+                      view.rectOf(findItem(root, "pill1")).center().toPoint());
     EXPECT_EQ(root->property("picks").toInt(), 1);
     EXPECT_EQ(root->property("chosen").toInt(), 1);
 
@@ -166,7 +151,7 @@ TEST(PillPicker, TapsAndShortcutsPickByPosition)
     // A selection that matches no pill highlights none.
     root->setProperty("chosen", 7);
     for (const char* name : {"pill0", "pill1", "pill2"})
-        EXPECT_FALSE(child(root, name)->property("chosen").toBool());
+        EXPECT_FALSE(findItem(root, name)->property("chosen").toBool());
 
     // Without shortcuts the digits do nothing.
     view.find("picker")->setProperty("shortcuts", false);
@@ -197,9 +182,9 @@ TEST(PillButtonStyle, LooksAndPressedOpacity)
     EXPECT_DOUBLE_EQ(on->width(), on->property("contentItem").value<QQuickItem*>()->implicitWidth() + 24);
     EXPECT_EQ(on->property("labelColor").value<QColor>(), Palette::instance()->background());
     EXPECT_EQ(off->property("labelColor").value<QColor>(), Palette::instance()->secondaryText());
-    EXPECT_EQ(child(on, "pillButtonCapsule")->property("color").value<QColor>(),
+    EXPECT_EQ(findItem(on, "pillButtonCapsule")->property("color").value<QColor>(),
               Palette::instance()->text());
-    EXPECT_EQ(child(off, "pillButtonCapsule")->property("color").value<QColor>(),
+    EXPECT_EQ(findItem(off, "pillButtonCapsule")->property("color").value<QColor>(),
               Palette::instance()->surface());
     EXPECT_TRUE(view.writePng("pill-buttons-dark"));
 
