@@ -1,5 +1,6 @@
 #include "editor/form/category_choices.h"
 
+#include "app/controls/rebind.h"
 #include "app/theme/palette.h"
 #include "editor/form/taskdraft.h"
 #include "model/store.h"
@@ -10,28 +11,20 @@ CategoryChoices::CategoryChoices(QObject* parent) : QAbstractListModel(parent) {
 
 void CategoryChoices::setStore(Store* store)
 {
-    if (store_ == store)
+    if (!rebind(store_, store, this))
         return;
-    if (storeLink_)
-        disconnect(storeLink_);
-    store_ = store;
     if (store_)
-        storeLink_ = connect(store_, &Store::projectsChanged, this,
-                             &CategoryChoices::reloadProjects);
+        connect(store_, &Store::projectsChanged, this, &CategoryChoices::reloadProjects);
     emit storeChanged();
     reloadProjects();
 }
 
 void CategoryChoices::setDraft(TaskDraft* draft)
 {
-    if (draft_ == draft)
+    if (!rebind(draft_, draft, this))
         return;
-    if (draftLink_)
-        disconnect(draftLink_);
-    draft_ = draft;
     if (draft_)
-        draftLink_ = connect(draft_, &TaskDraft::changed, this,
-                             &CategoryChoices::refreshSelection);
+        connect(draft_, &TaskDraft::changed, this, &CategoryChoices::refreshSelection);
     emit draftChanged();
     refreshSelection();
 }

@@ -72,8 +72,6 @@ private:
     QPointer<TaskDraft> draft_;
     QList<Project> projects_;
     std::optional<Project> current_;
-    QMetaObject::Connection storeLink_;
-    QMetaObject::Connection draftLink_;
 };
 
 } // namespace moxiwell

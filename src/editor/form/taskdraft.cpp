@@ -1,5 +1,6 @@
 #include "editor/form/taskdraft.h"
 
+#include "app/controls/rebind.h"
 #include "model/store.h"
 
 namespace moxiwell {
@@ -8,13 +9,10 @@ TaskDraft::TaskDraft(QObject* parent) : QObject(parent) {}
 
 void TaskDraft::setStore(Store* store)
 {
-    if (store_ == store)
+    if (!rebind(store_, store, this))
         return;
-    if (published_)
-        disconnect(published_);
-    store_ = store;
     if (store_)
-        published_ = connect(store_, &Store::tasksChanged, this, &TaskDraft::storePublished);
+        connect(store_, &Store::tasksChanged, this, &TaskDraft::storePublished);
     emit storeChanged();
     load();
 }
