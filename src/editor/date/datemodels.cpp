@@ -1,35 +1,9 @@
 #include "editor/date/datemodels.h"
 
+#include "app/controls/nullable.h"
 #include "model/records.h"
 
 namespace moxiwell {
-
-namespace {
-
-std::optional<qint64> dueFrom(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 ms = v.toLongLong(&ok);
-    return ok ? std::optional<qint64>(ms) : std::nullopt;
-}
-
-std::optional<int> minutesFrom(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const int m = v.toInt(&ok);
-    return ok ? std::optional<int>(m) : std::nullopt;
-}
-
-template <typename T> QVariant toVariant(const std::optional<T>& v)
-{
-    return v ? QVariant::fromValue(*v) : QVariant();
-}
-
-} // namespace
 
 DateRowModel::DateRowModel(QObject* parent) : QObject(parent), now_([] { return nowMs(); }) {}
 
@@ -40,22 +14,22 @@ void DateRowModel::setClock(NowFunction now, Calendar calendar)
     emit stateChanged();
 }
 
-QVariant DateRowModel::due() const { return toVariant(state_.due); }
+QVariant DateRowModel::due() const { return nullable(state_.due); }
 
 void DateRowModel::setDue(const QVariant& v)
 {
-    const auto due = dueFrom(v);
+    const auto due = fromNullable<qint64>(v);
     if (due == state_.due)
         return;
     state_.due = due;
     emit stateChanged();
 }
 
-QVariant DateRowModel::remindBefore() const { return toVariant(state_.remindBefore); }
+QVariant DateRowModel::remindBefore() const { return nullable(state_.remindBefore); }
 
 void DateRowModel::setRemindBefore(const QVariant& v)
 {
-    const auto minutes = minutesFrom(v);
+    const auto minutes = fromNullable<int>(v);
     if (minutes == state_.remindBefore)
         return;
     state_.remindBefore = minutes;
@@ -98,7 +72,7 @@ void DateRowModel::commit(const DateRow::Change& change)
     state_ = change;
     if (differs)
         emit stateChanged();
-    emit edited(toVariant(state_.due), toVariant(state_.remindBefore));
+    emit edited(nullable(state_.due), nullable(state_.remindBefore));
 }
 
 void DateRowModel::setDueDay(int offset)
@@ -108,7 +82,7 @@ void DateRowModel::setDueDay(int offset)
 
 void DateRowModel::applyDue(const QVariant& due)
 {
-    commit(DateRow::applyDue(state_, dueFrom(due), calendar_));
+    commit(DateRow::applyDue(state_, fromNullable<qint64>(due), calendar_));
 }
 
 void DateRowModel::clearDue() { commit(DateRow::clearDue()); }
@@ -190,12 +164,12 @@ void DatePopModel::setClock(NowFunction now, Calendar calendar)
 
 void DatePopModel::begin(const QVariant& due)
 {
-    const auto value = dueFrom(due);
+    const auto value = fromNullable<qint64>(due);
     state_ = DatePopState(value, value.value_or(now_()), calendar_);
     refresh();
 }
 
-QVariant DatePopModel::due() const { return toVariant(state_.due()); }
+QVariant DatePopModel::due() const { return nullable(state_.due()); }
 
 QStringList DatePopModel::weekdayLabels()
 {

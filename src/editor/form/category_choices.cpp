@@ -1,5 +1,6 @@
 #include "editor/form/category_choices.h"
 
+#include "app/controls/rebind.h"
 #include "app/theme/palette.h"
 #include "editor/form/taskdraft.h"
 #include "model/store.h"
@@ -10,28 +11,20 @@ CategoryChoices::CategoryChoices(QObject* parent) : QAbstractListModel(parent) {
 
 void CategoryChoices::setStore(Store* store)
 {
-    if (store_ == store)
+    if (!rebind(store_, store, this))
         return;
-    if (storeLink_)
-        disconnect(storeLink_);
-    store_ = store;
     if (store_)
-        storeLink_ = connect(store_, &Store::projectsChanged, this,
-                             &CategoryChoices::reloadProjects);
+        connect(store_, &Store::projectsChanged, this, &CategoryChoices::reloadProjects);
     emit storeChanged();
     reloadProjects();
 }
 
 void CategoryChoices::setDraft(TaskDraft* draft)
 {
-    if (draft_ == draft)
+    if (!rebind(draft_, draft, this))
         return;
-    if (draftLink_)
-        disconnect(draftLink_);
-    draft_ = draft;
     if (draft_)
-        draftLink_ = connect(draft_, &TaskDraft::changed, this,
-                             &CategoryChoices::refreshSelection);
+        connect(draft_, &TaskDraft::changed, this, &CategoryChoices::refreshSelection);
     emit draftChanged();
     refreshSelection();
 }
@@ -51,16 +44,27 @@ void CategoryChoices::reloadProjects()
         projects_ = projects;
         endResetModel();
     }
-    refreshSelection();
+    refreshCurrent();
 }
 
+// The draft changes with every keystroke in the form; the chips are told only when its
+// category changed.
 void CategoryChoices::refreshSelection()
 {
-    std::optional<Project> current;
     const std::optional<QString> id = draftProject();
-    if (id) {
+    if (id == selected_)
+        return;
+    selected_ = id;
+    emit dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
+    refreshCurrent();
+}
+
+void CategoryChoices::refreshCurrent()
+{
+    std::optional<Project> current;
+    if (selected_) {
         for (const Project& p : std::as_const(projects_)) {
-            if (p.id == *id) {
+            if (p.id == *selected_) {
                 current = p;
                 break;
             }
@@ -70,8 +74,6 @@ void CategoryChoices::refreshSelection()
         current_ = current;
         emit currentChanged();
     }
-    if (rowCount() > 0)
-        emit dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
 }
 
 QString CategoryChoices::currentName() const
@@ -111,10 +113,8 @@ QVariant CategoryChoices::data(const QModelIndex& index, int role) const
         return none ? QColor() : Palette::hex(p->color);
     case IsNoneRole:
         return none;
-    case SelectedRole: {
-        const std::optional<QString> id = draftProject();
-        return none ? !id.has_value() : (id && *id == p->id);
-    }
+    case SelectedRole:
+        return none ? !selected_.has_value() : selected_ == p->id;
     default:
         return {};
     }

@@ -66,14 +66,14 @@ signals:
 private:
     void reloadProjects();
     void refreshSelection();
+    void refreshCurrent();
     [[nodiscard]] std::optional<QString> draftProject() const;
 
     QPointer<Store> store_;
     QPointer<TaskDraft> draft_;
     QList<Project> projects_;
-    std::optional<Project> current_;
-    QMetaObject::Connection storeLink_;
-    QMetaObject::Connection draftLink_;
+    std::optional<QString> selected_; // the draft's category id
+    std::optional<Project> current_;  // its category, when the store has it
 };
 
 } // namespace moxiwell

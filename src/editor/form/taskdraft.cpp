@@ -1,5 +1,7 @@
 #include "editor/form/taskdraft.h"
 
+#include "app/controls/nullable.h"
+#include "app/controls/rebind.h"
 #include "model/store.h"
 
 namespace moxiwell {
@@ -8,13 +10,10 @@ TaskDraft::TaskDraft(QObject* parent) : QObject(parent) {}
 
 void TaskDraft::setStore(Store* store)
 {
-    if (store_ == store)
+    if (!rebind(store_, store, this))
         return;
-    if (published_)
-        disconnect(published_);
-    store_ = store;
     if (store_)
-        published_ = connect(store_, &Store::tasksChanged, this, &TaskDraft::storePublished);
+        connect(store_, &Store::tasksChanged, this, &TaskDraft::storePublished);
     emit storeChanged();
     load();
 }
@@ -214,37 +213,19 @@ void TaskDraft::clearReminder()
     setSchedule(shown().dueAt, std::nullopt);
 }
 
-namespace {
-
-std::optional<qint64> numberFrom(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
-QVariant variantFrom(const std::optional<qint64>& v)
-{
-    return v ? QVariant::fromValue(*v) : QVariant();
-}
-
-} // namespace
-
 void TaskDraft::setScheduleValues(const QVariant& dueAt, const QVariant& remindBefore)
 {
-    setSchedule(numberFrom(dueAt), numberFrom(remindBefore));
+    setSchedule(fromNullable<qint64>(dueAt), fromNullable<qint64>(remindBefore));
 }
 
 QVariant TaskDraft::dueValue() const
 {
-    return variantFrom(shown().dueAt);
+    return nullable(shown().dueAt);
 }
 
 QVariant TaskDraft::reminderValue() const
 {
-    return variantFrom(shown().remindBefore);
+    return nullable(shown().remindBefore);
 }
 
 bool TaskDraft::addSubtask(const QString& text)

@@ -140,7 +140,6 @@ private:
     DraftChanges pending_;
     std::optional<Capture> capture_;
     SubtaskModel subtasks_;
-    QMetaObject::Connection published_;
 };
 
 } // namespace moxiwell

@@ -1,5 +1,6 @@
 #include "sheets/settings/settingssheet.h"
 
+#include "app/controls/rebind.h"
 #include "app/entry/staging.h"
 #include "app/settings/appsettings.h"
 #include "app/window/panelstate.h"
@@ -100,13 +101,11 @@ GeneralTabModel::GeneralTabModel(QObject* parent)
 
 void GeneralTabModel::setSettings(AppSettings* settings)
 {
-    if (settings_ == settings)
+    if (!rebind(settings_, settings, this))
         return;
-    disconnect(settingsLink_);
-    settings_ = settings;
     if (settings_)
-        settingsLink_ = connect(settings_, &AppSettings::notificationsChanged, this,
-                                &GeneralTabModel::notificationsChanged);
+        connect(settings_, &AppSettings::notificationsChanged, this,
+                &GeneralTabModel::notificationsChanged);
     emit settingsChanged();
     emit notificationsChanged();
 }

@@ -134,7 +134,6 @@ signals:
 
 private:
     QPointer<AppSettings> settings_;
-    QMetaObject::Connection settingsLink_;
     NotificationSettings notify_;
     FileManager files_;
 };

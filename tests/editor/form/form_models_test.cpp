@@ -110,11 +110,15 @@ TEST(CategoryChoices, ButtonAndChipsFollowTheDraftsCategory)
     EXPECT_EQ(choices.index(0).data(CategoryChoices::IconRole).toString(), "circle.slash");
     EXPECT_EQ(selectedRows(), QList<int>{0});
 
-    // a category of the store
+    // a category of the store; typing elsewhere in the form leaves the chips alone
     QSignalSpy current(&choices, &CategoryChoices::currentChanged);
+    QSignalSpy chips(&choices, &CategoryChoices::dataChanged);
+    draft.setTitle("купити хліб");
+    EXPECT_TRUE(chips.isEmpty());
     choices.pick(2);
     EXPECT_EQ(draft.projectId(), projects.at(1).id);
     EXPECT_EQ(current.size(), 1);
+    EXPECT_EQ(chips.size(), 1);
     EXPECT_EQ(choices.currentName(), projects.at(1).name);
     EXPECT_EQ(choices.currentIcon(), projects.at(1).icon);
     EXPECT_EQ(choices.currentColor(), Palette::hex(projects.at(1).color));

@@ -15,23 +15,10 @@
 Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
+using moxiwell::test::findItem;
 using moxiwell::test::OffscreenView;
 
 namespace {
-
-// An item by objectName under another, through the visual tree.
-QQuickItem* child(QQuickItem* from, const QString& name)
-{
-    if (!from)
-        return nullptr;
-    for (QQuickItem* c : from->childItems()) {
-        if (c->objectName() == name)
-            return c;
-        if (QQuickItem* found = child(c, name))
-            return found;
-    }
-    return nullptr;
-}
 
 class HistoryViews : public ::testing::Test {
 protected:
@@ -180,7 +167,7 @@ TEST_F(HistoryViews, SheetListsDaysAndARestoredRowLeavesWithItsDay)
     const QString yesterdayKey = QStringLiteral("day:%1").arg(cal.startOfDay(cal.addDays(now, -1)));
     QQuickItem* todayHeader = view.find("historyDay_" + todayKey);
     ASSERT_NE(todayHeader, nullptr);
-    EXPECT_EQ(child(todayHeader, "historyDayText")->property("text").toString(), "СЬОГОДНІ · 2");
+    EXPECT_EQ(findItem(todayHeader, "historyDayText")->property("text").toString(), "СЬОГОДНІ · 2");
     QQuickItem* first = view.find("historyTask_" + today1);
     QQuickItem* second = view.find("historyTask_" + today2);
     ASSERT_TRUE(first && second);
@@ -188,15 +175,15 @@ TEST_F(HistoryViews, SheetListsDaysAndARestoredRowLeavesWithItsDay)
     EXPECT_EQ(view.rectOf(first).width(), 564);
     EXPECT_TRUE(view.find("historyTask_" + older) != nullptr);
     // The title is struck through; a category shows only where the task has one.
-    QQuickItem* title = child(first, "historyTitle");
+    QQuickItem* title = findItem(first, "historyTitle");
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->property("font").value<QFont>().strikeOut());
-    EXPECT_TRUE(child(first, "historyCategory")->isVisible());
-    EXPECT_FALSE(child(second, "historyCategory")->isVisible());
+    EXPECT_TRUE(findItem(first, "historyCategory")->isVisible());
+    EXPECT_FALSE(findItem(second, "historyCategory")->isVisible());
     shoot(view, "history_sheet");
 
     // Yesterday's only task: its row and its day's header leave.
-    click(view, child(view.find("historyTask_" + yesterday), "historyRestore"));
+    click(view, findItem(view.find("historyTask_" + yesterday), "historyRestore"));
     EXPECT_TRUE(open(yesterday));
     EXPECT_EQ(text(view, "sheetSubtitle"), "3 задачі · кожна посадила дерево");
     EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -206,7 +193,7 @@ TEST_F(HistoryViews, SheetListsDaysAndARestoredRowLeavesWithItsDay)
 
     for (const QString& id : {today1, today2, older}) {
         QTest::qWait(700); // the rows below a restored one move up with their spring
-        click(view, child(view.find("historyTask_" + id), "historyRestore"));
+        click(view, findItem(view.find("historyTask_" + id), "historyRestore"));
     }
     EXPECT_TRUE(open(today1) && open(today2) && open(older));
     EXPECT_EQ(text(view, "sheetSubtitle"), "поки порожньо");
