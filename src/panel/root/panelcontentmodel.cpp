@@ -1,5 +1,6 @@
 #include "panel/root/panelcontentmodel.h"
 
+#include "app/controls/rebind.h"
 #include "app/theme/formatters.h"
 #include "model/lists.h"
 #include "model/records.h"
@@ -17,11 +18,8 @@ qint64 PanelContentModel::now() const
 
 void PanelContentModel::setStore(Store* store)
 {
-    if (m_store == store)
+    if (!rebind(m_store, store, this))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
     if (m_store)
         connect(m_store, &Store::tasksChanged, this, &PanelContentModel::changed);
     emit storeChanged();
@@ -30,11 +28,8 @@ void PanelContentModel::setStore(Store* store)
 
 void PanelContentModel::setState(PanelState* state)
 {
-    if (m_state == state)
+    if (!rebind(m_state, state, this))
         return;
-    if (m_state)
-        disconnect(m_state, nullptr, this, nullptr);
-    m_state = state;
     if (m_state) {
         for (auto signal : {&PanelState::tabChanged, &PanelState::projectFilterChanged,
                             &PanelState::selectedChanged, &PanelState::justDoneChanged,

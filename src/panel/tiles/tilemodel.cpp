@@ -1,5 +1,6 @@
 #include "panel/tiles/tilemodel.h"
 
+#include "app/controls/rebind.h"
 #include "app/theme/formatters.h"
 #include "app/theme/palette.h"
 
@@ -95,11 +96,8 @@ TileModel::TileModel(QObject* parent) : QObject(parent)
 
 void TileModel::setStore(Store* store)
 {
-    if (m_store == store)
+    if (!rebind(m_store, store, this))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
     if (m_store) {
         connect(m_store, &Store::tasksChanged, this, &TileModel::refresh);
         connect(m_store, &Store::completionsChanged, this, &TileModel::refresh);
