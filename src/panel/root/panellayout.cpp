@@ -11,6 +11,12 @@ namespace moxiwell {
 namespace {
 // QML's SpringAnimation advances in steps of 16 ms.
 constexpr double springStep = 0.016;
+
+// The world's full rectangle: 16 in from the sides, 16 above the bottom.
+QRectF worldFullRect(QSizeF root)
+{
+    return {16, 0, root.width() - 32, root.height() - 16};
+}
 } // namespace
 
 QSizeF PanelLayout::openSize(const PanelGeometry& geometry)
@@ -56,14 +62,14 @@ PanelLayout PanelLayout::compute(const PanelGeometry& geometry, bool open, bool 
     l.columnY = geometry.topInset + columnTopGap;
     l.columnOpacity = open && !worldOpen ? 1 : 0;
 
-    l.worldFull = QRectF(16, 0, root.width() - 32, root.height() - 16);
+    l.worldFull = worldFullRect(root);
     l.worldOpacity = worldOpen ? 1 : 0;
     return l;
 }
 
 QRectF PanelLayout::worldFrame(QSizeF root, bool worldOpen, QRectF tileRect)
 {
-    const QRectF r = worldOpen ? QRectF(16, 0, root.width() - 32, root.height() - 16) : tileRect;
+    const QRectF r = worldOpen ? worldFullRect(root) : tileRect;
     return {r.x(), r.y(), std::max(1.0, r.width()), std::max(1.0, r.height())};
 }
 
