@@ -5,27 +5,10 @@
 #include "support/kyiv.h"
 #include "support/print_qstring.h"
 
-#include <QQuickItem>
-
 #include <functional>
 #include <memory>
 
 namespace moxiwell::test {
-
-// An item by objectName in the visual tree (delegates of a Repeater are child items, not
-// QObject children, so findChild does not see them).
-inline QQuickItem* findItem(QQuickItem* in, const QString& name)
-{
-    if (!in)
-        return nullptr;
-    if (in->objectName() == name)
-        return in;
-    for (QQuickItem* child : in->childItems()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 // An in-memory store pinned to Kyiv at 10:00 on 15 March 2025, and a panel state.
 struct RowWorld {
