@@ -11,11 +11,6 @@ namespace moxiwell {
 
 PanelContentModel::PanelContentModel(QObject* parent) : QObject(parent) {}
 
-qint64 PanelContentModel::now() const
-{
-    return clock ? clock() : nowMs();
-}
-
 void PanelContentModel::setStore(Store* store)
 {
     if (!rebind(m_store, store, this))
@@ -90,7 +85,8 @@ QVariantList PanelContentModel::tabOptions() const
     QVariantList out;
     if (!m_store || !m_state)
         return out;
-    const Lists lists(m_store->tasks(), now(), calendar, m_state->projectFilter());
+    const Lists lists(m_store->tasks(), m_store->now(), m_store->calendar(),
+                      m_state->projectFilter());
     for (const TabOption& option : tabOptions(lists)) {
         out.append(QVariantMap{{QStringLiteral("title"), option.title},
                                {QStringLiteral("count"), option.count ? int(*option.count) : -1}});
@@ -115,7 +111,8 @@ bool PanelContentModel::calendarShown() const
 
 QString PanelContentModel::dayText() const
 {
-    return formatDate(DateFormat::ShortDay, now(), calendar);
+    return m_store ? formatDate(DateFormat::ShortDay, m_store->now(), m_store->calendar())
+                   : QString();
 }
 
 void PanelContentModel::chooseTab(int index)

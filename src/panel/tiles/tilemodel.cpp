@@ -114,7 +114,8 @@ void TileModel::refresh()
         m_next = {};
         m_forest = {};
     } else {
-        const qint64 now = clock ? clock() : nowMs();
+        const qint64 now = m_store->now();
+        const Calendar& calendar = m_store->calendar();
         const Lists lists(m_store->tasks(), now, calendar);
         m_today = todaySummary(lists);
         const std::optional<TaskItem> next = lists.next();

@@ -86,8 +86,6 @@ TEST_F(ContentModel, TellsQmlOfEveryChangeItShows)
 {
     Store store(QStringLiteral(":memory:"), cal, [this] { return now; });
     PanelContentModel model;
-    model.clock = [this] { return now; };
-    model.calendar = cal;
     model.setStore(&store);
     model.setState(&state);
     QSignalSpy changed(&model, &PanelContentModel::changed);
