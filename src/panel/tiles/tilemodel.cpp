@@ -99,9 +99,19 @@ void TileModel::setStore(Store* store)
     if (!rebind(m_store, store, this))
         return;
     if (m_store) {
-        connect(m_store, &Store::tasksChanged, this, &TileModel::refresh);
+        // A reload announces categories, tasks and completions in turn, completions last.
+        // One refresh per change: categories and tasks mark the tiles stale, and the
+        // completions signal (or, should it not come, the event loop) refreshes them.
+        const auto stale = [this] {
+            if (m_pending)
+                return;
+            m_pending = true;
+            QMetaObject::invokeMethod(
+                this, [this] { if (m_pending) refresh(); }, Qt::QueuedConnection);
+        };
+        connect(m_store, &Store::projectsChanged, this, stale);
+        connect(m_store, &Store::tasksChanged, this, stale);
         connect(m_store, &Store::completionsChanged, this, &TileModel::refresh);
-        connect(m_store, &Store::projectsChanged, this, &TileModel::refresh);
     }
     emit storeChanged();
     refresh();
@@ -109,6 +119,7 @@ void TileModel::setStore(Store* store)
 
 void TileModel::refresh()
 {
+    m_pending = false;
     if (!m_store) {
         m_today = {};
         m_next = {};

@@ -110,6 +110,7 @@ signals:
 
 private:
     QPointer<Store> m_store;
+    bool m_pending = false; // a refresh is queued
     TodaySummary m_today{};
     NextSummary m_next{};
     ForestSummary m_forest{};
