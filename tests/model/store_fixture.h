@@ -2,18 +2,12 @@
 
 #include "model/store.h"
 #include "support/kyiv.h"
+#include "support/print_qstring.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
-
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace moxiwell::test {
 

@@ -59,12 +59,11 @@ Item {
         enabled: root.help !== ""
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: event => {
-            const dx = event.x - width / 2;
-            const dy = event.y - height / 2;
-            if (dx * dx + dy * dy <= width * width / 4)
-                root.clicked();
+        containmentMask: CapsuleMask {
+            width: mouse.width
+            height: mouse.height
         }
+        onClicked: root.clicked()
     }
 
     ToolTip.visible: mouse.containsMouse && root.help !== ""

@@ -1,5 +1,6 @@
 #include "panel/root/panelcontentmodel.h"
 
+#include "app/controls/rebind.h"
 #include "app/theme/formatters.h"
 #include "model/lists.h"
 #include "model/records.h"
@@ -10,18 +11,10 @@ namespace moxiwell {
 
 PanelContentModel::PanelContentModel(QObject* parent) : QObject(parent) {}
 
-qint64 PanelContentModel::now() const
-{
-    return clock ? clock() : nowMs();
-}
-
 void PanelContentModel::setStore(Store* store)
 {
-    if (m_store == store)
+    if (!rebind(m_store, store, this))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
     if (m_store)
         connect(m_store, &Store::tasksChanged, this, &PanelContentModel::changed);
     emit storeChanged();
@@ -30,11 +23,8 @@ void PanelContentModel::setStore(Store* store)
 
 void PanelContentModel::setState(PanelState* state)
 {
-    if (m_state == state)
+    if (!rebind(m_state, state, this))
         return;
-    if (m_state)
-        disconnect(m_state, nullptr, this, nullptr);
-    m_state = state;
     if (m_state) {
         for (auto signal : {&PanelState::tabChanged, &PanelState::projectFilterChanged,
                             &PanelState::selectedChanged, &PanelState::justDoneChanged,
@@ -95,7 +85,8 @@ QVariantList PanelContentModel::tabOptions() const
     QVariantList out;
     if (!m_store || !m_state)
         return out;
-    const Lists lists(m_store->tasks(), now(), calendar, m_state->projectFilter());
+    const Lists lists(m_store->tasks(), m_store->now(), m_store->calendar(),
+                      m_state->projectFilter());
     for (const TabOption& option : tabOptions(lists)) {
         out.append(QVariantMap{{QStringLiteral("title"), option.title},
                                {QStringLiteral("count"), option.count ? int(*option.count) : -1}});
@@ -120,7 +111,8 @@ bool PanelContentModel::calendarShown() const
 
 QString PanelContentModel::dayText() const
 {
-    return formatDate(DateFormat::ShortDay, now(), calendar);
+    return m_store ? formatDate(DateFormat::ShortDay, m_store->now(), m_store->calendar())
+                   : QString();
 }
 
 void PanelContentModel::chooseTab(int index)

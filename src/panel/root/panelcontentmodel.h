@@ -9,13 +9,12 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
 namespace moxiwell {
 
 // The decisions of the card's content: the tab pills with their counts, which pill is
 // selected and what choosing one does, what the bottom bar shows, and the date of the top
-// strip. Recomputed from the store and the panel state whenever either changes.
+// strip. Recomputed from the store and the panel state whenever either changes, at the
+// store's time and in its calendar.
 class PanelContentModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -63,17 +62,12 @@ public:
     // Choosing a pill: its tab, no expanded row, no selection (also for the same pill).
     Q_INVOKABLE void chooseTab(int index);
 
-    // The clock and calendar (tests pin them); by default the current time and calendar.
-    std::function<qint64()> clock;
-    Calendar calendar{};
-
 signals:
     void storeChanged();
     void stateChanged();
     void changed();
 
 private:
-    [[nodiscard]] qint64 now() const;
     QPointer<Store> m_store;
     QPointer<PanelState> m_state;
 };

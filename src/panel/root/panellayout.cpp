@@ -1,5 +1,6 @@
 #include "panel/root/panellayout.h"
 
+#include "app/controls/rebind.h"
 #include "app/window/panelstate.h"
 
 #include <algorithm>
@@ -108,11 +109,8 @@ void PanelMotion::setColumn(SpringParameters s)
 
 void PanelMotion::setState(PanelState* state)
 {
-    if (m_state == state)
+    if (!rebind(m_state, state, this))
         return;
-    if (m_state)
-        disconnect(m_state, nullptr, this, nullptr);
-    m_state = state;
     if (m_state) {
         m_wide = m_state->geometry().wide;
         connect(m_state, &PanelState::isOpenChanged, this, [this] {

@@ -4,6 +4,7 @@
 #include "app/window/panelstate.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QtQml/qqmlregistration.h>
@@ -158,7 +159,7 @@ private:
     void setCard(SpringParameters s);
     void setColumn(SpringParameters s);
 
-    PanelState* m_state = nullptr;
+    QPointer<PanelState> m_state;
     SpringParameters m_card = opening();
     SpringParameters m_column = columnIn();
     bool m_wide = false;

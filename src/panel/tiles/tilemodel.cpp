@@ -1,5 +1,6 @@
 #include "panel/tiles/tilemodel.h"
 
+#include "app/controls/rebind.h"
 #include "app/theme/formatters.h"
 #include "app/theme/palette.h"
 
@@ -95,15 +96,22 @@ TileModel::TileModel(QObject* parent) : QObject(parent)
 
 void TileModel::setStore(Store* store)
 {
-    if (m_store == store)
+    if (!rebind(m_store, store, this))
         return;
-    if (m_store)
-        disconnect(m_store, nullptr, this, nullptr);
-    m_store = store;
     if (m_store) {
-        connect(m_store, &Store::tasksChanged, this, &TileModel::refresh);
+        // A reload announces categories, tasks and completions in turn, completions last.
+        // One refresh per change: categories and tasks mark the tiles stale, and the
+        // completions signal (or, should it not come, the event loop) refreshes them.
+        const auto stale = [this] {
+            if (m_pending)
+                return;
+            m_pending = true;
+            QMetaObject::invokeMethod(
+                this, [this] { if (m_pending) refresh(); }, Qt::QueuedConnection);
+        };
+        connect(m_store, &Store::projectsChanged, this, stale);
+        connect(m_store, &Store::tasksChanged, this, stale);
         connect(m_store, &Store::completionsChanged, this, &TileModel::refresh);
-        connect(m_store, &Store::projectsChanged, this, &TileModel::refresh);
     }
     emit storeChanged();
     refresh();
@@ -111,12 +119,14 @@ void TileModel::setStore(Store* store)
 
 void TileModel::refresh()
 {
+    m_pending = false;
     if (!m_store) {
         m_today = {};
         m_next = {};
         m_forest = {};
     } else {
-        const qint64 now = clock ? clock() : nowMs();
+        const qint64 now = m_store->now();
+        const Calendar& calendar = m_store->calendar();
         const Lists lists(m_store->tasks(), now, calendar);
         m_today = todaySummary(lists);
         const std::optional<TaskItem> next = lists.next();

@@ -9,7 +9,6 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
 namespace moxiwell {
@@ -102,12 +101,8 @@ public:
     [[nodiscard]] QString forestTrailing() const { return m_forest.streakText().value_or(QString()); }
     [[nodiscard]] QString forestWeek() const { return m_forest.weekText(); }
 
-    // Recomputes with the current time.
+    // Recomputes at the store's current time.
     Q_INVOKABLE void refresh();
-
-    // The clock and calendar (tests pin them); by default the current time and calendar.
-    std::function<qint64()> clock;
-    Calendar calendar{};
 
 signals:
     void storeChanged();
@@ -115,6 +110,7 @@ signals:
 
 private:
     QPointer<Store> m_store;
+    bool m_pending = false; // a refresh is queued
     TodaySummary m_today{};
     NextSummary m_next{};
     ForestSummary m_forest{};

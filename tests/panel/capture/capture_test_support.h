@@ -11,16 +11,11 @@
 #include "platform/speech_permissions.h"
 #include "platform/speech_recognizer.h"
 #include "support/kyiv.h"
+#include "support/print_qstring.h"
 
 #include <QPointer>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace moxiwell::test {
 

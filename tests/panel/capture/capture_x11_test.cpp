@@ -5,6 +5,7 @@
 #include "model/calendar.h"
 #include "model/store.h"
 #include "panel/capture/capturemodel.h"
+#include "support/render.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -20,6 +21,7 @@
 Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
+using moxiwell::test::findItem;
 
 namespace {
 
@@ -27,18 +29,6 @@ void xdotool(const QStringList& args)
 {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0)
         << args.join(' ').toStdString();
-}
-
-QQuickItem* findItem(QQuickItem* item, const QString& name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    return nullptr;
 }
 
 } // namespace

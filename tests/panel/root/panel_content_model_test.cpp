@@ -86,14 +86,21 @@ TEST_F(ContentModel, TellsQmlOfEveryChangeItShows)
 {
     Store store(QStringLiteral(":memory:"), cal, [this] { return now; });
     PanelContentModel model;
-    model.clock = [this] { return now; };
-    model.calendar = cal;
     model.setStore(&store);
     model.setState(&state);
     QSignalSpy changed(&model, &PanelContentModel::changed);
 
+    const auto counts = [&model] {
+        QList<int> out;
+        for (const QVariant& option : model.tabOptions())
+            out.append(option.toMap().value(QStringLiteral("count")).toInt());
+        return out;
+    };
+    EXPECT_EQ(counts(), (QList<int>{0, 0, -1}));
     store.addTask(Capture{.title = "milk", .dueAt = local(cal, 2026, 3, 12, 23, 59, 59) + 999});
+    EXPECT_EQ(counts(), (QList<int>{1, 1, -1}));
     state.setProjectFilter(QStringLiteral("none"));
+    EXPECT_EQ(counts(), (QList<int>{0, 0, -1}));
     state.setTab(Tab::Calendar);
     state.setJustDone(JustDone{.id = "a", .title = "a"});
     EXPECT_GE(changed.count(), 4);

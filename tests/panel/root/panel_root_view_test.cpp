@@ -5,8 +5,6 @@
 #include "app/theme/palette.h"
 #include "app/window/panelstate.h"
 #include "model/store.h"
-#include "panel/root/panelcontentmodel.h"
-#include "panel/tiles/tilemodel.h"
 #include "support/kyiv.h"
 #include "support/render.h"
 #include "world/worldmodel.h"
@@ -50,25 +48,11 @@ protected:
     // Loads the root in a window of the panel's size; the geometry is set before.
     QQuickItem* load(OffscreenView& view)
     {
-        QQuickItem* root = view.loadUrl(rootUrl, {{"store", QVariant::fromValue(&store)},
-                                                  {"state", QVariant::fromValue(&state)},
-                                                  {"settings", QVariant::fromValue(&settings)},
-                                                  {"staging", QVariant::fromValue(&staging)},
-                                                  {"world", QVariant::fromValue(&world)}});
-        if (!root)
-            return nullptr;
-        // Pin the views' clocks to the store's.
-        for (auto* tiles : root->findChildren<TileModel*>()) {
-            tiles->clock = [this] { return now; };
-            tiles->calendar = cal;
-            tiles->refresh();
-        }
-        for (auto* content : root->findChildren<PanelContentModel*>()) {
-            content->clock = [this] { return now; };
-            content->calendar = cal;
-            content->changed();
-        }
-        return root;
+        return view.loadUrl(rootUrl, {{"store", QVariant::fromValue(&store)},
+                                      {"state", QVariant::fromValue(&state)},
+                                      {"settings", QVariant::fromValue(&settings)},
+                                      {"staging", QVariant::fromValue(&staging)},
+                                      {"world", QVariant::fromValue(&world)}});
     }
 
     // Waits until the springs have settled on the rectangle.

@@ -3,15 +3,10 @@
 #include "app/window/panelstate.h"
 #include "model/store.h"
 #include "support/kyiv.h"
+#include "support/print_qstring.h"
 
 #include <functional>
-#include <ostream>
 #include <memory>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace moxiwell::test {
 

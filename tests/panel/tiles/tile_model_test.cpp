@@ -130,8 +130,6 @@ TEST_F(Tiles, ModelFollowsTheStoreAndTheAppearance)
 {
     Store store(QStringLiteral(":memory:"), cal, [this] { return now; });
     TileModel model;
-    model.clock = [this] { return now; };
-    model.calendar = cal;
     model.setStore(&store);
     EXPECT_EQ(model.todayRemaining(), 0);
     EXPECT_FALSE(model.nextHasTask());

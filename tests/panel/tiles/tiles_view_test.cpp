@@ -38,8 +38,6 @@ class TilesView : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        model.clock = [this] { return now; };
-        model.calendar = cal;
         model.setStore(&store);
     }
     void TearDown() override { Palette::instance()->setLight(false); }
