@@ -99,6 +99,8 @@ public:
     // Reload with the current time, then onChange, then onEdit.
     void changed();
     [[nodiscard]] std::optional<Project> project(const std::optional<QString>& id) const;
+    // The published task with this id.
+    [[nodiscard]] std::optional<TaskItem> task(const QString& id) const;
 
     // --- changes ---
     // The new task's id; absent (nothing written) when the title is blank.

@@ -150,4 +150,13 @@ std::optional<Project> Store::project(const std::optional<QString>& id) const
     return std::nullopt;
 }
 
+std::optional<TaskItem> Store::task(const QString& id) const
+{
+    for (const TaskItem& t : tasks_) {
+        if (t.id == id)
+            return t;
+    }
+    return std::nullopt;
+}
+
 } // namespace moxiwell

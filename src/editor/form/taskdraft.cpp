@@ -72,12 +72,7 @@ std::optional<TaskItem> TaskDraft::storeCopy() const
 {
     if (!store_)
         return std::nullopt;
-    const QString id = taskId_.isEmpty() ? draft_.id : taskId_;
-    for (const TaskItem& t : store_->tasks()) {
-        if (t.id == id)
-            return t;
-    }
-    return std::nullopt;
+    return store_->task(taskId_.isEmpty() ? draft_.id : taskId_);
 }
 
 void TaskDraft::adopt(const TaskItem& task)

@@ -335,14 +335,10 @@ bool CaptureModel::submit()
         return false;
 
     if (composing_ && (!item.notes.isEmpty() || !item.subtasks.isEmpty())) {
-        for (const TaskItem& t : store_->tasks()) {
-            if (t.id != *id)
-                continue;
-            TaskItem stored = t;
-            stored.notes = item.notes;
-            stored.subtasks = item.subtasks;
-            store_->update(stored);
-            break;
+        if (std::optional<TaskItem> stored = store_->task(*id)) {
+            stored->notes = item.notes;
+            stored->subtasks = item.subtasks;
+            store_->update(*stored);
         }
     }
 

@@ -274,12 +274,8 @@ bool DragController::hidden(const QString& id) const
 
 bool DragController::previewShown() const
 {
-    if (!drag_ || outside() || !store_ || !dragFrames_.contains(drag_->id))
-        return false;
-    for (const TaskItem& t : store_->tasks())
-        if (t.id == drag_->id)
-            return true;
-    return false;
+    return drag_ && !outside() && store_ && dragFrames_.contains(drag_->id)
+        && store_->task(drag_->id);
 }
 
 QRectF DragController::previewRect() const

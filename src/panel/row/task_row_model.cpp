@@ -52,17 +52,11 @@ void TaskRowModel::setHovering(bool v) { setInput(hovering_, v, false); }
 void TaskRowModel::refresh()
 {
     if (store_) {
-        TaskItem task = task_;
-        bool found = found_ && task_.id == taskId_;
-        if (!found)
-            task = TaskItem{};
-        for (const TaskItem& t : store_->tasks()) {
-            if (t.id == taskId_) {
-                task = t;
-                found = true;
-                break;
-            }
-        }
+        // A task gone from the store keeps showing its last copy.
+        std::optional<TaskItem> stored = store_->task(taskId_);
+        const bool kept = found_ && task_.id == taskId_;
+        const bool found = stored || kept;
+        TaskItem task = stored ? std::move(*stored) : kept ? task_ : TaskItem{};
         std::optional<Project> project = store_->project(task.projectId);
         MetaLine meta = metaLine(task, project, timeOnly_, store_->now(), store_->calendar());
         if (found != found_ || task != task_ || project != project_ || meta != meta_) {
