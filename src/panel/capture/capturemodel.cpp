@@ -1,5 +1,6 @@
 #include "panel/capture/capturemodel.h"
 
+#include "app/controls/nullable.h"
 #include "app/controls/rebind.h"
 #include "app/dictation/dictation.h"
 #include "app/entry/staging.h"
@@ -70,24 +71,6 @@ TaskItem emptyDraft(const std::optional<QString>& projectId)
     t.projectId = projectId;
     return t;
 }
-
-namespace {
-
-QVariant optionalValue(const std::optional<qint64>& v)
-{
-    return v ? QVariant::fromValue(*v) : QVariant();
-}
-
-std::optional<qint64> optionalInt(const QVariant& v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 n = v.toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
-} // namespace
 
 CaptureModel::CaptureModel(QObject* parent) : QObject(parent)
 {
@@ -242,9 +225,9 @@ void CaptureModel::setDraftField(const QString& name, const QVariant& value)
         const QString id = value.toString();
         edited.projectId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
     } else if (name == u"dueAt") {
-        edited.dueAt = optionalInt(value);
+        edited.dueAt = fromNullable<qint64>(value);
     } else if (name == u"remindBefore") {
-        edited.remindBefore = optionalInt(value);
+        edited.remindBefore = fromNullable<qint64>(value);
     } else if (name == u"subtasks") {
         edited.subtasks.clear();
         for (const QVariant& v : value.toList()) {
@@ -290,8 +273,8 @@ QVariantMap CaptureModel::composedMap() const
         {QStringLiteral("notes"), item.notes},
         {QStringLiteral("priority"), rawValue(item.priority)},
         {QStringLiteral("projectId"), item.projectId.value_or(QString())},
-        {QStringLiteral("dueAt"), optionalValue(item.dueAt)},
-        {QStringLiteral("remindBefore"), optionalValue(item.remindBefore)},
+        {QStringLiteral("dueAt"), nullable(item.dueAt)},
+        {QStringLiteral("remindBefore"), nullable(item.remindBefore)},
         {QStringLiteral("subtasks"), subtasks},
     };
 }
