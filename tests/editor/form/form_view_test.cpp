@@ -12,6 +12,7 @@
 Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
+using moxiwell::test::findItem;
 using moxiwell::test::OffscreenView;
 
 namespace {
@@ -90,20 +91,9 @@ struct FormView : ::testing::Test {
         EXPECT_TRUE(view->render());
         return root;
     }
-    // Depth first through the item tree, which also holds the items repeaters create.
-    static QQuickItem* findIn(QQuickItem* item, const QString& name)
-    {
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = findIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
     QQuickItem* find(const char* name) const
     {
-        QQuickItem* item = findIn(view->root(), QString::fromUtf8(name));
+        QQuickItem* item = findItem(view->root(), QString::fromUtf8(name));
         EXPECT_TRUE(item) << name;
         return item;
     }
@@ -356,15 +346,15 @@ Rectangle {
         QQuickItem* open = find("open");
         QQuickItem* done = find("done");
         EXPECT_EQ(rect("open").size(), QSizeF(18, 18));
-        QQuickItem* outline = findIn(open, "outline");
+        QQuickItem* outline = findItem(open, "outline");
         EXPECT_DOUBLE_EQ(outline->property("radius").toReal(), 6.12);
         EXPECT_EQ(outline->opacity(), 1);
-        EXPECT_FALSE(findIn(open, "tick")->isVisible());
-        EXPECT_FALSE(findIn(open, "fill")->isVisible());
+        EXPECT_FALSE(findItem(open, "tick")->isVisible());
+        EXPECT_FALSE(findItem(open, "fill")->isVisible());
 
-        EXPECT_TRUE(findIn(done, "fill")->isVisible());
-        EXPECT_EQ(findIn(done, "outline")->opacity(), 0);
-        QQuickItem* tick = findIn(done, "tick");
+        EXPECT_TRUE(findItem(done, "fill")->isVisible());
+        EXPECT_EQ(findItem(done, "outline")->opacity(), 0);
+        QQuickItem* tick = findItem(done, "tick");
         EXPECT_TRUE(tick->isVisible());
         EXPECT_DOUBLE_EQ(tick->property("lineWidth").toReal(), 2.7);
         const QRectF tickRect = view->rectOf(tick).translated(-view->rectOf(done).topLeft());
