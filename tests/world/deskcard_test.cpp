@@ -108,11 +108,6 @@ TEST(DeskCardContent, ProgressAndExpandable)
     TaskItem blank = task("x");
     blank.notes = QStringLiteral("   ");
     EXPECT_TRUE(deskCardContent(&blank, std::nullopt, now, cal).expandable);
-
-    // Ticking: only the named subtask flips; an unknown id changes nothing.
-    EXPECT_TRUE(withSubtaskToggled(t, QStringLiteral("0")).subtasks[0].done);
-    EXPECT_FALSE(withSubtaskToggled(t, QStringLiteral("4")).subtasks[4].done);
-    EXPECT_EQ(withSubtaskToggled(t, QStringLiteral("none")), t);
 }
 
 TEST(DeskCardModel, CompletesOnceAfterTheFinishingLook)
@@ -157,9 +152,19 @@ TEST(DeskCardModel, TicksSubtasksThroughTheStoreAndAsksForARefit)
     model.setTaskId(id);
     EXPECT_EQ(model.progress(), "1/2");
 
+    // Ticking: only the named subtask flips, either way; an unknown id changes nothing.
     model.toggleSubtask(QStringLiteral("s2"));
+    EXPECT_TRUE(store.tasks().front().subtasks[0].done);
     EXPECT_TRUE(store.tasks().front().subtasks[1].done);
     EXPECT_EQ(model.progress(), "2/2");
+    model.toggleSubtask(QStringLiteral("s1"));
+    EXPECT_FALSE(store.tasks().front().subtasks[0].done);
+    EXPECT_TRUE(store.tasks().front().subtasks[1].done);
+    const TaskItem before = store.tasks().front();
+    QSignalSpy published(&store, &Store::tasksChanged);
+    model.toggleSubtask(QStringLiteral("none"));
+    EXPECT_EQ(store.tasks().front(), before);
+    EXPECT_EQ(published.count(), 0);
 
     QSignalSpy resize(&model, &DeskCardModel::resizeRequested);
     model.toggleExpanded();

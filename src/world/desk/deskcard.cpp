@@ -3,6 +3,7 @@
 #include "app/theme/color.h"
 #include "app/theme/formatters.h"
 #include "model/store.h"
+#include "panel/row/row_rules.h"
 
 #include <QPointer>
 
@@ -42,17 +43,6 @@ DeskCardContent deskCardContent(const TaskItem* task, const std::optional<Projec
         c.progress = QStringLiteral("%1/%2").arg(done).arg(task->subtasks.size());
     c.expandable = !task->notes.isEmpty() || !task->subtasks.isEmpty();
     return c;
-}
-
-TaskItem withSubtaskToggled(TaskItem task, const QString& subtaskId)
-{
-    for (Subtask& s : task.subtasks) {
-        if (s.id == subtaskId) {
-            s.done = !s.done;
-            break;
-        }
-    }
-    return task;
 }
 
 DeskCardModel::DeskCardModel(QObject* parent) : QObject(parent)
@@ -170,9 +160,10 @@ void DeskCardModel::toggleExpanded()
 void DeskCardModel::toggleSubtask(const QString& subtaskId)
 {
     const TaskItem* t = task();
-    if (!t || !m_store)
+    if (!t)
         return;
-    m_store->update(withSubtaskToggled(*t, subtaskId));
+    if (const std::optional<TaskItem> changed = withSubtaskToggled(*t, subtaskId))
+        m_store->update(*changed);
 }
 
 } // namespace moxiwell

@@ -44,10 +44,6 @@ struct DeskCardContent {
                                               const std::optional<Project>& project,
                                               qint64 nowMs, const Calendar& calendar);
 
-// A subtask ticked on the card: the task with that subtask's tick inverted (unchanged when
-// no subtask has the id).
-[[nodiscard]] TaskItem withSubtaskToggled(TaskItem task, const QString& subtaskId);
-
 // The desk widget card's view-model: the task `taskId` as the store publishes it, the
 // expanded and finishing states, and the card's actions.
 class DeskCardModel : public QObject {
