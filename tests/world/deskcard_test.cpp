@@ -153,10 +153,13 @@ TEST(DeskCardModel, TicksSubtasksThroughTheStoreAndAsksForARefit)
     EXPECT_EQ(model.progress(), "1/2");
 
     // Ticking: only the named subtask flips, either way; an unknown id changes nothing.
+    QSignalSpy content(&model, &DeskCardModel::contentChanged);
     model.toggleSubtask(QStringLiteral("s2"));
+    EXPECT_EQ(content.count(), 1);
     EXPECT_TRUE(store.tasks().front().subtasks[0].done);
     EXPECT_TRUE(store.tasks().front().subtasks[1].done);
     EXPECT_EQ(model.progress(), "2/2");
+    EXPECT_EQ(model.subtasks().at(1).toMap().value(QStringLiteral("done")), true);
     model.toggleSubtask(QStringLiteral("s1"));
     EXPECT_FALSE(store.tasks().front().subtasks[0].done);
     EXPECT_TRUE(store.tasks().front().subtasks[1].done);
@@ -165,6 +168,12 @@ TEST(DeskCardModel, TicksSubtasksThroughTheStoreAndAsksForARefit)
     model.toggleSubtask(QStringLiteral("none"));
     EXPECT_EQ(store.tasks().front(), before);
     EXPECT_EQ(published.count(), 0);
+
+    // Another task's change leaves the card as it is.
+    content.clear();
+    store.addTask(Capture{.title = QStringLiteral("Йога")});
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(content.count(), 0);
 
     QSignalSpy resize(&model, &DeskCardModel::resizeRequested);
     model.toggleExpanded();

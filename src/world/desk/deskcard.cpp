@@ -34,6 +34,7 @@ DeskCardContent deskCardContent(const TaskItem* task, const std::optional<Projec
         if (!c.overdue && hasTime(due, calendar))
             c.countdown = QStringLiteral("· ") + countdownText(due, nowMs);
     }
+    c.subtasks = task->subtasks;
     int done = 0;
     for (const Subtask& s : task->subtasks) {
         c.segments.append(s.done);
@@ -110,7 +111,11 @@ void DeskCardModel::refresh()
     std::optional<Project> project;
     if (t && t->projectId)
         project = m_store->project(t->projectId);
-    m_content = deskCardContent(t, project, nowMs(), m_store ? m_store->calendar() : Calendar());
+    DeskCardContent content =
+        deskCardContent(t, project, nowMs(), m_store ? m_store->calendar() : Calendar());
+    if (content == m_content)
+        return;
+    m_content = std::move(content);
     emit contentChanged();
 }
 
@@ -125,12 +130,10 @@ QVariantList DeskCardModel::segments() const
 QVariantList DeskCardModel::subtasks() const
 {
     QVariantList list;
-    if (const TaskItem* t = task()) {
-        for (const Subtask& s : t->subtasks)
-            list.append(QVariantMap{{QStringLiteral("id"), s.id},
-                                    {QStringLiteral("title"), s.title},
-                                    {QStringLiteral("done"), s.done}});
-    }
+    for (const Subtask& s : m_content.subtasks)
+        list.append(QVariantMap{{QStringLiteral("id"), s.id},
+                                {QStringLiteral("title"), s.title},
+                                {QStringLiteral("done"), s.done}});
     return list;
 }
 
