@@ -181,3 +181,16 @@ TEST(DeskCardModel, TicksSubtasksThroughTheStoreAndAsksForARefit)
     EXPECT_EQ(resize.count(), 0); // on the next turn
     EXPECT_TRUE(resize.wait(500));
 }
+
+TEST(DeskCardModel, CountsDownOnTheStoresClock)
+{
+    Store store(QStringLiteral(":memory:"), cal, [] { return now; });
+    const qint64 due = local(cal, 2026, 3, 10, 18, 0);
+    const QString id = *store.addTask(Capture{.title = QStringLiteral("Звіт"), .dueAt = due});
+    DeskCardModel model;
+    model.setStore(&store);
+    model.setTaskId(id);
+    EXPECT_FALSE(model.overdue());
+    EXPECT_EQ(model.dueText(), relativeDueText(due, now, cal));
+    EXPECT_EQ(model.countdown(), QStringLiteral("· ") + countdownText(due, now));
+}

@@ -107,12 +107,10 @@ const TaskItem* DeskCardModel::task() const
 
 void DeskCardModel::refresh()
 {
-    const TaskItem* t = task();
-    std::optional<Project> project;
-    if (t && t->projectId)
-        project = m_store->project(t->projectId);
-    DeskCardContent content =
-        deskCardContent(t, project, nowMs(), m_store ? m_store->calendar() : Calendar());
+    DeskCardContent content;
+    if (const TaskItem* t = task())
+        content = deskCardContent(t, m_store->project(t->projectId), m_store->now(),
+                                  m_store->calendar());
     if (content == m_content)
         return;
     m_content = std::move(content);
