@@ -242,6 +242,8 @@ void DeskWidgets::remove(const QString& id)
 
 void DeskWidgets::tasksChanged()
 {
+    if (m_windows.isEmpty())
+        return; // nothing to close: the open tasks are not worth collecting
     // The closing waits for the next turn of the event loop, after the store's publication.
     QTimer::singleShot(0, this, [this, open = openTaskIds()] { closeMissing(open); });
 }
