@@ -221,7 +221,7 @@ void DeskWidgets::refit(const QString& id)
     w->setFrame(frameAt(topLeftOf(w->frame()), w->fittingSize()));
 }
 
-void DeskWidgets::close(const QString& id)
+void DeskWidgets::close(QString id)
 {
     const std::shared_ptr<DeskWindowPort> w = m_windows.take(id);
     if (!w)
