@@ -232,7 +232,10 @@ void DeskWidgets::close(QString id)
     dropPin(id);
     w->fadeOut();
     m_closing.append(w);
-    QTimer::singleShot(fadeOutMs + 50, this, [this, w] { m_closing.removeOne(w); });
+    // The list alone owns the window, so none outlives the desk.
+    QTimer::singleShot(fadeOutMs + 50, this, [this, faded = w.get()] {
+        m_closing.removeIf([faded](const auto& closing) { return closing.get() == faded; });
+    });
 }
 
 void DeskWidgets::remove(const QString& id)
