@@ -221,7 +221,7 @@ void DeskWidgets::refit(const QString& id)
     w->setFrame(frameAt(topLeftOf(w->frame()), w->fittingSize()));
 }
 
-void DeskWidgets::close(const QString& id)
+void DeskWidgets::close(QString id)
 {
     const std::shared_ptr<DeskWindowPort> w = m_windows.take(id);
     if (!w)
@@ -232,7 +232,10 @@ void DeskWidgets::close(const QString& id)
     dropPin(id);
     w->fadeOut();
     m_closing.append(w);
-    QTimer::singleShot(fadeOutMs + 50, this, [this, w] { m_closing.removeOne(w); });
+    // The list alone owns the window, so none outlives the desk.
+    QTimer::singleShot(fadeOutMs + 50, this, [this, faded = w.get()] {
+        m_closing.removeIf([faded](const auto& closing) { return closing.get() == faded; });
+    });
 }
 
 void DeskWidgets::remove(const QString& id)
@@ -242,6 +245,8 @@ void DeskWidgets::remove(const QString& id)
 
 void DeskWidgets::tasksChanged()
 {
+    if (m_windows.isEmpty())
+        return; // nothing to close: the open tasks are not worth collecting
     // The closing waits for the next turn of the event loop, after the store's publication.
     QTimer::singleShot(0, this, [this, open = openTaskIds()] { closeMissing(open); });
 }

@@ -125,7 +125,8 @@ private:
     void refit(const QString& id);
     void tasksChanged();
     void closeMissing(const QSet<QString>& open);
-    void close(const QString& id);
+    // The id is taken by value: it may live in the window's callback that closing clears.
+    void close(QString id);
     [[nodiscard]] QSet<QString> openTaskIds() const;
     [[nodiscard]] DeskPlatform& platform() const;
 

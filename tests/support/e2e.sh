@@ -62,6 +62,27 @@ wait_db() {
   return 1
 }
 
+# e2e_card_place PROGRAM: runs the panel self-check (which also creates the database file)
+# and sets `left`, `top` and `width` to the panel card's place on the 1440 × 900 screen,
+# counted from its top-left corner. Ends the script when the self-check reports no panel.
+e2e_card_place() {
+  "$1" --panel-check > "$work/check.out" 2> "$work/check.log"
+  local frame card fx fy fh cx cy cw
+  frame=$(grep -m1 '^panel frame' "$work/check.out")
+  card=$(grep -m1 'PanelCard' "$work/check.out")
+  if [ -z "$frame" ] || [ -z "$card" ] || [ ! -f "$db" ]; then
+    echo "FAILED: the panel self-check did not report the panel"; cat "$work/check.out" "$work/check.log"
+    exit 1
+  fi
+  # "panel frame (x, y, w, h)" counts y from the screen's bottom; the card is in the window.
+  local numbers='s/.*\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\).*/\1 \2 \3 \4/'
+  read -r fx fy _ fh < <(sed -E "$numbers" <<<"$frame")
+  read -r cx cy cw _ < <(sed -E "$numbers" <<<"$card")
+  left=$(awk -v a="$fx" -v b="$cx" 'BEGIN { print int(a + b) }')
+  top=$(awk -v y="$fy" -v h="$fh" -v c="$cy" 'BEGIN { print int(900 - y - h + c) }')
+  width=${cw%.*}
+}
+
 # A fresh profile under $work and the X11 platform plugin.
 e2e_profile() {
   export HOME=$work/home

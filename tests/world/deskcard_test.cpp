@@ -108,11 +108,6 @@ TEST(DeskCardContent, ProgressAndExpandable)
     TaskItem blank = task("x");
     blank.notes = QStringLiteral("   ");
     EXPECT_TRUE(deskCardContent(&blank, std::nullopt, now, cal).expandable);
-
-    // Ticking: only the named subtask flips; an unknown id changes nothing.
-    EXPECT_TRUE(withSubtaskToggled(t, QStringLiteral("0")).subtasks[0].done);
-    EXPECT_FALSE(withSubtaskToggled(t, QStringLiteral("4")).subtasks[4].done);
-    EXPECT_EQ(withSubtaskToggled(t, QStringLiteral("none")), t);
 }
 
 TEST(DeskCardModel, CompletesOnceAfterTheFinishingLook)
@@ -157,13 +152,45 @@ TEST(DeskCardModel, TicksSubtasksThroughTheStoreAndAsksForARefit)
     model.setTaskId(id);
     EXPECT_EQ(model.progress(), "1/2");
 
+    // Ticking: only the named subtask flips, either way; an unknown id changes nothing.
+    QSignalSpy content(&model, &DeskCardModel::contentChanged);
     model.toggleSubtask(QStringLiteral("s2"));
+    EXPECT_EQ(content.count(), 1);
+    EXPECT_TRUE(store.tasks().front().subtasks[0].done);
     EXPECT_TRUE(store.tasks().front().subtasks[1].done);
     EXPECT_EQ(model.progress(), "2/2");
+    EXPECT_EQ(model.subtasks().at(1).toMap().value(QStringLiteral("done")), true);
+    model.toggleSubtask(QStringLiteral("s1"));
+    EXPECT_FALSE(store.tasks().front().subtasks[0].done);
+    EXPECT_TRUE(store.tasks().front().subtasks[1].done);
+    const TaskItem before = store.tasks().front();
+    QSignalSpy published(&store, &Store::tasksChanged);
+    model.toggleSubtask(QStringLiteral("none"));
+    EXPECT_EQ(store.tasks().front(), before);
+    EXPECT_EQ(published.count(), 0);
+
+    // Another task's change leaves the card as it is.
+    content.clear();
+    store.addTask(Capture{.title = QStringLiteral("Йога")});
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_EQ(content.count(), 0);
 
     QSignalSpy resize(&model, &DeskCardModel::resizeRequested);
     model.toggleExpanded();
     EXPECT_TRUE(model.expanded());
     EXPECT_EQ(resize.count(), 0); // on the next turn
     EXPECT_TRUE(resize.wait(500));
+}
+
+TEST(DeskCardModel, CountsDownOnTheStoresClock)
+{
+    Store store(QStringLiteral(":memory:"), cal, [] { return now; });
+    const qint64 due = local(cal, 2026, 3, 10, 18, 0);
+    const QString id = *store.addTask(Capture{.title = QStringLiteral("Звіт"), .dueAt = due});
+    DeskCardModel model;
+    model.setStore(&store);
+    model.setTaskId(id);
+    EXPECT_FALSE(model.overdue());
+    EXPECT_EQ(model.dueText(), relativeDueText(due, now, cal));
+    EXPECT_EQ(model.countdown(), QStringLiteral("· ") + countdownText(due, now));
 }

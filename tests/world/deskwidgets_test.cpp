@@ -229,6 +229,10 @@ TEST_F(DeskWidgetsTest, PinningCascadesAndMovesAnOpenWidget)
     EXPECT_FALSE(desk->pins().contains(ids[2]));
     desk->remove(ids[2]);
     EXPECT_EQ(desk->pins().size(), 4);
+
+    // A window still fading out goes with the desk.
+    desk.reset();
+    EXPECT_EQ(platform.alive, 0);
 }
 
 TEST_F(DeskWidgetsTest, TheGhostFollowsADragAndDropsAWidgetOnlyOutside)
@@ -251,9 +255,10 @@ TEST_F(DeskWidgetsTest, TheGhostFollowsADragAndDropsAWidgetOnlyOutside)
 
     // A drag of another task replaces the ghost; released outside, the widget opens there.
     desk->drag(ids[0], true, QPointF(300, 300));
-    auto* first = static_cast<FakeWindow*>(desk->ghostWindow());
+    const int orderedOut = platform.orderedOut;
     desk->drag(ids[1], true, QPointF(400, 400));
-    EXPECT_FALSE(first->visible);
+    EXPECT_EQ(platform.orderedOut, orderedOut + 1); // the first ghost hidden and released
+    EXPECT_EQ(platform.alive, 1);
     EXPECT_EQ(desk->ghost()->id, ids[1]);
     desk->endDrag(false);
     EXPECT_EQ(desk->openIds(), QList<QString>{ids[1]});

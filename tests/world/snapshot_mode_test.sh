@@ -10,10 +10,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 # A home of the user's with a database and settings; checksummed before and after.
 export HOME="$work/home"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME MOXIWELL_DB_PATH SHOTS
-mkdir -p "$HOME/.config/Moxiwell" "$HOME/.local/share/Moxiwell"
+mkdir -p "$HOME/.config/Moxiwell" "$HOME/.local/share/Orbel"
 printf '[General]\nlightTheme=true\ndeskPins=@Variant(\\0\\0\\0\\b\\0\\0\\0\\0)\n' \
   > "$HOME/.config/Moxiwell/Moxiwell.conf"
-head -c 4096 /dev/urandom > "$HOME/.local/share/Moxiwell/moxiwell.sqlite"
+head -c 4096 /dev/urandom > "$HOME/.local/share/Orbel/orbel.db"
 sums() { (cd "$HOME" && find . -type f -print0 | sort -z | xargs -0 sha256sum; find . | sort); }
 before=$(sums)
 

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Moxiwell
 
 // A small round icon button of the desk card (close, expand) with its help text.
@@ -32,7 +31,9 @@ Rectangle {
         hoverEnabled: true
         onClicked: root.clicked()
     }
-    ToolTip.visible: area.containsMouse && root.help.length > 0
-    ToolTip.delay: 600
-    ToolTip.text: root.help
+    HelpTip {
+        text: root.help
+        shown: area.containsMouse
+        margins: 4 // inside the widget's small window
+    }
 }

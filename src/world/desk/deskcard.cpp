@@ -3,6 +3,7 @@
 #include "app/theme/color.h"
 #include "app/theme/formatters.h"
 #include "model/store.h"
+#include "panel/row/row_rules.h"
 
 #include <QPointer>
 
@@ -33,6 +34,7 @@ DeskCardContent deskCardContent(const TaskItem* task, const std::optional<Projec
         if (!c.overdue && hasTime(due, calendar))
             c.countdown = QStringLiteral("· ") + countdownText(due, nowMs);
     }
+    c.subtasks = task->subtasks;
     int done = 0;
     for (const Subtask& s : task->subtasks) {
         c.segments.append(s.done);
@@ -42,17 +44,6 @@ DeskCardContent deskCardContent(const TaskItem* task, const std::optional<Projec
         c.progress = QStringLiteral("%1/%2").arg(done).arg(task->subtasks.size());
     c.expandable = !task->notes.isEmpty() || !task->subtasks.isEmpty();
     return c;
-}
-
-TaskItem withSubtaskToggled(TaskItem task, const QString& subtaskId)
-{
-    for (Subtask& s : task.subtasks) {
-        if (s.id == subtaskId) {
-            s.done = !s.done;
-            break;
-        }
-    }
-    return task;
 }
 
 DeskCardModel::DeskCardModel(QObject* parent) : QObject(parent)
@@ -116,11 +107,13 @@ const TaskItem* DeskCardModel::task() const
 
 void DeskCardModel::refresh()
 {
-    const TaskItem* t = task();
-    std::optional<Project> project;
-    if (t && t->projectId)
-        project = m_store->project(t->projectId);
-    m_content = deskCardContent(t, project, nowMs(), m_store ? m_store->calendar() : Calendar());
+    DeskCardContent content;
+    if (const TaskItem* t = task())
+        content = deskCardContent(t, m_store->project(t->projectId), m_store->now(),
+                                  m_store->calendar());
+    if (content == m_content)
+        return;
+    m_content = std::move(content);
     emit contentChanged();
 }
 
@@ -135,12 +128,10 @@ QVariantList DeskCardModel::segments() const
 QVariantList DeskCardModel::subtasks() const
 {
     QVariantList list;
-    if (const TaskItem* t = task()) {
-        for (const Subtask& s : t->subtasks)
-            list.append(QVariantMap{{QStringLiteral("id"), s.id},
-                                    {QStringLiteral("title"), s.title},
-                                    {QStringLiteral("done"), s.done}});
-    }
+    for (const Subtask& s : m_content.subtasks)
+        list.append(QVariantMap{{QStringLiteral("id"), s.id},
+                                {QStringLiteral("title"), s.title},
+                                {QStringLiteral("done"), s.done}});
     return list;
 }
 
@@ -170,9 +161,10 @@ void DeskCardModel::toggleExpanded()
 void DeskCardModel::toggleSubtask(const QString& subtaskId)
 {
     const TaskItem* t = task();
-    if (!t || !m_store)
+    if (!t)
         return;
-    m_store->update(withSubtaskToggled(*t, subtaskId));
+    if (const std::optional<TaskItem> changed = withSubtaskToggled(*t, subtaskId))
+        m_store->update(*changed);
 }
 
 } // namespace moxiwell

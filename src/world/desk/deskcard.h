@@ -33,23 +33,24 @@ struct DeskCardContent {
     QString dueIcon{};
     QString dueText{};
     QString countdown{};
-    // One segment per subtask (done or not) and "done/all".
+    // The subtasks' rows, one segment per subtask (done or not) and "done/all".
+    QList<Subtask> subtasks{};
     QList<bool> segments{};
     QString progress{};
     // Notes (even blank ones) or subtasks make the card expandable.
     bool expandable = false;
+
+    friend bool operator==(const DeskCardContent&, const DeskCardContent&) = default;
 };
 
 [[nodiscard]] DeskCardContent deskCardContent(const TaskItem* task,
                                               const std::optional<Project>& project,
                                               qint64 nowMs, const Calendar& calendar);
 
-// A subtask ticked on the card: the task with that subtask's tick inverted (unchanged when
-// no subtask has the id).
-[[nodiscard]] TaskItem withSubtaskToggled(TaskItem task, const QString& subtaskId);
-
 // The desk widget card's view-model: the task `taskId` as the store publishes it, the
-// expanded and finishing states, and the card's actions.
+// expanded and finishing states, and the card's actions. The content is worked out afresh on
+// every store publication and every half minute (the countdown), and announced only when it
+// changed, so the card's rows are not rebuilt for a change elsewhere.
 class DeskCardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT

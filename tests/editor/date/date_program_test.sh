@@ -21,21 +21,8 @@ due_of() { q "SELECT coalesce(due_at, 'none') FROM tasks WHERE id = 'p1'"; }
 # The date-only due of a day (YYYY-MM-DD): the last millisecond of that local day.
 end_of_day() { echo $(( $(date -d "$(date -d "$1 + 1 day" +%F) 00:00" +%s) * 1000 - 1 )); }
 
-# The panel self-check creates the database file; its report places the card.
-"$bin" --panel-check > "$work/check.out" 2> "$work/check.log"
-frame=$(grep -m1 '^panel frame' "$work/check.out")
-card=$(grep -m1 'PanelCard' "$work/check.out")
-if [ -z "$frame" ] || [ -z "$card" ] || [ ! -f "$db" ]; then
-  echo "FAILED: the panel self-check did not report the panel"; cat "$work/check.out" "$work/check.log"
-  exit 1
-fi
-rect() { sed -E 's/.*\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\).*/\1 \2 \3 \4/' <<<"$1"; }
-# "panel frame (x, y, w, h)" counts y from the screen's bottom; the card is in the window.
-read -r fx fy fw fh < <(rect "$frame")
-read -r cx cy cw ch < <(rect "$card")
-left=$(awk -v a="$fx" -v b="$cx" 'BEGIN { print int(a + b) }')
-top=$(awk -v y="$fy" -v h="$fh" -v c="$cy" 'BEGIN { print int(900 - y - h + c) }')
-width=${cw%.*}
+# The panel self-check creates the database file and places the card.
+e2e_card_place "$bin"
 
 # The task is due (no time) on a day of last month, so that it stays on the today tab, among
 # the overdue, whichever past day is chosen; the dropdown shows that month. Its grid starts on

@@ -10,21 +10,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../support/e2e.sh"
 e2e_profile
 export MOXIWELL_DB_PATH=$db
 
-# The panel self-check creates the database file; its report places the card.
-"$bin" --panel-check > "$work/check.out" 2> "$work/check.log"
-frame=$(grep -m1 '^panel frame' "$work/check.out")
-card=$(grep -m1 'PanelCard' "$work/check.out")
-if [ -z "$frame" ] || [ -z "$card" ] || [ ! -f "$db" ]; then
-  echo "FAILED: the panel self-check did not report the panel"; cat "$work/check.out" "$work/check.log"
-  exit 1
-fi
-# "panel frame (x, y, w, h)" counts y from the screen's bottom; the card is in the window.
-read -r fx fy fw fh < <(sed -E 's/.*\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\).*/\1 \2 \3 \4/' <<<"$frame")
-read -r cx cy cw ch < <(sed -E 's/.*\(([-0-9.]+), ([-0-9.]+), ([-0-9.]+), ([-0-9.]+)\).*/\1 \2 \3 \4/' <<<"$card")
-screen_h=900
-left=$(awk -v a="$fx" -v b="$cx" 'BEGIN { print int(a + b) }')
-top=$(awk -v y="$fy" -v h="$fh" -v s="$screen_h" -v c="$cy" 'BEGIN { print int(s - y - h + c) }')
-width=${cw%.*}
+# The panel self-check creates the database file and places the card.
+e2e_card_place "$bin"
 # The list starts below the top strip (24), the capture field (6 + 44 + 12) and the tab
 # pills (32 + 12); its rows are about 62 high and 6 apart.
 list_top=$((top + 24 + 6 + 44 + 12 + 32 + 12))
