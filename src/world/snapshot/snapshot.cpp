@@ -106,15 +106,6 @@ struct DemoTask {
     Priority priority;
 };
 
-std::optional<TaskItem> taskWithId(const Store& store, const QString& id)
-{
-    for (const TaskItem& t : store.tasks()) {
-        if (t.id == id)
-            return t;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 std::unique_ptr<Store> demoStore(qint64 nowMs, const Calendar& calendar)
@@ -175,7 +166,7 @@ std::unique_ptr<Store> demoStore(qint64 nowMs, const Calendar& calendar)
     if (!tripIds.isEmpty()) {
         const Store::GroupResult group = store->group(tripIds);
         store->renameGroup(group.id, QStringLiteral("Поїздка в Прагу"));
-        if (std::optional<TaskItem> flight = taskWithId(*store, tripIds.front())) {
+        if (std::optional<TaskItem> flight = store->task(tripIds.front())) {
             flight->subtasks = {{QStringLiteral("t1"), QStringLiteral("Онлайн-реєстрація"), true},
                                 {QStringLiteral("t2"), QStringLiteral("Зібрати рюкзак"), false},
                                 {QStringLiteral("t3"), QStringLiteral("Павербанк"), false},
