@@ -1,0 +1,134 @@
+#pragma once
+
+#include "calendar/google/google_config.h"
+#include "calendar/google/google_failure.h"
+#include "calendar/google/google_tokens.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace moxiwell {
+
+class BrowserSignIn;
+class Secrets;
+
+// The client of Google Calendar: connecting an account (OAuth 2.0 with PKCE in the system
+// browser, redirect to a loopback listener), its tokens in the keychain item
+// "google-calendar", a valid access token on demand (refreshed 60 s before expiry),
+// disconnecting with revocation, and the authenticated request layer of the Calendar API.
+//
+// The tokens are read from the keychain asynchronously. Until the keychain has answered
+// (or while it cannot: locked, not yet on the bus) the state is Unknown: no e-mail is
+// published, calls fail with "Google keychain unavailable" and each call asks again.
+class GoogleCalendar : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString email READ emailLabel NOTIFY emailChanged)
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+
+public:
+    enum class State { Unknown, Disconnected, Connected };
+    Q_ENUM(State)
+
+    using Tokens = GoogleTokens;
+    using Failure = GoogleFailure;
+    using Query = QMap<QString, QString>;
+    using Clock = std::function<qint64()>;              // ms since 1970
+    using RandomBytes = std::function<QByteArray(int)>; // secure random bytes
+
+    // Starts reading the tokens from the keychain. The network manager is the client's own
+    // when none is given.
+    GoogleCalendar(GoogleConfig config, Secrets& secrets, BrowserSignIn& signIn,
+                   QNetworkAccessManager* network = nullptr, QObject* parent = nullptr);
+    ~GoogleCalendar() override;
+
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+    void setRandom(RandomBytes random) { random_ = std::move(random); }
+
+    // The account label; set exactly while connected. Republished on every change of the
+    // tokens, also when its value stays.
+    [[nodiscard]] const std::optional<QString>& email() const { return email_; }
+    [[nodiscard]] QString emailLabel() const { return email_.value_or(QString()); }
+    [[nodiscard]] const std::optional<Tokens>& tokens() const { return tokens_; }
+    [[nodiscard]] State state() const { return state_; }
+
+    // Returns once the keychain has answered the first read (whatever it answered).
+    QCoro::Task<> loaded();
+
+    // Signs in in the browser and stores the tokens. True when connected; false when the
+    // user cancelled (Cancel, the window closed, or a newer connect()). Throws
+    // GoogleFailure; the tokens held before stay.
+    QCoro::Task<bool> connect();
+    // Forgets the tokens (the keychain item is deleted) and revokes the grant. Never fails.
+    QCoro::Task<> disconnect();
+    // A valid access token, refreshed when it expires within 60 s.
+    QCoro::Task<QString> accessToken();
+    // One form POST to the token endpoint, with the client's id (and secret) added.
+    QCoro::Task<QJsonObject> tokenRequest(QList<QPair<QString, QString>> params);
+
+    // One authenticated Calendar API call: the path (percent-encoded by the caller) after
+    // "/calendar/v3", the query, an optional JSON body. 204, and 404 or 410 to a DELETE,
+    // give the empty object; another status outside 2xx throws "Google Calendar <status>:
+    // <body>"; a 2xx body that is not an object gives the empty object.
+    QCoro::Task<QJsonObject> request(QString method, QString path, Query query,
+                                     std::optional<QJsonObject> body = std::nullopt);
+    // Every page of a list: the `items` of each page in order, following `nextPageToken`.
+    // A page token that was already sent fails the read (Google would repeat forever).
+    QCoro::Task<QList<QJsonObject>> getAll(QString path, Query query);
+    // The query of a call: names and values percent-encoded so that they read back the same
+    // ("&", "=", "%" and "+" included).
+    [[nodiscard]] static QString queryText(const Query& query);
+
+    // The authorisation page for one sign-in.
+    [[nodiscard]] static QUrl authorizationUrl(const GoogleConfig& config, const QUrl& redirect,
+                                               const QString& challenge, const QString& state);
+
+    // The keychain account of the tokens.
+    static QString keychainAccount() { return QStringLiteral("google-calendar"); }
+
+signals:
+    void emailChanged();
+    void stateChanged();
+    // The keychain answered a read (internal: what loaded() and concurrent calls wait for).
+    void keychainAnswered();
+
+private:
+    class WriteGate;
+
+    QCoro::Task<> ensureLoaded();
+    QCoro::Task<bool> save(std::optional<Tokens> value);
+    void setTokens(std::optional<Tokens> value);
+    void keep(std::optional<Tokens> value);
+    [[nodiscard]] double nowSeconds() const;
+    void revoke(const QString& token);
+
+    GoogleConfig config_;
+    Secrets& secrets_;
+    BrowserSignIn& signIn_;
+    QNetworkAccessManager* network_;
+    std::unique_ptr<QNetworkAccessManager> ownNetwork_;
+    Clock clock_;
+    RandomBytes random_;
+
+    std::optional<Tokens> tokens_; // secret: never logged
+    std::optional<QString> email_;
+    State state_ = State::Unknown;
+    quint64 generation_ = 0; // counts assignments of tokens_
+    bool reading_ = false;
+    bool answered_ = false;
+    std::shared_ptr<WriteGate> lastWrite_;
+};
+
+} // namespace moxiwell

@@ -1,0 +1,332 @@
+#include "support/fake_google/fake_google.h"
+
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace moxiwell::test {
+
+namespace {
+
+std::string base64Url(const QByteArray& bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+        .toStdString();
+}
+
+std::string json(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+FakeGoogle::Reply oauthError(int status, const char* error, const char* description)
+{
+    return {status,
+            json({{QStringLiteral("error"), QString::fromLatin1(error)},
+                  {QStringLiteral("error_description"), QString::fromLatin1(description)}})};
+}
+
+std::string first(const FakeGoogle::Params& params, const std::string& name)
+{
+    const auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
+}
+
+FakeGoogle::Params parsed(const std::string& text)
+{
+    httplib::Params params;
+    httplib::detail::parse_query_text(text, params);
+    return FakeGoogle::Params(params.begin(), params.end());
+}
+
+} // namespace
+
+std::string FakeGoogle::Request::queryValue(const std::string& name) const
+{
+    return first(query, name);
+}
+
+std::string FakeGoogle::Request::formValue(const std::string& name) const
+{
+    return first(form, name);
+}
+
+FakeGoogle::FakeGoogle() : server_(std::make_unique<httplib::Server>())
+{
+    const auto handle = [this](const httplib::Request& in, httplib::Response& out) {
+        Request request;
+        request.method = in.method;
+        request.path = in.path;
+        request.target = in.target;
+        const auto mark = in.target.find('?');
+        if (mark != std::string::npos)
+            request.query = parsed(in.target.substr(mark + 1));
+        if (in.get_header_value("Content-Type") == "application/x-www-form-urlencoded")
+            request.form = parsed(in.body);
+        for (const auto& [name, value] : in.headers)
+            request.headers[name] = value;
+        request.body = in.body;
+        const Reply reply = dispatch(request);
+        out.status = reply.status;
+        if (!reply.location.empty())
+            out.set_header("Location", reply.location);
+        out.set_content(reply.body, reply.contentType.c_str());
+    };
+    server_->Get(".*", handle);
+    server_->Post(".*", handle);
+    server_->Put(".*", handle);
+    server_->Patch(".*", handle);
+    server_->Delete(".*", handle);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+}
+
+FakeGoogle::~FakeGoogle()
+{
+    release();
+    server_->stop();
+    thread_.join();
+}
+
+QString FakeGoogle::base() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
+
+GoogleConfig FakeGoogle::config() const
+{
+    const QUrl url(base());
+    return {url, url, url, QString::fromLatin1(clientId), QString::fromLatin1(clientSecret)};
+}
+
+void FakeGoogle::setEmail(std::optional<std::string> email)
+{
+    std::lock_guard lock(mutex_);
+    email_ = std::move(email);
+}
+
+void FakeGoogle::setRefuseConsent(bool refuse)
+{
+    std::lock_guard lock(mutex_);
+    refuseConsent_ = refuse;
+}
+
+void FakeGoogle::setExpiresIn(std::optional<int> seconds)
+{
+    std::lock_guard lock(mutex_);
+    expiresIn_ = seconds;
+}
+
+void FakeGoogle::failNext(const std::string& path, Reply reply)
+{
+    std::lock_guard lock(mutex_);
+    overrides_[path].push_back(std::move(reply));
+}
+
+void FakeGoogle::holdTokens()
+{
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+}
+
+void FakeGoogle::release()
+{
+    {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+    }
+    released_.notify_all();
+}
+
+void FakeGoogle::expireAccessTokens()
+{
+    std::lock_guard lock(mutex_);
+    accessTokens_.clear();
+}
+
+void FakeGoogle::onApi(const std::string& method, const std::string& path, Handler handler)
+{
+    std::lock_guard lock(mutex_);
+    api_[{method, "/calendar/v3" + path}] = std::move(handler);
+}
+
+std::vector<FakeGoogle::Request> FakeGoogle::requests(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<Request> seen;
+    for (const Request& r : requests_) {
+        if (path.empty() || r.path == path)
+            seen.push_back(r);
+    }
+    return seen;
+}
+
+int FakeGoogle::tokenRequests() const
+{
+    std::lock_guard lock(mutex_);
+    return tokenRequests_;
+}
+
+std::vector<std::string> FakeGoogle::revoked() const
+{
+    std::lock_guard lock(mutex_);
+    return revoked_;
+}
+
+std::vector<std::string> FakeGoogle::secrets() const
+{
+    std::lock_guard lock(mutex_);
+    return secrets_;
+}
+
+std::optional<std::string> FakeGoogle::liveRefreshToken() const
+{
+    std::lock_guard lock(mutex_);
+    if (refreshTokens_.empty())
+        return std::nullopt;
+    return *refreshTokens_.rbegin();
+}
+
+FakeGoogle::Reply FakeGoogle::dispatch(const Request& request)
+{
+    std::unique_lock lock(mutex_);
+    requests_.push_back(request);
+    if (request.path == "/token") {
+        ++tokenRequests_;
+        released_.wait(lock, [this] { return !holding_; });
+    }
+    if (auto it = overrides_.find(request.path); it != overrides_.end() && !it->second.empty()) {
+        Reply reply = it->second.front();
+        it->second.pop_front();
+        return reply;
+    }
+    if (request.method == "GET" && request.path == "/o/oauth2/v2/auth")
+        return authorize(request);
+    if (request.method == "POST" && request.path == "/token")
+        return token(request);
+    if (request.method == "POST" && request.path == "/revoke")
+        return revoke(request);
+    if (request.path.rfind("/calendar/v3/", 0) == 0)
+        return api(request, lock);
+    return {404, "Not Found", "text/plain"};
+}
+
+FakeGoogle::Reply FakeGoogle::authorize(const Request& request)
+{
+    const std::string redirect = request.queryValue("redirect_uri");
+    if (request.queryValue("client_id") != clientId || request.queryValue("response_type") != "code"
+        || request.queryValue("code_challenge_method") != "S256"
+        || request.queryValue("code_challenge").size() != 43
+        || redirect.rfind("http://127.0.0.1:", 0) != 0)
+        return {400, "invalid_request", "text/plain"};
+    std::string query = "state=" + httplib::detail::encode_query_param(request.queryValue("state"));
+    if (refuseConsent_) {
+        query += "&error=access_denied";
+    } else {
+        // A code with a slash, as Google's have: it must reach the token endpoint whole.
+        const std::string code = "4/fake-code-" + std::to_string(++serial_);
+        codes_[code] = {request.queryValue("code_challenge"), redirect};
+        secrets_.push_back(code);
+        query += "&code=" + httplib::detail::encode_query_param(code);
+    }
+    return {302, "", "text/plain", redirect + "?" + query};
+}
+
+std::string FakeGoogle::issueAccess(const std::string& refresh)
+{
+    const std::string access = "ya29.fake-access-" + std::to_string(++serial_);
+    accessTokens_[access] = refresh;
+    secrets_.push_back(access);
+    return access;
+}
+
+std::string FakeGoogle::tokenReply(const std::string& access, const std::string* refresh,
+                                   bool idToken) const
+{
+    QJsonObject answer{{QStringLiteral("access_token"), QString::fromStdString(access)},
+                       {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+                       {QStringLiteral("scope"), QStringLiteral("openid email")}};
+    if (expiresIn_)
+        answer.insert(QStringLiteral("expires_in"), *expiresIn_);
+    if (refresh)
+        answer.insert(QStringLiteral("refresh_token"), QString::fromStdString(*refresh));
+    if (idToken) {
+        QJsonObject claims{{QStringLiteral("iss"), QStringLiteral("https://accounts.google.com")},
+                           {QStringLiteral("aud"), QString::fromLatin1(clientId)},
+                           {QStringLiteral("sub"), QStringLiteral("1000001")}};
+        if (email_)
+            claims.insert(QStringLiteral("email"), QString::fromStdString(*email_));
+        const std::string header = base64Url(R"({"alg":"none","typ":"JWT"})");
+        answer.insert(QStringLiteral("id_token"),
+                      QString::fromStdString(header + "." + base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact)) + ".sig"));
+    }
+    return json(answer);
+}
+
+FakeGoogle::Reply FakeGoogle::token(const Request& request)
+{
+    if (!request.query.empty())
+        return oauthError(400, "invalid_request", "Parameters belong in the body.");
+    if (request.formValue("client_id") != clientId || request.formValue("client_secret") != clientSecret)
+        return oauthError(401, "invalid_client", "The OAuth client was not found.");
+    const std::string grant = request.formValue("grant_type");
+    if (grant == "authorization_code") {
+        const auto it = codes_.find(request.formValue("code"));
+        if (it == codes_.end())
+            return oauthError(400, "invalid_grant", "Malformed auth code.");
+        const Grant granted = it->second;
+        codes_.erase(it); // one use
+        const std::string verifier = request.formValue("code_verifier");
+        secrets_.push_back(verifier);
+        const std::string challenge = base64Url(
+            QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256));
+        if (challenge != granted.challenge)
+            return oauthError(400, "invalid_grant", "Invalid code verifier.");
+        if (request.formValue("redirect_uri") != granted.redirectUri)
+            return oauthError(400, "redirect_uri_mismatch", "Bad Request");
+        // Slashes and a plus, as Google's refresh tokens can hold: the form must carry them.
+        const std::string refresh = "1//fake+refresh/" + std::to_string(++serial_);
+        refreshTokens_.insert(refresh);
+        secrets_.push_back(refresh);
+        return {200, tokenReply(issueAccess(refresh), &refresh, true)};
+    }
+    if (grant == "refresh_token") {
+        const std::string refresh = request.formValue("refresh_token");
+        if (!refreshTokens_.count(refresh))
+            return oauthError(400, "invalid_grant", "Token has been expired or revoked.");
+        return {200, tokenReply(issueAccess(refresh), nullptr, false)};
+    }
+    return oauthError(400, "unsupported_grant_type", "Invalid grant_type.");
+}
+
+FakeGoogle::Reply FakeGoogle::revoke(const Request& request)
+{
+    if (!request.query.empty())
+        return oauthError(400, "invalid_request", "The token belongs in the body.");
+    const std::string token = request.formValue("token");
+    revoked_.push_back(token);
+    if (!refreshTokens_.erase(token) && !accessTokens_.erase(token))
+        return oauthError(400, "invalid_token", "Token expired or revoked");
+    std::erase_if(accessTokens_, [&](const auto& entry) { return entry.second == token; });
+    return {200, "{}"};
+}
+
+FakeGoogle::Reply FakeGoogle::api(const Request& request, std::unique_lock<std::mutex>& lock)
+{
+    const auto auth = request.headers.find("Authorization");
+    const std::string prefix = "Bearer ";
+    if (auth == request.headers.end() || auth->second.rfind(prefix, 0) != 0
+        || !accessTokens_.count(auth->second.substr(prefix.size())))
+        return {401, R"({"error":{"code":401,"message":"Request had invalid authentication credentials."}})"};
+    const auto it = api_.find({request.method, request.path});
+    if (it == api_.end())
+        return {404, R"({"error":{"code":404,"message":"Not Found"}})"};
+    const Handler handler = it->second;
+    lock.unlock(); // the handler may ask the fake what it saw
+    return handler(request);
+}
+
+} // namespace moxiwell::test
