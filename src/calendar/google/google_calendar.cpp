@@ -72,7 +72,10 @@ QCoro::Task<> GoogleCalendar::ensureLoaded()
     reading_ = true;
     const quint64 generation = generation_;
     QString account = keychainAccount();
+    const QPointer<GoogleCalendar> self(this);
     const SecretResult read = co_await secrets_.read(std::move(account));
+    if (!self)
+        co_return; // the client went away while the keychain answered
     reading_ = false;
     answered_ = true;
     // Tokens assigned while the read ran (a connect, a disconnect) are newer than the item.
@@ -110,11 +113,14 @@ QCoro::Task<bool> GoogleCalendar::save(std::optional<Tokens> value)
 {
     auto previous = std::exchange(lastWrite_, std::make_shared<WriteGate>());
     const auto mine = lastWrite_;
+    const QPointer<GoogleCalendar> self(this);
     if (previous && !previous->open)
         co_await qCoro(previous.get(), &WriteGate::opened);
     QString account = keychainAccount();
     SecretResult result;
-    if (value) {
+    if (!self) {
+        result.error = QStringLiteral("the Google client went away");
+    } else if (value) {
         QByteArray json = value->toJson();
         result = co_await secrets_.write(std::move(account), std::move(json));
     } else {

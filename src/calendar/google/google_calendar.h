@@ -30,6 +30,9 @@ class Secrets;
 // "google-calendar", a valid access token on demand (refreshed 60 s before expiry),
 // disconnecting with revocation, and the authenticated request layer of the Calendar API.
 //
+// One client lives as long as the program. Its own background reads and writes of the
+// keychain end quietly if it goes away; a call of it that is still awaited must not outlive it.
+//
 // The tokens are read from the keychain asynchronously. Until the keychain has answered
 // (or while it cannot: locked, not yet on the bus) the state is Unknown: no e-mail is
 // published, calls fail with "Google keychain unavailable" and each call asks again.

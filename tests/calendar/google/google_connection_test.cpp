@@ -297,3 +297,16 @@ TEST_F(GoogleTest, ALockedKeychainLeavesTheStateUnknownAndIsAskedAgainOnTheNextC
     EXPECT_EQ(started->email(), QStringLiteral("tester@example.com"));
     EXPECT_EQ(emailChanged.count(), 1);
 }
+
+TEST_F(GoogleTest, AKeychainAnswerOlderThanAConnectIsDropped)
+{
+    await(client->loaded());
+    secrets.hold(); // the first read of a new start is slow to answer
+    auto started = makeClient();
+    client = std::move(started);
+    connectAccount();
+    secrets.release();
+    await(client->loaded());
+    EXPECT_EQ(client->state(), GoogleCalendar::State::Connected);
+    EXPECT_EQ(client->email(), QStringLiteral("tester@example.com"));
+}

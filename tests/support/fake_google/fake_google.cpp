@@ -82,6 +82,9 @@ FakeGoogle::FakeGoogle() : server_(std::make_unique<httplib::Server>())
     server_->Delete(".*", handle);
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // stop() before the server runs would be lost, and the thread never end.
+    while (!server_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeGoogle::~FakeGoogle()
