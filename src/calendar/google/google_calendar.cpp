@@ -14,7 +14,7 @@
 
 namespace moxiwell {
 
-Q_LOGGING_CATEGORY(googleLog, "moxiwell.google")
+Q_LOGGING_CATEGORY(lcGoogle, "moxiwell.google")
 
 namespace {
 
@@ -89,7 +89,7 @@ QCoro::Task<> GoogleCalendar::ensureLoaded()
             setTokens(std::nullopt);
             break;
         case SecretStatus::Unavailable:
-            qCWarning(googleLog, "google keychain read failed: %s", qUtf8Printable(read.error));
+            qCWarning(lcGoogle, "google keychain read failed: %s", qUtf8Printable(read.error));
             break;
         }
     }
@@ -127,7 +127,7 @@ QCoro::Task<bool> GoogleCalendar::save(std::optional<Tokens> value)
         result = co_await secrets_.remove(std::move(account));
     }
     if (!result.ok())
-        qCWarning(googleLog, "google keychain write failed: %s", qUtf8Printable(result.error));
+        qCWarning(lcGoogle, "google keychain write failed: %s", qUtf8Printable(result.error));
     mine->open = true;
     emit mine->opened();
     co_return result.ok();
