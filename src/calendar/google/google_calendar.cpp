@@ -20,10 +20,10 @@ namespace {
 
 const QString keychainUnavailable = QStringLiteral("Google keychain unavailable");
 
-// Opened when one keychain write has finished: the next write waits for it, so the item
-// ends as the last assignment of the tokens left it.
 } // namespace
 
+// Opened when one keychain write has finished: the next write waits for it, so the item
+// ends as the last assignment of the tokens left it.
 class GoogleCalendar::WriteGate : public QObject {
     Q_OBJECT
 

@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QSet>
 
+#include <algorithm>
+
 namespace moxiwell {
 
 QString GoogleCalendar::queryText(const Query& query)

@@ -1,6 +1,8 @@
 #include "platform/browser_signin/redirect_listener.h"
 
 #include <QHostAddress>
+
+#include <algorithm>
 #include <QTcpSocket>
 
 namespace moxiwell {

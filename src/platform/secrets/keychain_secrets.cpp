@@ -1,6 +1,5 @@
 #include "platform/secrets/keychain_secrets.h"
 
-#include <QPointer>
 #include <qt6keychain/keychain.h>
 
 #include <QCoroSignal>
