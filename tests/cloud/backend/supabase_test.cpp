@@ -1,6 +1,4 @@
-#include "cloud/backend/supabase.h"
-
-#include "support/wait_for.h"
+#include "outcome.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,6 +15,8 @@
 
 using moxiwell::BackendConfig;
 using moxiwell::Supabase;
+using moxiwell::test::attempt;
+using moxiwell::test::Outcome;
 
 namespace {
 
@@ -92,16 +92,6 @@ private:
     std::vector<Seen> seen_;
 };
 
-// What one request ended in.
-struct Outcome {
-    bool ok = false;
-    std::optional<QJsonValue> value{};
-    bool failure = false; // a Supabase::Failure, with these:
-    int status = -1;
-    QString body{};
-    QString description{};
-};
-
 class SupabaseRequest : public ::testing::Test {
 protected:
     ~SupabaseRequest() override { network.clearConnectionCache(); }
@@ -111,20 +101,7 @@ protected:
                 const std::optional<QString>& token = {},
                 const std::optional<QString>& prefer = {})
     {
-        const Supabase supabase(network, config);
-        Outcome out;
-        try {
-            out.value = moxiwell::test::waitFor(supabase.request(method, path, query, body, token, prefer));
-            out.ok = true;
-        } catch (const Supabase::Failure& failure) {
-            out.failure = true;
-            out.status = failure.status();
-            out.body = failure.body();
-            out.description = failure.description();
-        } catch (const Supabase::Error& error) {
-            out.description = error.description();
-        }
-        return out;
+        return attempt(Supabase(network, config), method, path, query, body, token, prefer);
     }
     Outcome run(const QString& method, const QString& path, const Supabase::Query& query = {},
                 const std::optional<QJsonValue>& body = {},

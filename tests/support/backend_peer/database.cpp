@@ -195,7 +195,7 @@ ScratchDatabase::ScratchDatabase(const std::string& schemaFile)
     {
         Connection cluster("");
         cluster.script(createRoles);
-        cluster.script("create database " + name_);
+        cluster.script("create database " + name_ + " strategy = file_copy");
     }
     try {
         Connection db(conninfo_);

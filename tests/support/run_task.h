@@ -39,7 +39,7 @@ inline QCoro::Task<Settled> settle(QCoro::Task<> task)
 
 // Runs a coroutine to its end in a nested event loop and returns its result, or throws what
 // it threw. QCoro 0.8's own waitFor never returns when the coroutine throws.
-template <typename T> T waitFor(QCoro::Task<T> task)
+template <typename T> T runTask(QCoro::Task<T> task)
 {
     auto [value, error] = QCoro::waitFor(detail::settle(std::move(task)));
     if (error)
@@ -47,7 +47,7 @@ template <typename T> T waitFor(QCoro::Task<T> task)
     return std::move(*value);
 }
 
-inline void waitFor(QCoro::Task<> task)
+inline void runTask(QCoro::Task<> task)
 {
     if (const detail::Settled settled = QCoro::waitFor(detail::settle(std::move(task)));
         settled.error)
