@@ -28,7 +28,8 @@ struct BackendConfig {
 };
 
 // Every exchange with the hosted backend: its auth interface under /auth/v1/ and its REST
-// interface under /rest/v1/. Holds no state of its own: no session, no retries, no cache.
+// interface under /rest/v1/. Holds no state of its own: no session, no retries, no cache;
+// only the network manager and the configuration, and it must outlive its requests.
 class Supabase {
 public:
     // Name/value query items, in the order they are sent.
