@@ -30,7 +30,7 @@ public:
         int status = 200;
         std::string body{};
         std::string contentType = "application/json";
-        std::string location{};
+        httplib::Headers headers{};
     };
     struct Seen {
         std::string method;
@@ -51,8 +51,8 @@ public:
                 return;
             }
             out.status = canned->second.status;
-            if (!canned->second.location.empty())
-                out.set_header("Location", canned->second.location);
+            for (const auto& [name, value] : canned->second.headers)
+                out.set_header(name.c_str(), value);
             if (!canned->second.body.empty())
                 out.set_content(canned->second.body, canned->second.contentType.c_str());
         };
@@ -139,7 +139,10 @@ TEST_F(SupabaseRequest, RepliesBecomeValuesOrFailures)
         {"200 with an HTML page", {200, "<html>hi</html>", "text/html"}, false, std::nullopt, -1,
          {}, {}},
         {"200 with two values", {200, "1,2"}, false, std::nullopt, -1, {}, {}},
-        {"401 with an error body", {401, R"({"msg":"bad jwt"})"}, false, std::nullopt, 401,
+        {"401 with an error body and a challenge",
+         {401, R"({"msg":"bad jwt"})", "application/json",
+          {{"WWW-Authenticate", R"(Bearer error="invalid_token")"}}},
+         false, std::nullopt, 401,
          R"({"msg":"bad jwt"})", R"(HTTP 401: {"msg":"bad jwt"})"},
         {"500 with 300 Cyrillic letters", {500, cyrillic300.toStdString(), "text/plain"}, false,
          std::nullopt, 500, cyrillic300, "HTTP 500: " + cyrillic300.left(200)},
@@ -221,7 +224,8 @@ TEST_F(SupabaseRequest, ARedirectIsAFailureAndTheOtherHostHearsNothing)
 {
     LoopbackServer elsewhere;
     elsewhere.reply("/steal", {200, "{}"});
-    server.reply("/rest/v1/tasks", {302, {}, {}, elsewhere.url().toStdString() + "/steal"});
+    server.reply("/rest/v1/tasks",
+                 {302, {}, {}, {{"Location", elsewhere.url().toStdString() + "/steal"}}});
     const Outcome out = run("GET", "/rest/v1/tasks", {}, {}, QStringLiteral("secret-token"));
     EXPECT_TRUE(out.failure);
     EXPECT_EQ(out.status, 302);

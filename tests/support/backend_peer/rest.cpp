@@ -260,7 +260,9 @@ Reply insert(Connection& db, const std::string& table, const Request& request)
         updates += (updates.empty() ? "" : ", ") + column + " = excluded." + column;
     }
     Sql sql;
-    const std::string json = QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString();
+    // The body as sent (one object becomes a list of one), so numbers reach PostgreSQL as
+    // written.
+    const std::string json = document.isArray() ? request.body : "[" + request.body + "]";
     sql.text = "insert into public." + name(table) + " (" + columns + ") select " + columns
         + " from json_populate_recordset(null::public." + name(table) + ", " + sql.bind(json)
         + "::json)";
@@ -287,8 +289,7 @@ Reply update(Connection& db, const std::string& table, const Request& request)
     if (keys.isEmpty())
         return {204, {}, {}};
     Sql sql;
-    const std::string json = document.toJson(QJsonDocument::Compact).toStdString();
-    const std::string values = sql.bind(json);
+    const std::string values = sql.bind(request.body);
     std::string assignments;
     for (const QString& key : keys) {
         const std::string column = name(key.toStdString());
