@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <iostream>
 #include <stdexcept>
 
 namespace moxiwell::test {
@@ -58,6 +59,10 @@ BackendPeer::~BackendPeer()
         process_.kill();
         process_.waitForFinished();
     }
+    // A peer that ended badly (a sanitizer's report, a crash) says why in the test's log.
+    if (process_.exitStatus() != QProcess::NormalExit || process_.exitCode() != 0)
+        std::cerr << "backend peer ended with status " << process_.exitCode() << ":\n"
+                  << process_.readAllStandardError().toStdString() << std::endl;
 }
 
 QString BackendPeer::baseUrl() const
