@@ -1,14 +1,10 @@
 #include "model/capture.h"
 
 #include "model/calendar.h"
+#include "model/characters.h"
 
 #include <QHash>
 #include <QBitArray>
-
-#include <unicode/brkiter.h>
-#include <unicode/utext.h>
-
-#include <memory>
 
 namespace moxiwell {
 
@@ -47,42 +43,6 @@ std::optional<qint64> readInt(QStringView s)
             return std::nullopt;
     }
     return negative ? -value : value;
-}
-
-// The user-perceived character boundaries of a text, by ICU's character break iterator (Qt's
-// own finder splits some Indic, Myanmar and other clusters before a combining mark): bit i
-// is set when a character starts or ends at code unit i, for i from 0 to the length.
-QBitArray characterBreaks(const QString& s)
-{
-    QBitArray breaks(s.size() + 1);
-    breaks.setBit(0);
-    breaks.setBit(s.size());
-    if (s.size() < 2)
-        return breaks;
-    thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> it(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status))
-            it.reset();
-        return it;
-    }();
-    if (!iterator) { // no break data: every code point is a character
-        for (qsizetype i = 1; i < s.size(); ++i)
-            if (!(s[i].isLowSurrogate() && s[i - 1].isHighSurrogate()))
-                breaks.setBit(i);
-        return breaks;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    UText* text = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(s.utf16()), s.size(),
-                                   &status);
-    iterator->setText(text, status);
-    for (int32_t p = iterator->next(); p != icu::BreakIterator::DONE; p = iterator->next())
-        breaks.setBit(p);
-    // The iterator keeps no reference past this point.
-    iterator->setText(icu::UnicodeString());
-    utext_close(text);
-    return breaks;
 }
 
 // Whether "#" is a character of its own at the start of the word. Only a code point that

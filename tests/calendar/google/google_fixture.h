@@ -2,7 +2,7 @@
 
 #include "calendar/google/google_calendar.h"
 #include "platform/browser_signin/browser_signin.h"
-#include "support/await_task.h"
+#include "support/run_task.h"
 #include "support/fake_google/fake_google.h"
 #include "support/fake_secrets.h"
 #include "support/print_qstring.h"

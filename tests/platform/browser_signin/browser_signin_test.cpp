@@ -1,7 +1,7 @@
 #include "platform/browser_signin/browser_signin.h"
 
 #include "http_probe.h"
-#include "support/await_task.h"
+#include "support/run_task.h"
 
 #include <QRegularExpression>
 #include <QTimer>

@@ -2,7 +2,7 @@
 // (run by tests/support/with_keyring.sh).
 #include "platform/secrets/keychain_secrets.h"
 
-#include "support/await_task.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 

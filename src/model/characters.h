@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QBitArray>
+#include <QString>
+
+namespace moxiwell {
+
+// The user-perceived character boundaries of a text, by ICU's character break iterator (Qt's
+// own finder splits some Indic, Myanmar and other clusters before a combining mark): bit i
+// is set when a character starts or ends at code unit i, for i from 0 to the length.
+[[nodiscard]] QBitArray characterBreaks(const QString& s);
+
+// The first `count` user-perceived characters of a text (all of it when it has fewer).
+[[nodiscard]] QString firstCharacters(const QString& s, qsizetype count);
+
+} // namespace moxiwell

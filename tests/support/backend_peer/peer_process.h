@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
+namespace httplib {
+class Client;
+}
+
+namespace moxiwell::test {
+
+// The loopback backend peer (tests/support/backend_peer) in a process of its own, serving a
+// fresh database made from backend/schema.sql in the PostgreSQL cluster that the
+// environment names (scripts/test starts one; scripts/with-postgres runs any command with
+// one). Throws std::runtime_error, with the peer's own words, when it cannot start: a test
+// that needs the peer fails without PostgreSQL, never skips. Stopped, and its database
+// dropped, when the object goes.
+class BackendPeer {
+public:
+    BackendPeer();
+    ~BackendPeer();
+    BackendPeer(const BackendPeer&) = delete;
+    BackendPeer& operator=(const BackendPeer&) = delete;
+
+    [[nodiscard]] QString baseUrl() const;
+    [[nodiscard]] static QString key();
+
+    // A user with one identity ("provider", default google; "sub", "email", "name"); the
+    // user as the auth interface shows it.
+    QJsonObject createUser(const QJsonObject& fields = {});
+    // A new session of the user: the token endpoint's reply (access_token, refresh_token,
+    // expires_in, user). `expiresIn` 0 gives an access token that has already expired.
+    QJsonObject createSession(const QString& userId, int expiresIn = 3600);
+    // A user and a session of theirs: the session's reply.
+    QJsonObject signedInUser(const QJsonObject& fields = {});
+
+    // The next `times` requests with this method and path (no query) get this reply.
+    void fail(const QString& method, const QString& path, int status, const QString& body = {},
+              int times = 1);
+    // Requests with this method and path wait until `release()`.
+    void hold(const QString& method, const QString& path);
+    [[nodiscard]] int held();
+    void release();
+    // How identity tokens of a provider are checked: "provider" (google), "audience",
+    // "issuer", and "public_key" (PEM) or "jwks_url".
+    void setIdTokenCheck(const QJsonObject& check);
+
+    // The auth and REST requests so far: {"method", "target", "body"} each.
+    [[nodiscard]] QJsonArray requests();
+    void forgetRequests();
+
+    // Rows of a query on the peer's database, run with full rights (for reading back what
+    // a user cannot see), as JSON objects.
+    [[nodiscard]] QJsonArray query(const QString& sql) const;
+
+private:
+    QByteArray call(const char* method, const char* path, const QJsonObject& body = {},
+                    int expected = 204);
+
+    QProcess process_;
+    int port_ = 0;
+    QString database_;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+} // namespace moxiwell::test
