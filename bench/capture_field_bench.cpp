@@ -2,7 +2,7 @@
 // view reads them, with 200 categories and 10,000 tasks in the store. Target: under 2 ms of
 // the main thread (a frame at 60 Hz is 16.7 ms). Nothing on this path reads the database.
 #include "model/store.h"
-#include "panel/capture/capturemodel.h"
+#include "panel/capture/capture_model.h"
 #include "qt_bench_main.h"
 
 #include <QGuiApplication>

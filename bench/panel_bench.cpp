@@ -7,10 +7,10 @@
 // on the way), as the program does on its first opening; PanelFirstFrame builds it again and
 // again in one engine, as after a rebuild of the window.
 #include "app/entry/staging.h"
-#include "app/settings/appsettings.h"
-#include "app/window/panelstate.h"
+#include "app/settings/app_settings.h"
+#include "app/window/panel_state.h"
 #include "model/store.h"
-#include "world/worldmodel.h"
+#include "world/world_model.h"
 #include "qt_bench_main.h"
 
 #include <benchmark/benchmark.h>

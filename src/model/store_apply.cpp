@@ -2,7 +2,8 @@
 // same-named categories and same-titled open tasks.
 #include "model/store.h"
 
-#include <QLoggingCategory>
+#include "model/app_log.h"
+
 #include <QSet>
 
 #include <sqlite3.h>
@@ -12,8 +13,6 @@
 namespace moxiwell {
 
 namespace {
-
-Q_LOGGING_CATEGORY(syncLog, "app.orbel.mac.panel")
 
 // What the merge needs to know of one synchronised table.
 struct TableRules {
@@ -176,7 +175,7 @@ struct Store::ApplyContext {
     void skip(const QString& table, const QString& id, const char* reason, const QString& column)
     {
         ++skipped;
-        qCWarning(syncLog).noquote() << "remote row skipped:" << table << id << reason << column;
+        qCWarning(appLog).noquote() << "remote row skipped:" << table << id << reason << column;
     }
 };
 
@@ -206,7 +205,7 @@ Store::ApplyResult Store::applyRemote(bool firstSync, const SyncRows& rows, bool
         // A failed COMMIT (a foreign key still unsatisfied) leaves the transaction open.
         if (!sqlite3_get_autocommit(db_))
             exec("ROLLBACK");
-        qCWarning(syncLog).noquote() << "applying pulled rows failed:" << e.message;
+        qCWarning(appLog).noquote() << "applying pulled rows failed:" << e.message;
         return {e.message, 0};
     }
     throwErrors_ = false;

@@ -5,7 +5,7 @@
 namespace moxiwell {
 
 namespace {
-Q_LOGGING_CATEGORY(updaterLog, "app.moxiwell.updater")
+Q_LOGGING_CATEGORY(lcUpdater, "moxiwell.updater")
 }
 
 void Updater::start()
@@ -15,7 +15,7 @@ void Updater::start()
 
 void Updater::checkForUpdates()
 {
-    qCInfo(updaterLog) << "update check: this installation is updated by its installer";
+    qCInfo(lcUpdater) << "update check: this installation is updated by its installer";
 }
 
 } // namespace moxiwell

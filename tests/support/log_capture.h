@@ -11,20 +11,20 @@ public:
     explicit LogCapture(const char* category = "app.orbel.mac.panel")
     {
         s_category = category;
-        s_lines = &m_lines;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
+        s_lines = &lines_;
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
     }
     ~LogCapture()
     {
-        qInstallMessageHandler(m_previous);
+        qInstallMessageHandler(previous_);
         s_lines = nullptr;
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
-    [[nodiscard]] const QStringList& lines() const { return m_lines; }
-    [[nodiscard]] qsizetype count(const QString& line) const { return m_lines.count(line); }
-    void clear() { m_lines.clear(); }
+    [[nodiscard]] const QStringList& lines() const { return lines_; }
+    [[nodiscard]] qsizetype count(const QString& line) const { return lines_.count(line); }
+    void clear() { lines_.clear(); }
 
 private:
     static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
@@ -33,8 +33,8 @@ private:
             s_lines->append(message);
     }
 
-    QStringList m_lines;
-    QtMessageHandler m_previous = nullptr;
+    QStringList lines_;
+    QtMessageHandler previous_ = nullptr;
     static inline QStringList* s_lines = nullptr;
     static inline const char* s_category = nullptr;
 };

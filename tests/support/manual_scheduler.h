@@ -13,35 +13,35 @@ class ManualScheduler final : public Scheduler {
 public:
     Token after(int ms, std::function<void()> step) override
     {
-        const Token token = m_next++;
-        m_pending.emplace(std::pair(m_now + ms, token), std::move(step));
+        const Token token = next_++;
+        pending_.emplace(std::pair(now_ + ms, token), std::move(step));
         return token;
     }
 
     void cancel(Token token) override
     {
-        std::erase_if(m_pending, [token](const auto& entry) { return entry.first.second == token; });
+        std::erase_if(pending_, [token](const auto& entry) { return entry.first.second == token; });
     }
 
     // Moves time forward by ms, running every step that falls due.
     void advance(qint64 ms)
     {
-        const qint64 until = m_now + ms;
-        while (!m_pending.empty() && m_pending.begin()->first.first <= until) {
-            auto entry = m_pending.extract(m_pending.begin());
-            m_now = entry.key().first;
+        const qint64 until = now_ + ms;
+        while (!pending_.empty() && pending_.begin()->first.first <= until) {
+            auto entry = pending_.extract(pending_.begin());
+            now_ = entry.key().first;
             entry.mapped()();
         }
-        m_now = until;
+        now_ = until;
     }
 
-    [[nodiscard]] qint64 now() const { return m_now; }
-    [[nodiscard]] std::size_t pendingCount() const { return m_pending.size(); }
+    [[nodiscard]] qint64 now() const { return now_; }
+    [[nodiscard]] std::size_t pendingCount() const { return pending_.size(); }
 
 private:
-    qint64 m_now = 0;
-    Token m_next = 1;
-    std::map<std::pair<qint64, Token>, std::function<void()>> m_pending;
+    qint64 now_ = 0;
+    Token next_ = 1;
+    std::map<std::pair<qint64, Token>, std::function<void()>> pending_;
 };
 
 } // namespace moxiwell::test

@@ -3,7 +3,7 @@
 #include "model/capture.h"
 #include "model/store.h"
 #include "world/desk/desk_x11.h"
-#include "world/deskwidgets.h"
+#include "world/desk_widgets.h"
 
 #include <QProcess>
 #include <QQmlEngine>

@@ -1,7 +1,7 @@
 #include "world/snapshot/snapshot.h"
 
 #include "app/entry/staging.h"
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store.h"
 #include "support/kyiv.h"
 

@@ -1,6 +1,6 @@
 #include "app/controls/dropdown.h"
 
-#include "app/window/panelplatform.h"
+#include "app/window/panel_platform.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

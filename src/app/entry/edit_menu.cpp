@@ -1,6 +1,6 @@
 #include "app/entry/edit_menu.h"
 
-#include "app/window/applog.h"
+#include "model/app_log.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,14 +1,14 @@
 # Program entry: application info, command-line rules, edit commands, the delegate and the
 # panel self-check. (main.cpp belongs to the executable, not the library.)
 moxiwell_sources(
-  appinfo.h appinfo.cpp
+  app_info.h app_info.cpp
   launch.h launch.cpp
   edit_menu.h edit_menu.cpp
-  appdelegate.h appdelegate.cpp
-  statusclick.h
-  panelcheck.h panelcheck.cpp
+  app_delegate.h app_delegate.cpp
+  status_click.h
+  panel_check.h panel_check.cpp
   staging.h
-  foreigntypes.h
+  foreign_types.h
 )
 # Loaded by the module's smoke test.
 moxiwell_qml(Smoke.qml)

@@ -1,10 +1,10 @@
 // The program's entry: picks the mode from the command line, keeps one interactive
 // instance per user, and starts the application delegate.
-#include "app/entry/appdelegate.h"
-#include "app/window/desktopplatform.h"
+#include "app/entry/app_delegate.h"
+#include "app/window/desktop_platform.h"
 #include "app/entry/edit_menu.h"
 #include "app/entry/launch.h"
-#include "app/window/applog.h"
+#include "model/app_log.h"
 #include "model/memory.h"
 #include "platform/autostart.h"
 #include "platform/quit_signals.h"

@@ -27,28 +27,28 @@ class Staging : public QObject {
 public:
     explicit Staging(QObject* parent = nullptr) : QObject(parent) {}
 
-    [[nodiscard]] bool snapshotReorder() const { return m_reorder; }
-    void setSnapshotReorder(bool v) { set(m_reorder, v); }
-    [[nodiscard]] bool snapshotLink() const { return m_link; }
-    void setSnapshotLink(bool v) { set(m_link, v); }
-    [[nodiscard]] bool snapshotDropGroup() const { return m_dropGroup; }
-    void setSnapshotDropGroup(bool v) { set(m_dropGroup, v); }
-    [[nodiscard]] bool snapshotCompose() const { return m_compose; }
-    void setSnapshotCompose(bool v) { set(m_compose, v); }
-    [[nodiscard]] bool snapshotCategoriesOpen() const { return m_categoriesOpen; }
-    void setSnapshotCategoriesOpen(bool v) { set(m_categoriesOpen, v); }
-    [[nodiscard]] int settingsStartTab() const { return m_settingsStartTab; }
-    void setSettingsStartTab(int v) { set(m_settingsStartTab, v); }
+    [[nodiscard]] bool snapshotReorder() const { return reorder_; }
+    void setSnapshotReorder(bool v) { set(reorder_, v); }
+    [[nodiscard]] bool snapshotLink() const { return link_; }
+    void setSnapshotLink(bool v) { set(link_, v); }
+    [[nodiscard]] bool snapshotDropGroup() const { return dropGroup_; }
+    void setSnapshotDropGroup(bool v) { set(dropGroup_, v); }
+    [[nodiscard]] bool snapshotCompose() const { return compose_; }
+    void setSnapshotCompose(bool v) { set(compose_, v); }
+    [[nodiscard]] bool snapshotCategoriesOpen() const { return categoriesOpen_; }
+    void setSnapshotCategoriesOpen(bool v) { set(categoriesOpen_, v); }
+    [[nodiscard]] int settingsStartTab() const { return settingsStartTab_; }
+    void setSettingsStartTab(int v) { set(settingsStartTab_, v); }
 
     // Back to the interactive defaults.
     Q_INVOKABLE void reset()
     {
-        set(m_reorder, false);
-        set(m_link, false);
-        set(m_dropGroup, false);
-        set(m_compose, false);
-        set(m_categoriesOpen, false);
-        set(m_settingsStartTab, 0);
+        set(reorder_, false);
+        set(link_, false);
+        set(dropGroup_, false);
+        set(compose_, false);
+        set(categoriesOpen_, false);
+        set(settingsStartTab_, 0);
     }
 
 signals:
@@ -63,12 +63,12 @@ private:
         emit changed();
     }
 
-    bool m_reorder = false;
-    bool m_link = false;
-    bool m_dropGroup = false;
-    bool m_compose = false;
-    bool m_categoriesOpen = false;
-    int m_settingsStartTab = 0;
+    bool reorder_ = false;
+    bool link_ = false;
+    bool dropGroup_ = false;
+    bool compose_ = false;
+    bool categoriesOpen_ = false;
+    int settingsStartTab_ = 0;
 };
 
 } // namespace moxiwell

@@ -1,5 +1,5 @@
 # Application settings, and reminders shown as desktop notifications.
 moxiwell_sources(
-  appsettings.h appsettings.cpp
+  app_settings.h app_settings.cpp
   reminders.h reminders.cpp
 )

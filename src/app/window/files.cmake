@@ -1,12 +1,11 @@
 # The panel window: log, timers, state, geometry rules, controller, window and desktop ports.
 moxiwell_sources(
-  applog.h applog.cpp
   scheduler.h scheduler.cpp
-  panelgeometry.h panelgeometry.cpp
-  panelstate.h panelstate.cpp
-  panelplatform.h
-  panelcontroller.h panelcontroller.cpp panelcontroller_layout.cpp
-  panelwindow.h panelwindow.cpp
-  desktopplatform.h desktopplatform.cpp
+  panel_geometry.h panel_geometry.cpp
+  panel_state.h panel_state.cpp
+  panel_platform.h
+  panel_controller.h panel_controller.cpp panel_controller_layout.cpp
+  panel_window.h panel_window.cpp
+  desktop_platform.h desktop_platform.cpp
 )
 

@@ -6,7 +6,7 @@ namespace moxiwell {
 
 Scheduler::Token QtScheduler::after(int ms, std::function<void()> step)
 {
-    const Token token = m_next++;
+    const Token token = next_++;
     auto* timer = new QTimer(this);
     timer->setSingleShot(true);
     timer->setObjectName(QString::number(token));

@@ -29,7 +29,7 @@ public:
     void cancel(Token token) override;
 
 private:
-    Token m_next = 1;
+    Token next_ = 1;
 };
 
 } // namespace moxiwell

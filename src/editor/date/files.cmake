@@ -1,7 +1,7 @@
 # The task form's date row, its reminder menu and the date dropdown.
 moxiwell_sources(
-  daterules.h daterules.cpp
-  datemodels.h datemodels.cpp
+  date_rules.h date_rules.cpp
+  date_models.h date_models.cpp
 )
 moxiwell_qml(
   DateRow.qml

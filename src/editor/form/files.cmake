@@ -2,7 +2,7 @@
 # category choices, priority options, and the form's views.
 moxiwell_sources(
   draft_merge.h draft_merge.cpp
-  taskdraft.h taskdraft.cpp
+  task_draft.h task_draft.cpp
   subtask_model.h subtask_model.cpp
   category_choices.h category_choices.cpp
   form_look.h form_look.cpp

@@ -2,7 +2,7 @@
 
 #include "app/controls/rebind.h"
 #include "app/theme/palette.h"
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store.h"
 
 #include <QSet>

@@ -1,9 +1,9 @@
 # The task list: its rows (sections, group blocks, done today), the drag and link gestures,
 # the group frame and the selection bar.
 moxiwell_sources(
-  tasklistmodel.h tasklistmodel.cpp
-  dragcontroller.h dragcontroller.cpp
-  groupactions.h groupactions.cpp
+  task_list_model.h task_list_model.cpp
+  drag_controller.h drag_controller.cpp
+  group_actions.h group_actions.cpp
 )
 moxiwell_qml(
   TaskList.qml

@@ -1,6 +1,6 @@
 # The widget column's tiles: today, next and forest, with their view-model.
 moxiwell_sources(
-  tilemodel.h tilemodel.cpp
+  tile_model.h tile_model.cpp
 )
 moxiwell_qml(
   Tile.qml

@@ -1,7 +1,7 @@
 # The categories sheet: its rules and view-model, and its views.
 moxiwell_sources(
-  categoryrules.h categoryrules.cpp
-  categoriessheetmodel.h categoriessheetmodel.cpp
+  category_rules.h category_rules.cpp
+  categories_sheet_model.h categories_sheet_model.cpp
 )
 moxiwell_qml(
   CategoryBadge.qml

@@ -1,6 +1,6 @@
 # The frame every side sheet is drawn in (card, backdrop, header, pill button), the setting
 # row, the side buttons that open the sheets, and the overlay that shows the open sheet.
-moxiwell_sources(sheetframe.h sheetframe.cpp)
+moxiwell_sources(sheet_frame.h sheet_frame.cpp)
 moxiwell_qml(
   SheetCardBackground.qml
   ModalBackdrop.qml

@@ -1,7 +1,7 @@
 # The undo toast after a completion, and the history sheet of completed tasks.
 moxiwell_sources(
-  undotoastmodel.h undotoastmodel.cpp
-  historysheetmodel.h historysheetmodel.cpp
+  undo_toast_model.h undo_toast_model.cpp
+  history_sheet_model.h history_sheet_model.cpp
 )
 moxiwell_qml(
   UndoToast.qml

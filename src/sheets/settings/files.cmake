@@ -1,5 +1,5 @@
 # The settings sheet: its two tabs' rules and view-models, and its views.
-moxiwell_sources(settingssheet.h settingssheet.cpp)
+moxiwell_sources(settings_sheet.h settings_sheet.cpp)
 moxiwell_qml(
   SettingSwitch.qml
   KeyCaps.qml

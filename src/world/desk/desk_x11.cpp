@@ -1,7 +1,7 @@
 #include "world/desk/desk_x11.h"
 
-#include "app/window/panelgeometry.h"
-#include "app/window/panelwindow.h"
+#include "app/window/panel_geometry.h"
+#include "app/window/panel_window.h"
 #include "model/store.h"
 #include "platform/x11.h"
 
@@ -35,7 +35,7 @@ const char* const desktopStates[] = {"_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICK
 } // namespace
 
 DeskWindow::DeskWindow(QQmlEngine& engine, Store* store, const QString& id, bool ghost)
-    : m_ghost(ghost), m_fade(this, "opacity")
+    : ghost_(ghost), fade_(this, "opacity")
 {
     setColor(Qt::transparent);
     if (ghost) {
@@ -52,24 +52,24 @@ DeskWindow::DeskWindow(QQmlEngine& engine, Store* store, const QString& id, bool
         {{QStringLiteral("store"), QVariant::fromValue(store)},
          {QStringLiteral("taskId"), id},
          {QStringLiteral("ghost"), ghost}});
-    m_card = qobject_cast<QQuickItem*>(made);
-    if (!m_card) {
+    card_ = qobject_cast<QQuickItem*>(made);
+    if (!card_) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         delete made;
         return;
     }
-    m_card->setParentItem(contentItem());
-    m_card->setSize(fittingSize());
+    card_->setParentItem(contentItem());
+    card_->setSize(fittingSize());
     // The card's signals reach DeskWidgets through the port's callbacks.
-    connect(m_card, SIGNAL(closeRequested()), this, SLOT(cardClosed()));
-    connect(m_card, SIGNAL(resized()), this, SLOT(cardResized()));
+    connect(card_, SIGNAL(closeRequested()), this, SLOT(cardClosed()));
+    connect(card_, SIGNAL(resized()), this, SLOT(cardResized()));
 
     connect(this, &QWindow::xChanged, this, [this] {
-        if (!m_placing && onMoved)
+        if (!placing_ && onMoved)
             onMoved();
     });
     connect(this, &QWindow::yChanged, this, [this] {
-        if (!m_placing && onMoved)
+        if (!placing_ && onMoved)
             onMoved();
     });
 }
@@ -88,14 +88,14 @@ void DeskWindow::cardResized()
 
 DeskWindow::~DeskWindow()
 {
-    delete m_card;
+    delete card_;
 }
 
 QSizeF DeskWindow::fittingSize() const
 {
-    if (!m_card)
+    if (!card_)
         return {340, 200};
-    return {m_card->implicitWidth(), m_card->implicitHeight()};
+    return {card_->implicitWidth(), card_->implicitHeight()};
 }
 
 QRectF DeskWindow::frame() const
@@ -107,11 +107,11 @@ void DeskWindow::setFrame(const QRectF& frame)
 {
     const QRect target = flipRect(frame, desktopFlipY()).toRect();
     const bool moved = target.topLeft() != geometry().topLeft();
-    m_placing = true;
+    placing_ = true;
     setGeometry(target);
-    if (m_card)
-        m_card->setSize(target.size());
-    m_placing = false;
+    if (card_)
+        card_->setSize(target.size());
+    placing_ = false;
     if (moved && onMoved)
         onMoved();
 }
@@ -119,7 +119,7 @@ void DeskWindow::setFrame(const QRectF& frame)
 void DeskWindow::markDesktopWindow()
 {
     xcb_connection_t* c = x11::connection();
-    if (!c || m_ghost)
+    if (!c || ghost_)
         return;
     const auto window = xcb_window_t(winId());
     const xcb_atom_t state = atom(c, "_NET_WM_STATE");
@@ -161,38 +161,38 @@ void DeskWindow::orderFront(bool fadeIn)
         return;
     create();
     markDesktopWindow();
-    m_fade.stop();
+    fade_.stop();
     setOpacity(fadeIn ? 0 : 1);
     showNormal();
     markDesktopWindow();
     if (fadeIn) {
-        m_fade.setDuration(DeskWidgets::fadeInMs);
-        m_fade.setStartValue(0.0);
-        m_fade.setEndValue(1.0);
-        m_fade.start();
+        fade_.setDuration(DeskWidgets::fadeInMs);
+        fade_.setStartValue(0.0);
+        fade_.setEndValue(1.0);
+        fade_.start();
     }
 }
 
 void DeskWindow::orderOut()
 {
-    m_fade.stop();
+    fade_.stop();
     hide();
 }
 
 void DeskWindow::fadeOut()
 {
-    m_fade.stop();
-    m_fade.setDuration(DeskWidgets::fadeOutMs);
-    m_fade.setStartValue(opacity());
-    m_fade.setEndValue(0.0);
-    connect(&m_fade, &QPropertyAnimation::finished, this, &QWindow::hide,
+    fade_.stop();
+    fade_.setDuration(DeskWidgets::fadeOutMs);
+    fade_.setStartValue(opacity());
+    fade_.setEndValue(0.0);
+    connect(&fade_, &QPropertyAnimation::finished, this, &QWindow::hide,
             Qt::SingleShotConnection);
-    m_fade.start();
+    fade_.start();
 }
 
 std::unique_ptr<DeskWindowPort> X11Desk::makeWindow(const QString& id, bool ghost)
 {
-    return std::make_unique<DeskWindow>(m_engine, m_store, id, ghost);
+    return std::make_unique<DeskWindow>(engine_, store_, id, ghost);
 }
 
 std::optional<QRectF> X11Desk::pinScreen() const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/deskwidgets.h"
+#include "world/desk_widgets.h"
 
 #include <QPropertyAnimation>
 #include <QQuickWindow>
@@ -31,7 +31,7 @@ public:
     void orderOut() override;
     void fadeOut() override;
 
-    [[nodiscard]] QQuickItem* card() const { return m_card; }
+    [[nodiscard]] QQuickItem* card() const { return card_; }
 
 private slots:
     void cardClosed();
@@ -40,23 +40,23 @@ private slots:
 private:
     void markDesktopWindow();
 
-    bool m_ghost = false;
-    bool m_placing = false;
-    QQuickItem* m_card = nullptr;
-    QPropertyAnimation m_fade;
+    bool ghost_ = false;
+    bool placing_ = false;
+    QQuickItem* card_ = nullptr;
+    QPropertyAnimation fade_;
 };
 
 // The desk on the running desktop: windows as above, screens from Qt's screen list.
 class X11Desk final : public DeskPlatform {
 public:
-    X11Desk(QQmlEngine& engine, Store* store) : m_engine(engine), m_store(store) {}
+    X11Desk(QQmlEngine& engine, Store* store) : engine_(engine), store_(store) {}
 
     std::unique_ptr<DeskWindowPort> makeWindow(const QString& id, bool ghost) override;
     std::optional<QRectF> pinScreen() const override;
 
 private:
-    QQmlEngine& m_engine;
-    Store* m_store;
+    QQmlEngine& engine_;
+    Store* store_;
 };
 
 } // namespace moxiwell

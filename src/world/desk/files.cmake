@@ -1,6 +1,6 @@
 # Desk widgets: the card's view-model and views, and the widget windows on X11.
 moxiwell_sources(
-  deskcard.h deskcard.cpp
+  desk_card.h desk_card.cpp
   desk_x11.h desk_x11.cpp
 )
 moxiwell_qml(

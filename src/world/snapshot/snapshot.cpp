@@ -1,13 +1,13 @@
 #include "world/snapshot/snapshot.h"
 
 #include "app/entry/staging.h"
-#include "app/settings/appsettings.h"
+#include "app/settings/app_settings.h"
 #include "app/theme/palette.h"
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/capture.h"
 #include "model/store.h"
 #include "platform/autostart.h"
-#include "world/worldmodel.h"
+#include "world/world_model.h"
 
 #include <QCoreApplication>
 #include <QDir>

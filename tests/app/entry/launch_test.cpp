@@ -1,5 +1,5 @@
 #include "app/entry/launch.h"
-#include "app/entry/statusclick.h"
+#include "app/entry/status_click.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/entry/panelcheck.h"
+#include "app/entry/panel_check.h"
 #include "app/window/fake_panel_platform.h"
 
 #include <QQuickItem>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/window/panelcontroller.h"
-#include "app/window/panelplatform.h"
-#include "app/window/panelstate.h"
+#include "app/window/panel_controller.h"
+#include "app/window/panel_platform.h"
+#include "app/window/panel_state.h"
 
 #include "support/log_capture.h"
 #include "support/manual_scheduler.h"
@@ -29,39 +29,39 @@ struct WindowLog {
 
 class FakeWindow final : public PanelWindowPort {
 public:
-    explicit FakeWindow(std::shared_ptr<WindowLog> log) : m_log(std::move(log)) {}
-    ~FakeWindow() override { m_log->destroyed = true; }
+    explicit FakeWindow(std::shared_ptr<WindowLog> log) : log_(std::move(log)) {}
+    ~FakeWindow() override { log_->destroyed = true; }
 
     void setFrame(const QRectF& frame, bool display) override
     {
-        m_log->frames.emplace_back(frame, display);
-        m_log->frame = frame;
+        log_->frames.emplace_back(frame, display);
+        log_->frame = frame;
     }
-    [[nodiscard]] QRectF frame() const override { return m_log->frame; }
+    [[nodiscard]] QRectF frame() const override { return log_->frame; }
     void makeKeyAndOrderFront() override
     {
-        ++m_log->keyed;
-        m_log->visible = true;
+        ++log_->keyed;
+        log_->visible = true;
     }
     void orderOut() override
     {
-        ++m_log->orderedOut;
-        m_log->visible = false;
+        ++log_->orderedOut;
+        log_->visible = false;
     }
-    [[nodiscard]] bool shown() const override { return m_log->visible; }
+    [[nodiscard]] bool shown() const override { return log_->visible; }
     void detach() override
     {
-        m_log->detached = true;
+        log_->detached = true;
         onCancel = nullptr;
         onResignKey = nullptr;
     }
     [[nodiscard]] WindowReport report() const override
     {
-        return {.visible = m_log->visible, .onScreen = m_log->visible, .frame = m_log->frame};
+        return {.visible = log_->visible, .onScreen = log_->visible, .frame = log_->frame};
     }
 
 private:
-    std::shared_ptr<WindowLog> m_log;
+    std::shared_ptr<WindowLog> log_;
 };
 
 // Screens, pointer and windows set by the test; the monitors are the signals' connections.

@@ -1,4 +1,4 @@
-#include "app/window/panelcontroller.h"
+#include "app/window/panel_controller.h"
 #include "app/window/fake_panel_platform.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "app/window/panelgeometry.h"
+#include "app/window/panel_geometry.h"
 
 #include <gtest/gtest.h>
 

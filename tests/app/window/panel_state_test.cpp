@@ -1,4 +1,4 @@
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // The real panel window on an X server (run under xvfb-run, 1440×900, no window manager),
 // driven with xdotool like a user would.
 #include "app/controls/dropdown.h"
-#include "app/entry/panelcheck.h"
+#include "app/entry/panel_check.h"
 #include "app/entry/staging.h"
-#include "app/settings/appsettings.h"
-#include "app/window/desktopplatform.h"
-#include "app/window/panelcontroller.h"
-#include "app/window/panelwindow.h"
+#include "app/settings/app_settings.h"
+#include "app/window/desktop_platform.h"
+#include "app/window/panel_controller.h"
+#include "app/window/panel_window.h"
 #include "model/store.h"
 
 #include <QGuiApplication>
@@ -46,27 +46,27 @@ void clickAt(int x, int y)
 // presses it receives.
 class ClientBelow {
 public:
-    ClientBelow() : m_c(xcb_connect(nullptr, nullptr))
+    ClientBelow() : c_(xcb_connect(nullptr, nullptr))
     {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
-        m_window = xcb_generate_id(m_c);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        window_ = xcb_generate_id(c_);
         const uint32_t events[] = {XCB_EVENT_MASK_BUTTON_PRESS};
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0,
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0,
                           screen->width_in_pixels, screen->height_in_pixels, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK,
                           events);
-        xcb_map_window(m_c, m_window);
+        xcb_map_window(c_, window_);
         const uint32_t below[] = {XCB_STACK_MODE_BELOW};
-        xcb_configure_window(m_c, m_window, XCB_CONFIG_WINDOW_STACK_MODE, below);
+        xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_STACK_MODE, below);
         xcb_aux_sync();
     }
-    ~ClientBelow() { xcb_disconnect(m_c); }
+    ~ClientBelow() { xcb_disconnect(c_); }
 
     // How many presses arrived since the last call.
     int presses()
     {
         int n = 0;
-        while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) {
             if ((e->response_type & ~0x80) == XCB_BUTTON_PRESS)
                 ++n;
             std::free(e);
@@ -75,10 +75,10 @@ public:
     }
 
 private:
-    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+    void xcb_aux_sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
 
-    xcb_connection_t* m_c;
-    xcb_window_t m_window = 0;
+    xcb_connection_t* c_;
+    xcb_window_t window_ = 0;
 };
 
 class PanelWindowX11 : public ::testing::Test {

@@ -1,5 +1,5 @@
 #include "app/theme/palette.h"
-#include "editor/date/datemodels.h"
+#include "editor/date/date_models.h"
 #include "model/records.h"
 #include "support/render.h"
 

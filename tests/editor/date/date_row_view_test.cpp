@@ -1,6 +1,6 @@
 #include "app/controls/dropdown.h"
 #include "app/theme/palette.h"
-#include "editor/date/datemodels.h"
+#include "editor/date/date_models.h"
 #include "model/records.h"
 #include "support/render.h"
 

@@ -1,5 +1,5 @@
 #include "app/theme/formatters.h"
-#include "editor/date/daterules.h"
+#include "editor/date/date_rules.h"
 #include "model/records.h"
 #include "support/kyiv.h"
 

@@ -2,7 +2,7 @@
 #include "editor/form/category_choices.h"
 #include "editor/form/form_look.h"
 #include "editor/form/subtask_model.h"
-#include "editor/form/taskdraft.h"
+#include "editor/form/task_draft.h"
 #include "model/store.h"
 
 #include <QAbstractItemModelTester>

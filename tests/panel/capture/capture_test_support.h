@@ -4,9 +4,9 @@
 
 #include "app/dictation/dictation.h"
 #include "app/entry/staging.h"
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store.h"
-#include "panel/capture/capturemodel.h"
+#include "panel/capture/capture_model.h"
 #include "platform/audio_source.h"
 #include "platform/speech_permissions.h"
 #include "platform/speech_recognizer.h"

@@ -1,10 +1,10 @@
 // The capture field in a window of its own on an X server (run under xvfb-run), typed into
 // with xdotool like a user would: real key presses, Cyrillic included, then Enter.
 #include "app/entry/staging.h"
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/calendar.h"
 #include "model/store.h"
-#include "panel/capture/capturemodel.h"
+#include "panel/capture/capture_model.h"
 #include "support/render.h"
 
 #include <QGuiApplication>

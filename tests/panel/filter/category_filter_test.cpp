@@ -1,7 +1,7 @@
 #include "panel/filter/category_filter.h"
 
 #include "app/theme/palette.h"
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store.h"
 #include "support/kyiv.h"
 #include "support/render.h"

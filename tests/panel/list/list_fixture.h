@@ -2,7 +2,7 @@
 // A store on a temporary file pinned to Kyiv at 10:00 on 15 March 2025, with helpers that
 // add tasks due today (in the order of their hours), undated and done tasks.
 
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store_fixture.h"
 #include "support/tasks.h"
 

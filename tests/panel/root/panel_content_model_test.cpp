@@ -1,4 +1,4 @@
-#include "panel/root/panelcontentmodel.h"
+#include "panel/root/panel_content_model.h"
 
 #include "support/kyiv.h"
 #include "support/tasks.h"

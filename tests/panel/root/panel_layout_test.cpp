@@ -1,6 +1,6 @@
-#include "panel/root/panellayout.h"
+#include "panel/root/panel_layout.h"
 
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

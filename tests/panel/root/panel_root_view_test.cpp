@@ -1,13 +1,13 @@
 // The panel root rendered offscreen with a small store, in both appearances: the card's and
 // the column's geometry through the item tree, the tiles' texts, and PNGs to look at.
 #include "app/entry/staging.h"
-#include "app/settings/appsettings.h"
+#include "app/settings/app_settings.h"
 #include "app/theme/palette.h"
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store.h"
 #include "support/kyiv.h"
 #include "support/render.h"
-#include "world/worldmodel.h"
+#include "world/world_model.h"
 
 #include <QJSValue>
 #include <QSettings>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store.h"
 #include "support/kyiv.h"
 #include "support/print_qstring.h"

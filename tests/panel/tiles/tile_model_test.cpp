@@ -1,4 +1,4 @@
-#include "panel/tiles/tilemodel.h"
+#include "panel/tiles/tile_model.h"
 
 #include "app/theme/palette.h"
 #include "support/kyiv.h"

@@ -1,6 +1,6 @@
 // The three tiles rendered offscreen, empty and busy, in both appearances.
 #include "app/theme/palette.h"
-#include "panel/tiles/tilemodel.h"
+#include "panel/tiles/tile_model.h"
 #include "support/kyiv.h"
 #include "support/render.h"
 

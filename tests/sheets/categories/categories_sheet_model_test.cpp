@@ -1,6 +1,6 @@
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store.h"
-#include "sheets/categories/categoriessheetmodel.h"
+#include "sheets/categories/categories_sheet_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

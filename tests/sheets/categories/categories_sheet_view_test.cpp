@@ -1,7 +1,7 @@
 // The categories sheet rendered offscreen over a store on a temporary file: the list, an
 // open editor, clicks and typing as a user makes them, PNGs in both appearances.
 #include "app/theme/palette.h"
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store.h"
 #include "support/render.h"
 

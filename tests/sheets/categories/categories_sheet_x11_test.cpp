@@ -1,7 +1,7 @@
 // The categories sheet in a real window on an X server (run under xvfb-run), driven with
 // xdotool as a user would: the side button opens it, then a category is added, renamed and
 // deleted, each step read back from the database file by the sqlite3 program.
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store.h"
 #include "support/render.h"
 

@@ -1,6 +1,6 @@
 #include "app/theme/icons.h"
 #include "model/store.h"
-#include "sheets/categories/categoryrules.h"
+#include "sheets/categories/category_rules.h"
 #include "support/tasks.h"
 
 #include <QSet>

@@ -1,5 +1,5 @@
-#include "app/window/panelstate.h"
-#include "sheets/frame/sheetframe.h"
+#include "app/window/panel_state.h"
+#include "sheets/frame/sheet_frame.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

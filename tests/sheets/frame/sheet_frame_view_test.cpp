@@ -1,7 +1,7 @@
 // The sheet frame, the side buttons and the setting row, rendered offscreen: sizes and
 // places read from the item tree, clicks sent to the window, PNGs for a person to look at.
 #include "app/theme/palette.h"
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "support/render.h"
 
 #include <QTest>

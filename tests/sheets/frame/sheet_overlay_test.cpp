@@ -1,6 +1,6 @@
 // The overlay that shows the sheet PanelState.sheet names, over a store on a temporary file.
-#include "app/settings/appsettings.h"
-#include "app/window/panelstate.h"
+#include "app/settings/app_settings.h"
+#include "app/window/panel_state.h"
 #include "app/entry/staging.h"
 #include "model/store.h"
 #include "support/render.h"

@@ -1,9 +1,9 @@
 // The history sheet's view-model over a real store pinned to Kyiv: days of completion across
 // midnight and the clock changes, the 1000 limit, restoring (the last row of a day too), and
 // the category label.
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store_fixture.h"
-#include "sheets/history/historysheetmodel.h"
+#include "sheets/history/history_sheet_model.h"
 
 #include <QSignalSpy>
 

@@ -2,7 +2,7 @@
 // sizes and places through the item tree, clicks as a user makes them, PNGs in both
 // appearances.
 #include "app/theme/palette.h"
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store.h"
 #include "support/render.h"
 

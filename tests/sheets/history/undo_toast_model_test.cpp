@@ -1,9 +1,9 @@
 // The undo toast's logic over a real store, with the panel's bottom-bar rule deciding when it
 // is on screen and a manual scheduler standing in for the 5-second wait.
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store_fixture.h"
-#include "panel/root/panelcontentmodel.h"
-#include "sheets/history/undotoastmodel.h"
+#include "panel/root/panel_content_model.h"
+#include "sheets/history/undo_toast_model.h"
 #include "support/manual_scheduler.h"
 
 #include <QSignalSpy>

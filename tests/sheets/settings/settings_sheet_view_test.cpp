@@ -3,12 +3,12 @@
 // clicks them, the notification row, the desktop buttons, quit, and PNGs of both tabs in
 // both appearances.
 #include "app/entry/staging.h"
-#include "app/settings/appsettings.h"
+#include "app/settings/app_settings.h"
 #include "app/theme/palette.h"
-#include "app/window/panelstate.h"
+#include "app/window/panel_state.h"
 #include "model/store.h"
 #include "platform/notifications.h"
-#include "sheets/settings/settingssheet.h"
+#include "sheets/settings/settings_sheet.h"
 #include "support/render.h"
 #include "support/scoped_env.h"
 

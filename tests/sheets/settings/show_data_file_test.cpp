@@ -4,7 +4,7 @@
 // folder is opened instead.
 #include "fake_filemanager.h"
 #include "platform/file_manager.h"
-#include "sheets/settings/settingssheet.h"
+#include "sheets/settings/settings_sheet.h"
 #include "support/scoped_env.h"
 
 #include <QDir>

@@ -1,0 +1,171 @@
+#include "app/window/panel_window.h"
+
+#include "model/app_log.h"
+#include "app/entry/staging.h"
+#include "app/settings/app_settings.h"
+#include "app/window/panel_state.h"
+#include "model/store.h"
+#include "platform/input_region.h"
+#include "world/world_model.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QScreen>
+
+namespace moxiwell {
+
+namespace {
+
+const QUrl rootUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/PanelRoot.qml"));
+// The window level the report gives: above the desktop's top bar.
+constexpr long statusWindowLevel = 25;
+
+} // namespace
+
+double desktopFlipY()
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return 900;
+    const QRect g = primary->geometry();
+    return g.y() + g.height();
+}
+
+PanelWindow::PanelWindow(QQmlEngine& engine, PanelState& state, WorldModel& world,
+                         PanelViews views)
+    : state_(&state)
+{
+    setFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
+    setColor(Qt::transparent);
+    resize(compactPanelSize.toSize());
+
+    QQmlComponent component(&engine, rootUrl);
+    QObject* object = component.createWithInitialProperties(
+        {{QStringLiteral("store"), QVariant::fromValue(views.store)},
+         {QStringLiteral("state"), QVariant::fromValue(&state)},
+         {QStringLiteral("settings"), QVariant::fromValue(views.settings)},
+         {QStringLiteral("staging"), QVariant::fromValue(views.staging)},
+         {QStringLiteral("world"), QVariant::fromValue(&world)}});
+    if (auto* item = qobject_cast<QQuickItem*>(object)) {
+        content_.reset(item);
+        item->setParentItem(contentItem());
+    } else {
+        delete object;
+        qCWarning(appLog).noquote() << "panel view failed to load:" << component.errorString();
+    }
+
+    if (content_)
+        column_ = content_->findChild<QQuickItem*>(QStringLiteral("column"),
+                                                     Qt::FindDirectChildrenOnly);
+
+    // The card's size (the view reports it) and the column's decide which part of the window
+    // takes the pointer; both follow every frame drawn.
+    connect(this, &QQuickWindow::frameSwapped, this, [this] {
+        if (!content_)
+            return; // detached after a rebuild: the state belongs to the new window
+        state_->setColumnDrawn(column_ ? std::optional<QSizeF>(column_->size())
+                                         : std::nullopt);
+        updateInputRegion();
+    });
+    for (auto changed : {&PanelState::isOpenChanged, &PanelState::geometryChanged,
+                         &PanelState::worldOpenChanged})
+        connect(state_, changed, this, &PanelWindow::updateInputRegion);
+    connect(this, &QWindow::widthChanged, this, &PanelWindow::updateInputRegion);
+    connect(this, &QWindow::heightChanged, this, &PanelWindow::updateInputRegion);
+    connect(this, &QWindow::activeChanged, this, [this] {
+        if (!isActive() && onResignKey)
+            onResignKey();
+    });
+}
+
+PanelWindow::~PanelWindow() = default;
+
+QQuickItem* PanelWindow::card() const
+{
+    return content_ ? content_->findChild<QQuickItem*>(QStringLiteral("card")) : nullptr;
+}
+
+// Only what is drawn takes the pointer: a press on the transparent margins reaches the window
+// below (and, being outside the panel, closes it).
+void PanelWindow::updateInputRegion()
+{
+    if (!handle() || !content_)
+        return;
+    QRegion region;
+    for (const QRectF& r :
+         panelInputRects(size(), state_->geometry(), state_->isOpen(), state_->worldOpen(),
+                         state_->cardDrawn(), state_->columnDrawn()))
+        region += r.toAlignedRect();
+    if (inputRegion_ == region && inputWindow_ == winId())
+        return;
+    QList<QRect> pixels;
+    const qreal ratio = devicePixelRatio();
+    for (const QRect& r : region)
+        pixels.append(QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect());
+    if (!setInputRegion(winId(), pixels))
+        return;
+    inputRegion_ = region;
+    inputWindow_ = winId();
+}
+
+void PanelWindow::setFrame(const QRectF& frame, bool)
+{
+    setGeometry(flipRect(frame, desktopFlipY()).toRect());
+}
+
+QRectF PanelWindow::frame() const
+{
+    return flipRect(QRectF(geometry()), desktopFlipY());
+}
+
+void PanelWindow::makeKeyAndOrderFront()
+{
+    show();
+    raise();
+    requestActivate();
+}
+
+void PanelWindow::orderOut()
+{
+    hide();
+}
+
+bool PanelWindow::shown() const
+{
+    return isVisible();
+}
+
+void PanelWindow::detach()
+{
+    onCancel = nullptr;
+    onResignKey = nullptr;
+    column_.clear();
+    content_.reset();
+}
+
+WindowReport PanelWindow::report() const
+{
+    const QScreen* on = screen();
+    return {.visible = isVisible(),
+            .onScreen = isExposed(),
+            .alpha = opacity(),
+            .frame = frame(),
+            .screenFrame = on ? flipRect(QRectF(on->geometry()), desktopFlipY()) : QRectF(),
+            .spaceActive = true,
+            .level = statusWindowLevel};
+}
+
+// Escape that no item took is the window's cancel.
+void PanelWindow::keyPressEvent(QKeyEvent* event)
+{
+    QQuickWindow::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape && !event->isAccepted() && onCancel) {
+        event->accept();
+        onCancel();
+    }
+}
+
+} // namespace moxiwell

@@ -1,0 +1,239 @@
+#include "app/entry/staging.h"
+#include "app/theme/palette.h"
+#include "list_fixture.h"
+#include "panel/list/drag_controller.h"
+#include "support/render.h"
+
+#include <QQmlComponent>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
+
+namespace moxiwell::test {
+namespace {
+
+const QByteArray scene = R"(
+    import QtQuick
+    import Moxiwell
+    Rectangle {
+        id: scene
+        required property Store store
+        required property PanelState panelState
+        required property Staging staging
+        width: 520
+        height: 640
+        color: AppPalette.background
+        TaskList {
+            objectName: "list"
+            anchors.fill: parent
+            anchors.margins: 16
+            store: scene.store
+            state: scene.panelState
+            staging: scene.staging
+        }
+    })";
+
+const QByteArray barScene = R"(
+    import QtQuick
+    import Moxiwell
+    Rectangle {
+        id: scene
+        required property Store store
+        required property PanelState panelState
+        width: 420
+        height: 90
+        color: AppPalette.background
+        SelectionBar {
+            objectName: "bar"
+            anchors.centerIn: parent
+            store: scene.store
+            state: scene.panelState
+        }
+    })";
+
+class TaskListViewTest : public ListTest {
+protected:
+    void TearDown() override { Palette::instance()->setLight(false); }
+
+    // Two dated tasks, a group of two, two ideas and one task done today.
+    void fill()
+    {
+        a = dated("Зателефонувати майстру", 11);
+        dated("Купити фарбу <b>не жирну</b>", 12);
+        const QString g1 = dated("Зняти шпалери", 13), g2 = dated("Прогрунтувати стіни", 14);
+        store->renameGroup(groupOf({g1, g2}), "Ремонт");
+        undated("Прочитати книгу");
+        undated("Записатися на курси");
+        done("Винести сміття");
+    }
+    // The scene's compile errors, empty when it compiles (creating a component with errors
+    // would crash in Qt 6.4).
+    static QString errorsOf(OffscreenView& view, const QByteArray& qml)
+    {
+        QQmlComponent component(&view.engine());
+        component.setData(qml, QUrl(QStringLiteral("qrc:/test/Check.qml")));
+        return component.isError() ? component.errorString() : QString();
+    }
+    QQuickItem* show(OffscreenView& view)
+    {
+        if (const QString errors = errorsOf(view, scene); !errors.isEmpty()) {
+            ADD_FAILURE() << errors.toStdString();
+            return nullptr;
+        }
+        QQuickItem* root = view.load(scene, {{"store", QVariant::fromValue(store.get())},
+                                             {"panelState", QVariant::fromValue(&state)},
+                                             {"staging", QVariant::fromValue(&staging)}});
+        if (root)
+            view.render();
+        return root;
+    }
+    DragController* controller(OffscreenView& view)
+    {
+        return view.find("list")->property("controller").value<DragController*>();
+    }
+
+    Staging staging;
+    QString a;
+};
+
+TEST_F(TaskListViewTest, DrawsSectionsGroupsAndTheDonePartInBothAppearances)
+{
+    fill();
+    state.setTab(Tab::All);
+    for (const bool light : {false, true}) {
+        Palette::instance()->setLight(light);
+        OffscreenView view(QSize(520, 640));
+        ASSERT_TRUE(show(view));
+        DragController* drag = controller(view);
+        ASSERT_TRUE(drag);
+        // Every built row and the group block report their frames in the list's space.
+        int blocks = 0;
+        for (const auto& [key, rect] : drag->frames())
+            blocks += key.startsWith("frame:g:") ? 1 : 0;
+        EXPECT_EQ(blocks, 1);
+        ASSERT_TRUE(drag->frames().contains(a));
+        const QRectF first = drag->frames().at(a);
+        EXPECT_EQ(first.topLeft(), QPointF(0, 0));
+        EXPECT_EQ(first.width(), 520 - 32);
+        QQuickItem* header = view.find("sectionHeader");
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->property("text").toString(), "БЕЗ ДАТИ · 2");
+        ASSERT_TRUE(view.find("historyButton"));
+        EXPECT_TRUE(view.writePng(light ? "tasklist-light" : "tasklist-dark"));
+    }
+}
+
+// The expanded task's row scrolls to the top; the history button opens the history sheet.
+TEST_F(TaskListViewTest, ScrollsToTheExpandedRowAndOpensTheHistory)
+{
+    QStringList ids;
+    for (int i = 0; i < 20; ++i)
+        ids.append(dated(QStringLiteral("Задача %1").arg(i), 11, i));
+    const QString target = ids[8]; // far enough from the end to reach the top
+    OffscreenView view(QSize(520, 640));
+    ASSERT_TRUE(show(view));
+    QQuickItem* list = view.find("taskListView");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("contentY").toReal(), 0);
+
+    state.setExpanded(target);
+    QTRY_VERIFY(list->property("contentY").toReal() > 0);
+    DragController* drag = controller(view);
+    QTRY_COMPARE(list->property("contentY").toReal(), drag->frames().at(target).top());
+
+    state.setExpanded(std::nullopt); // clearing does not scroll
+    const qreal y = list->property("contentY").toReal();
+    QTest::qWait(100);
+    EXPECT_EQ(list->property("contentY").toReal(), y);
+
+    list->setProperty("contentY", list->property("contentHeight").toReal());
+    view.render();
+    QQuickItem* history = view.find("historyButton");
+    ASSERT_TRUE(history);
+    QTRY_VERIFY(history->isVisible());
+    view.render();
+    const QPointF centre = view.rectOf(history).center();
+    QTest::mouseClick(&view.window(), Qt::LeftButton, {}, centre.toPoint());
+    EXPECT_EQ(state.sheet(), PanelSheet::History);
+}
+
+TEST_F(TaskListViewTest, EmptyTodayTab)
+{
+    OffscreenView view(QSize(520, 300));
+    ASSERT_TRUE(show(view));
+    QQuickItem* empty = view.find("emptyState");
+    ASSERT_TRUE(empty);
+    EXPECT_GT(empty->height(), 64);
+    EXPECT_TRUE(view.writePng("tasklist-empty-today"));
+}
+
+TEST_F(TaskListViewTest, StagedScenesDrawTheDragTheDropAndTheLink)
+{
+    fill();
+    state.setTab(Tab::All);
+    const struct {
+        const char* name;
+        void (Staging::*set)(bool);
+    } scenes[] = {{"tasklist-staged-reorder", &Staging::setSnapshotReorder},
+                  {"tasklist-staged-drop-group", &Staging::setSnapshotDropGroup},
+                  {"tasklist-staged-link", &Staging::setSnapshotLink}};
+    for (const auto& s : scenes) {
+        SCOPED_TRACE(s.name);
+        staging.reset();
+        (staging.*s.set)(true);
+        OffscreenView view(QSize(520, 640));
+        ASSERT_TRUE(show(view));
+        QTest::qWait(200);
+        view.render();
+        DragController* drag = controller(view);
+        EXPECT_TRUE(drag->dragging() || drag->linking());
+        EXPECT_TRUE(view.writePng(s.name));
+    }
+    staging.reset();
+}
+
+TEST_F(TaskListViewTest, AGroupsNameOpensForEditingWithItsName)
+{
+    fill();
+    state.setTab(Tab::All);
+    OffscreenView view(QSize(520, 640));
+    ASSERT_TRUE(show(view));
+    state.setRenamingGroup(store->groups().first().id);
+    view.render();
+    QQuickItem* field = view.find("groupNameField");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), "Ремонт");
+    EXPECT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(&view.window(), Qt::Key_Backspace);
+    for (const QChar ch : QStringLiteral("ок"))
+        QTest::sendKeyEvent(QTest::Click, &view.window(), Qt::Key_unknown, ch, Qt::NoModifier);
+    view.render();
+    EXPECT_TRUE(view.writePng("tasklist-group-rename"));
+    QTest::keyClick(&view.window(), Qt::Key_Return);
+    EXPECT_EQ(store->groups().first().name, "Ремонок");
+    EXPECT_FALSE(state.renamingGroup());
+}
+
+TEST_F(TaskListViewTest, SelectionBarInBothAppearances)
+{
+    const QString a = undated("a"), b = undated("b");
+    groupOf({a, b});
+    state.setSelected({a, b});
+    for (const bool light : {false, true}) {
+        Palette::instance()->setLight(light);
+        OffscreenView view(QSize(420, 90));
+        ASSERT_EQ(errorsOf(view, barScene), "");
+        QQuickItem* root = view.load(barScene, {{"store", QVariant::fromValue(store.get())},
+                                                {"panelState", QVariant::fromValue(&state)}});
+        ASSERT_TRUE(root);
+        view.render();
+        EXPECT_EQ(view.find("selectionCount")->property("text").toString(), "Вибрано 2");
+        EXPECT_TRUE(view.find("groupSelected")->isVisible());
+        EXPECT_TRUE(view.find("ungroupSelected")->isVisible());
+        EXPECT_TRUE(view.writePng(light ? "selectionbar-light" : "selectionbar-dark"));
+    }
+}
+
+} // namespace
+} // namespace moxiwell::test
