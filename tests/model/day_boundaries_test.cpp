@@ -16,21 +16,13 @@
 
 using namespace moxiwell;
 using moxiwell::test::local;
+using moxiwell::test::text;
 
 namespace {
 
 struct Day {
     int y, m, d;
 };
-
-std::string text(const Calendar& cal, qint64 ms)
-{
-    const DateFields f = cal.fields(ms);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day,
-                  f.hour, f.minute, f.second, f.millisecond);
-    return buf;
-}
 
 std::string date(Day d)
 {

@@ -14,18 +14,6 @@
 using namespace moxiwell;
 using namespace moxiwell::test;
 
-namespace {
-
-std::string text(const Calendar& cal, qint64 ms)
-{
-    const DateFields f = cal.fields(ms);
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day, f.hour,
-                             f.minute, f.second, f.millisecond)
-        .toStdString();
-}
-
-} // namespace
-
 TEST(ExportHelpers, HashIdIsFnv1aOverUtf8WithoutLeadingZeros)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -16,14 +16,6 @@ using namespace moxiwell::test;
 
 namespace {
 
-std::string text(const Calendar& cal, qint64 ms)
-{
-    const DateFields f = cal.fields(ms);
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d", f.year, f.month, f.day, f.hour,
-                             f.minute)
-        .toStdString();
-}
-
 TaskItem due(const QString& id, std::optional<qint64> dueAt)
 {
     TaskItem t;
@@ -59,7 +51,7 @@ TEST(CalendarLayout, WeekStartsAtMondaysFirstInstant)
         SCOPED_TRACE(testing::Message() << c.zone << " " << c.y << "-" << c.m << "-" << c.d);
         const Calendar cal{QString::fromLatin1(c.zone)};
         const qint64 week = CalendarLayout::startOfWeek(local(cal, c.y, c.m, c.d, c.h, c.mi), cal);
-        EXPECT_EQ(text(cal, week), c.monday);
+        EXPECT_EQ(text(cal, week).substr(0, 16), c.monday);
         EXPECT_EQ(week, cal.startOfDay(week));
     }
 }
@@ -88,7 +80,7 @@ TEST(CalendarLayout, MonthDaysAreSixWeeksFromTheMondayOnOrBeforeTheFirst)
         const QList<qint64> days =
             CalendarLayout::monthDays(local(cal, c.year, c.month, c.anchorDay, 15, 20), cal);
         ASSERT_EQ(days.size(), 42);
-        EXPECT_EQ(text(cal, days.front()), std::string(c.first) + " 00:00");
+        EXPECT_EQ(text(cal, days.front()), std::string(c.first) + " 00:00:00.000");
         EXPECT_EQ(text(cal, days.back()).substr(0, 10), c.last);
         EXPECT_EQ(cal.weekday(days.front()), 2) << "Monday";
         for (qsizetype i = 0; i < days.size(); ++i) {
