@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "calendar/source.h"
+#include "calendar/records/calendar_source.h"
 
 class QSettings;
 

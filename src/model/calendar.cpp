@@ -108,11 +108,16 @@ qint64 Calendar::startOfDay(qint64 ms) const
 
 qint64 Calendar::startOfNextDay(qint64 ms) const
 {
-    // The next date at 00:00; a skipped midnight (or a skipped date) resolves to the next
+    return startOfDayAfter(ms, 1);
+}
+
+qint64 Calendar::startOfDayAfter(qint64 ms, int days) const
+{
+    // The counted date at 00:00; a skipped midnight (or a skipped date) resolves to the next
     // existing instant, which is that day's first.
     setInstant(*cal_, ms);
     return atWallTime(field(*cal_, UCAL_EXTENDED_YEAR), field(*cal_, UCAL_MONTH),
-                      field(*cal_, UCAL_DATE) + 1, 0, 0, 0, 0);
+                      field(*cal_, UCAL_DATE) + days, 0, 0, 0, 0);
 }
 
 qint64 Calendar::endOfDay(qint64 ms) const

@@ -54,6 +54,10 @@ public:
     [[nodiscard]] qint64 startOfDay(qint64 ms) const;
     // The first instant of the local day after the one holding ms.
     [[nodiscard]] qint64 startOfNextDay(qint64 ms) const;
+    // The first instant of the local date `days` dates after the one holding ms (before it
+    // when negative): the date is counted, then its start taken, so a day whose midnight
+    // was skipped does not carry its late start to other days.
+    [[nodiscard]] qint64 startOfDayAfter(qint64 ms, int days) const;
     // The last millisecond of the local day holding ms (23:59:59.999 local).
     [[nodiscard]] qint64 endOfDay(qint64 ms) const;
     // The same wall time on the local date n days later (n may be negative), counted on

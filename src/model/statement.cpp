@@ -29,6 +29,11 @@ bool Statement::next()
     return sqlite3_step(stmt_) == SQLITE_ROW;
 }
 
+void Statement::reset()
+{
+    sqlite3_reset(stmt_);
+}
+
 int Statement::rebind(std::span<const SqlValue> values)
 {
     sqlite3_reset(stmt_);

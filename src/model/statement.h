@@ -49,6 +49,8 @@ public:
     // Makes the statement ready to run again and binds new values; SQLITE_OK, or the
     // error of the first value that could not be bound.
     [[nodiscard]] int rebind(std::span<const SqlValue> values);
+    // Ends the current run, so a statement kept between uses holds no read open.
+    void reset();
 
     [[nodiscard]] qint64 integer(int col) const;
     [[nodiscard]] QString text(int col) const;

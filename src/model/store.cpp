@@ -47,6 +47,7 @@ Store::Store(const QString& path, Calendar calendar, Clock clock, QObject* paren
 Store::~Store()
 {
     // The program keeps its one store for its whole life; tests and tools close theirs.
+    exportTaskQuery_ = Statement();
     sqlite3_close_v2(db_);
 }
 

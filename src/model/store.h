@@ -264,6 +264,8 @@ private:
     QList<qint64> completions_;
     Orders orders_;
     QHash<QString, QString> orderTexts_; // each saved order's stored value, as last read
+    // The export planner reads one task per exported event: compiled once, on first use.
+    mutable Statement exportTaskQuery_;
 };
 
 // Titles and names are trimmed of spaces and tabs (Unicode space separators and the tab),

@@ -44,6 +44,9 @@ QString encodeSeen(const QHash<QString, QString>& seen)
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+constexpr auto exportColumns = "SELECT id, title, due_at, completed_at IS NOT NULL, updated_at "
+                               "FROM tasks ";
+
 CalendarExport::TaskInfo readExport(const Statement& q)
 {
     return {q.text(0), q.text(1), q.optInteger(2), q.integer(3) == 1, q.integer(4)};
@@ -117,22 +120,26 @@ void Store::importCalendar(const QList<CalendarEvent>& inserted,
 QList<CalendarExport::TaskInfo> Store::exportTasks(qint64 from, qint64 to) const
 {
     QList<CalendarExport::TaskInfo> out;
-    Statement q = prepare("SELECT id, title, due_at, completed_at IS NOT NULL, updated_at "
-                          "FROM tasks WHERE due_at >= ? AND due_at < ?",
+    Statement q = prepare(QByteArray(exportColumns) + "WHERE due_at >= ? AND due_at < ?",
                           {from, to});
-    while (q.next())
+    while (fetch(q))
         out.append(readExport(q));
     return out;
 }
 
 std::optional<CalendarExport::TaskInfo> Store::exportTask(const QString& id) const
 {
-    Statement q = prepare("SELECT id, title, due_at, completed_at IS NOT NULL, updated_at "
-                          "FROM tasks WHERE id = ?",
-                          {id});
-    if (!q.next())
-        return std::nullopt;
-    return readExport(q);
+    if (!exportTaskQuery_.handle())
+        exportTaskQuery_ = prepare(QByteArray(exportColumns) + "WHERE id = ?");
+    Statement& q = exportTaskQuery_;
+    const SqlValue key[] = {id};
+    if (q.rebind(key) != SQLITE_OK)
+        failDb();
+    std::optional<CalendarExport::TaskInfo> out;
+    if (fetch(q))
+        out = readExport(q);
+    q.reset();
+    return out;
 }
 
 void Store::clearOutDeleted(const QList<QString>& ids)

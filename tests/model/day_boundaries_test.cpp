@@ -16,21 +16,13 @@
 
 using namespace moxiwell;
 using moxiwell::test::local;
+using moxiwell::test::text;
 
 namespace {
 
 struct Day {
     int y, m, d;
 };
-
-std::string text(const Calendar& cal, qint64 ms)
-{
-    const DateFields f = cal.fields(ms);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", f.year, f.month, f.day,
-                  f.hour, f.minute, f.second, f.millisecond);
-    return buf;
-}
 
 std::string date(Day d)
 {
@@ -109,6 +101,16 @@ TEST(DayBoundaries, StartNextStartAndLastMillisecondOfADay)
         EXPECT_EQ(Lists::tabForDue(halfPast, noon, cal), Tab::Upcoming);
         EXPECT_EQ(Lists::tabForDue(last, noon, cal), Tab::Today);
         EXPECT_EQ(Lists(QList<TaskItem>{}, noon, cal).startOfTomorrow(), next);
+
+        // Dates counted first, then started: the first instant of the date two on or two
+        // back, whatever start the day of noon itself has.
+        EXPECT_EQ(cal.startOfDayAfter(noon, 0), start);
+        EXPECT_EQ(cal.startOfDayAfter(noon, 1), next);
+        for (const int n : {-2, 2}) {
+            const qint64 other = cal.startOfDayAfter(start, n);
+            EXPECT_EQ(cal.startOfDay(other), other) << n;
+            EXPECT_EQ(cal.dayNumber(other) - cal.dayNumber(noon), n);
+        }
 
         // Two days later at the same wall time, whatever lies between.
         const qint64 later = cal.addDays(noon, 2);

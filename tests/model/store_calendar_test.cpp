@@ -94,6 +94,20 @@ TEST_F(StoreTest, ExportReadsTasksDueInTheHalfOpenRange)
     EXPECT_EQ(store->exportTask("missing"), std::nullopt);
 }
 
+TEST_F(StoreTest, SingleTaskExportReadHoldsNoReadBetweenCalls)
+{
+    // The single-task read keeps its statement: another process's change is seen by the next
+    // read, and between reads nothing stops that process from checkpointing the journal.
+    store->run("INSERT INTO tasks (id, title, effort, created_at) VALUES ('a', 'old', 1, 0)");
+    ASSERT_EQ(store->exportTask("a")->title, "old");
+    Store other(path, cal);
+    other.run("UPDATE tasks SET title = 'new' WHERE id = 'a'");
+    EXPECT_EQ(store->exportTask("a")->title, "new");
+    Statement checkpoint = other.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_TRUE(checkpoint.next());
+    EXPECT_EQ(checkpoint.integer(0), 0) << "the checkpoint was blocked by a reader";
+}
+
 TEST_F(StoreTest, WorldRowsAreEveryCompletedTask)
 {
     EXPECT_TRUE(store->worldRows().isEmpty());

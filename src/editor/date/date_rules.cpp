@@ -1,7 +1,7 @@
 #include "editor/date/date_rules.h"
 
 #include "app/theme/formatters.h"
-#include "calendar/calendarlayout.h"
+#include "calendar/layout/calendar_layout.h"
 #include "model/records.h"
 
 namespace moxiwell {

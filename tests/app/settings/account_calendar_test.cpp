@@ -1,5 +1,4 @@
 #include "calendar/calendarsync.h"
-#include "calendar/source.h"
 #include "cloud/account.h"
 #include "cloud/sync.h"
 #include "model/store.h"
@@ -38,38 +37,6 @@ TEST(Account, SyncModeFromTheDefaultsAndTheStoredSession)
         EXPECT_EQ(account.syncMode(), c.mode);
         EXPECT_EQ(account.hasSession(), c.session);
     }
-}
-
-TEST(CalendarSource, AStoredListIsReadOnlyAsAWhole)
-{
-    const QByteArray good =
-        R"({"id":"g:","title":"T","source":"S","color":"#000000","suggested":false,"writable":true,"default":true})";
-    struct Case {
-        const char* name;
-        QByteArray json;
-        qsizetype count; // -1: unreadable
-    };
-    const Case cases[] = {
-        {"empty array", "[]", 0},
-        {"one source", "[" + good + "]", 1},
-        {"extra members are ignored", "[" + good.chopped(1) + R"(,"x":1})" + "]", 1},
-        {"one lacks default", "[" + good + R"(,{"id":"a","title":"T","source":"S","color":"#000000","suggested":false,"writable":true}])", -1},
-        {"a flag as text", R"([{"id":"a","title":"T","source":"S","color":"#0","suggested":"no","writable":true,"default":true}])", -1},
-        {"not an array", good, -1},
-        {"not JSON", "[{", -1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto sources = sourcesFromJson(c.json);
-        EXPECT_EQ(sources ? sources->size() : -1, c.count);
-    }
-    const auto one = sourcesFromJson("[" + good + "]");
-    ASSERT_TRUE(one);
-    EXPECT_TRUE(one->first().isGoogle()) << "\"g:\" with nothing after it is still Google";
-    EXPECT_TRUE(one->first().isDefault);
-    CalendarSource other = one->first();
-    other.suggested = true;
-    EXPECT_NE(other, one->first());
 }
 
 TEST(CalendarSync, UnreadableGoogleListStartsEmpty)

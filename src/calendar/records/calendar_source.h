@@ -9,8 +9,11 @@
 
 namespace moxiwell {
 
-// One calendar offered for import or export. An id that begins with "g:" is a Google
-// calendar; any other is a local one.
+// An id that begins with "g:" is a Google calendar (the rest is Google's calendar id, empty
+// or not); any other is a calendar of the local calendar store.
+[[nodiscard]] bool isGoogleSourceId(const QString& id);
+
+// One calendar offered for import or export.
 struct CalendarSource {
     QString id{};
     QString title{};
@@ -20,14 +23,19 @@ struct CalendarSource {
     bool writable = false;
     bool isDefault = false; // JSON key "default"
 
-    [[nodiscard]] bool isGoogle() const { return id.startsWith(QLatin1String("g:")); }
+    [[nodiscard]] bool isGoogle() const { return isGoogleSourceId(id); }
 
     friend bool operator==(const CalendarSource&, const CalendarSource&) = default;
 };
 
-// Reads one source: all seven members required, the first four strings, the rest Booleans.
+// Reads one source: all seven members required, the first four strings, the rest Booleans;
+// other members are ignored.
 [[nodiscard]] std::optional<CalendarSource> sourceFromJson(const QJsonObject& object);
 // Reads a JSON array of sources as a whole: one unreadable element makes it unreadable.
 [[nodiscard]] std::optional<QList<CalendarSource>> sourcesFromJson(const QByteArray& json);
+// The seven members.
+[[nodiscard]] QJsonObject toJson(const CalendarSource& source);
+// A compact JSON array of sources.
+[[nodiscard]] QByteArray sourcesToJson(const QList<CalendarSource>& sources);
 
 } // namespace moxiwell
