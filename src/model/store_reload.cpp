@@ -58,7 +58,7 @@ void Store::reload(qint64 now)
         emit projectsChanged();
     }
 
-    const qint64 startOfYesterday = calendar_.addDays(calendar_.startOfDay(now), -1);
+    const qint64 startOfYesterday = calendar_.startOfDayAfter(now, -1);
     {
         QHash<QString, QList<Subtask>> subtasks;
         Statement s = prepare("SELECT task_id, id, title, done FROM subtasks ORDER BY position");

@@ -29,32 +29,41 @@ TEST_F(StoreTest, ReloadWindowsHoldTheirBoundaries)
 {
     struct Case {
         const char* name;
-        qint64 now;
+        const char* zone;
+        int y, mo, d, h, mi;
     };
     // Just after midnight; the day after the spring jump (yesterday was 23 hours long);
-    // 126 days back crossing the autumn change, so the window is not 126 × 24 hours.
+    // 126 days back crossing the autumn change, so the window is not 126 × 24 hours; in
+    // Havana, a day whose midnight was skipped (it began at 01:00) while yesterday began at
+    // 00:00.
     const Case cases[] = {
-        {"after midnight", local(cal, 2025, 3, 15, 0, 5)},
-        {"after the spring jump", local(cal, 2025, 3, 31, 12, 0)},
-        {"summer", local(cal, 2025, 4, 10, 10, 0)},
+        {"after midnight", "Europe/Kyiv", 2025, 3, 15, 0, 5},
+        {"after the spring jump", "Europe/Kyiv", 2025, 3, 31, 12, 0},
+        {"summer", "Europe/Kyiv", 2025, 4, 10, 10, 0},
+        {"on a day that began at 01:00", "America/Havana", 2025, 3, 9, 12, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        cal = Calendar(QString::fromLatin1(c.zone));
+        open();
+        const qint64 now = local(cal, c.y, c.mo, c.d, c.h, c.mi);
         store->run("DELETE FROM tasks");
-        const qint64 yesterday = cal.addDays(cal.startOfDay(c.now), -1);
-        const qint64 window = cal.addDays(c.now, -126);
+        const DateFields today = cal.fields(now);
+        const qint64 yesterday = local(cal, today.year, today.month, today.day - 1);
+        ASSERT_EQ(cal.fields(yesterday).hour, 0);
+        const qint64 window = cal.addDays(now, -126);
         insertCompleted(*store, "at-yesterday", yesterday);
         insertCompleted(*store, "before-yesterday", yesterday - 1);
         insertCompleted(*store, "at-window", window);
         insertCompleted(*store, "before-window", window - 1);
         store->run("INSERT INTO tasks (id, title, effort, created_at) VALUES ('open', 'o', 1, 0)");
 
-        store->reload(c.now);
+        store->reload(now);
         EXPECT_EQ(taskIds(*store), QStringList({"at-yesterday", "open"}));
         QList<qint64> completions = store->completions();
         std::sort(completions.begin(), completions.end());
         EXPECT_EQ(completions, QList<qint64>({window, yesterday - 1, yesterday}));
-        EXPECT_EQ(cal.fields(window).hour, cal.fields(c.now).hour);
+        EXPECT_EQ(cal.fields(window).hour, today.hour);
     }
 }
 
