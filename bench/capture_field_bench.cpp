@@ -10,13 +10,10 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 
@@ -83,7 +80,7 @@ void BM_CaptureFieldKeystroke(benchmark::State& state)
     Staging staging;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/CaptureField.qml")));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/Panel/Capture/CaptureField.qml")));
     std::unique_ptr<QObject> field(component.createWithInitialProperties(
         {{"store", QVariant::fromValue(data->store.get())},
          {"state", QVariant::fromValue(&panel)},

@@ -6,10 +6,11 @@
 // builds the root once in a fresh QML engine (types loaded and compiled
 // on the way), as the program does on its first opening; PanelFirstFrame builds it again and
 // again in one engine, as after a rebuild of the window.
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/settings/app_settings.h"
 #include "app/window/panel_state.h"
 #include "model/store.h"
+#include "panel/root/panel_root.h"
 #include "world/world_model.h"
 #include "qt_bench_main.h"
 
@@ -26,11 +27,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 
@@ -85,7 +83,7 @@ std::unique_ptr<QQuickWindow> showPanel(QQmlEngine& engine, Panel& panel)
     auto window = std::make_unique<QQuickWindow>();
     window->resize(1264, 652);
     window->setColor(Qt::transparent);
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/PanelRoot.qml")));
+    QQmlComponent component(&engine, moxiwell::panelRootUrl());
     QObject* object = component.createWithInitialProperties(
         {{QStringLiteral("store"), QVariant::fromValue(&panel.store)},
          {QStringLiteral("state"), QVariant::fromValue(&panel.state)},

@@ -2,7 +2,7 @@
 // list model built in under 5 ms; one store change (a task completed, or one task moved by
 // hand) applied to the built model in under 2 ms; the list's first frame with 10,000 open
 // tasks within 1.5 times the first frame with a dozen (rows are built only where they show).
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/window/panel_state.h"
 #include "model/store.h"
 #include "panel/list/task_list_model.h"
@@ -20,9 +20,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 
@@ -172,7 +169,6 @@ void BM_ApplyMovedTask(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyMovedTask)->Unit(benchmark::kMillisecond);
 
-
 // From creating the list to its first frame on screen (offscreen), in a window the size of
 // the panel's card.
 double firstFrameMs(Store& store)
@@ -190,7 +186,7 @@ double firstFrameMs(Store& store)
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
-        import Moxiwell
+        import Moxiwell.Panel.List
         TaskList { width: 700; height: 560 })",
                       QUrl(QStringLiteral("qrc:/bench/List.qml")));
     QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);

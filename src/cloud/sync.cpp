@@ -1,11 +1,21 @@
 #include "cloud/sync.h"
 
-#include "cloud/account.h"
+#include "cloud/account/account.h"
 #include "model/store.h"
 
 #include <QPointer>
 
 namespace moxiwell {
+
+namespace {
+
+QCoro::Task<> signOutHandler(QPointer<Sync> sync, bool deleted)
+{
+    if (sync)
+        co_await sync->handleSignOut(deleted);
+}
+
+} // namespace
 
 Sync::Sync(Store& store, Account& account, QObject* parent)
     : QObject(parent)
@@ -26,7 +36,10 @@ void Sync::start()
         if (self)
             self->schedule();
     };
+    account_.onSignOut = [self](bool deleted) { return signOutHandler(self, deleted); };
     timer_.start();
+    // The linked identities, once the keychain has told the session.
+    account_.refreshUser();
     QMetaObject::invokeMethod(this, &Sync::run, Qt::QueuedConnection);
 }
 
@@ -37,6 +50,10 @@ void Sync::schedule()
 
 void Sync::run()
 {
+    // A keychain that could not tell the session (locked, not on the bus yet) is asked
+    // again at every trigger.
+    if (!account_.loaded())
+        account_.load();
     if (running_) {
         again_ = true;
         return;
@@ -51,6 +68,18 @@ void Sync::run()
         again_ = false;
         run();
     }
+}
+
+QCoro::Task<> Sync::handleSignOut(bool deleted)
+{
+    if (account_.syncMode() != QLatin1String("cloud"))
+        co_return;
+    if (deleted) {
+        store_.resetLocal();
+        co_return;
+    }
+    run();
+    store_.markAllDirty();
 }
 
 } // namespace moxiwell

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <QCoroTask>
+
 namespace moxiwell {
 
 class Account;
@@ -10,7 +12,8 @@ class Store;
 
 // The sync engine's schedule: a run 1.5 s after the last local edit and one every 20 s.
 // A run in sync mode "off" does nothing; while one runs, another request is remembered
-// (`again`) and runs right after it.
+// (`again`) and runs right after it. Each run first asks the keychain for the session again
+// while it has not told it.
 class Sync : public QObject {
     Q_OBJECT
 
@@ -20,11 +23,16 @@ public:
 
     Sync(Store& store, Account& account, QObject* parent = nullptr);
 
-    // Installs the store's edit callback, starts the 20 s timer and runs once.
+    // Installs the store's edit callback and the account's sign-out handler, starts the 20 s
+    // timer, reads the account's linked identities and runs once.
     void start();
     // A run 1.5 s after the last call.
     void schedule();
     void run();
+    // The account's sign-out handler, in mode "cloud" only: at a sign-out (the session still
+    // there) one more run, then every row marked for a first sync with the next account; after
+    // a deletion the local synchronised data wiped and the default categories back.
+    QCoro::Task<> handleSignOut(bool deleted);
 
     [[nodiscard]] bool running() const { return running_; }
     [[nodiscard]] bool again() const { return again_; }

@@ -54,4 +54,18 @@ QString firstCharacters(const QString& s, qsizetype count)
     return s;
 }
 
+QString wellFormed(const QString& s)
+{
+    if (s.isValidUtf16())
+        return s;
+    QString out = s;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out.at(i).isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (out.at(i).isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 } // namespace moxiwell

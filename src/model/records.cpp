@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace moxiwell {
@@ -110,6 +111,18 @@ qint64 moveDue(std::optional<qint64> due, qint64 dayMs, const Calendar& calendar
         return calendar.setTime(dayMs, f.hour, f.minute, 0);
     }
     return dateOnlyDue(dayMs, calendar);
+}
+
+std::optional<TaskItem> withSubtaskToggled(const TaskItem& task, const QString& subtaskId)
+{
+    const auto it = std::find_if(task.subtasks.begin(), task.subtasks.end(),
+                                 [&](const Subtask& s) { return s.id == subtaskId; });
+    if (it == task.subtasks.end())
+        return std::nullopt;
+    TaskItem copy = task;
+    Subtask& subtask = copy.subtasks[it - task.subtasks.begin()];
+    subtask.done = !subtask.done;
+    return copy;
 }
 
 } // namespace moxiwell

@@ -110,4 +110,8 @@ struct Block {
 // The date-only due of the day holding dayMs.
 [[nodiscard]] qint64 dateOnlyDue(qint64 dayMs, const Calendar& calendar);
 
+// The task with the first subtask of that id flipped; absent when the task has none.
+[[nodiscard]] std::optional<TaskItem> withSubtaskToggled(const TaskItem& task,
+                                                         const QString& subtaskId);
+
 } // namespace moxiwell

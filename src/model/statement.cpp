@@ -1,5 +1,7 @@
 #include "model/statement.h"
 
+#include "model/characters.h"
+
 #include <sqlite3.h>
 
 namespace moxiwell {
@@ -86,7 +88,8 @@ int bindValues(sqlite3_stmt* stmt, std::span<const SqlValue> values)
         if (const auto* i = std::get_if<qint64>(&v)) {
             rc = sqlite3_bind_int64(stmt, index, *i);
         } else if (const auto* s = std::get_if<QString>(&v)) {
-            const QByteArray utf8 = s->toUtf8();
+            // An unpaired surrogate is stored as U+FFFD, the standard replacement.
+            const QByteArray utf8 = wellFormed(*s).toUtf8();
             // The 64-bit length: past 2 GiB an int would wrap.
             rc = sqlite3_bind_text64(stmt, index, utf8.constData(),
                                      static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,

@@ -3,6 +3,7 @@
 #include "model/calendar.h"
 #include "model/calendar_link.h"
 #include "model/capture.h"
+#include "model/id_index.h"
 #include "model/records.h"
 #include "model/statement.h"
 #include "model/sync_row.h"
@@ -18,6 +19,8 @@
 #include <initializer_list>
 #include <optional>
 #include <utility>
+
+class QRandomGenerator;
 
 struct sqlite3;
 
@@ -99,12 +102,20 @@ public:
     // Reload with the current time, then onChange, then onEdit.
     void changed();
     [[nodiscard]] std::optional<Project> project(const std::optional<QString>& id) const;
-    // The published task with this id.
+    // The published task with this id, found through an index of the published tasks (built
+    // on the first look-up after each publish), not by a scan; null when there is none. The
+    // pointer holds until the store publishes its tasks again (tasksChanged).
+    [[nodiscard]] const TaskItem* findTask(const QString& id) const;
+    // The same as a copy.
     [[nodiscard]] std::optional<TaskItem> task(const QString& id) const;
 
     // --- changes ---
     // The new task's id; absent (nothing written) when the title is blank.
     std::optional<QString> addTask(const Capture& capture);
+    // The same with notes and subtasks, written with the task in one change (blank subtask
+    // titles are left out).
+    std::optional<QString> addTask(const Capture& capture, const QString& notes,
+                                   const QList<Subtask>& subtasks);
     // Writes the task's fields and replaces its subtasks; a blank title does nothing.
     void update(const TaskItem& task);
     void setDone(const QString& id, bool done);
@@ -140,7 +151,9 @@ public:
     void noteCalendarDeletion(const QString& id, std::optional<qint64> due);
     [[nodiscard]] QList<WorldRow> worldRows() const;
     // Completed "demo" tasks on seven days in ten of the past `days` days, then a reload.
-    void addDemoHistory(int days);
+    // With a random source the days, the counts and the ids all come from it (and the clock),
+    // so a pinned source gives the same history each time.
+    void addDemoHistory(int days, QRandomGenerator* random = nullptr);
 
     // --- sync bookkeeping ---
     // The four synchronised tables; every table comes after the tables its rows refer to.
@@ -227,11 +240,12 @@ private:
     [[nodiscard]] static TaskItem readTask(const Statement& row,
                                            const QHash<QString, QList<Subtask>>& subtasks);
     void writeTaskBody(const TaskItem& task, const QString& title);
+    void writeSubtasks(const QString& taskId, const QList<Subtask>& subtasks);
     void deleteTaskRow(const QString& id);
     void saveGroupIds(const QString& groupId, const QList<QString>& ids);
     void removeFromGroups(const QList<QString>& ids);
     void writeGroup(const GroupResult& receiver, const QList<QString>& ids);
-    void insertDemoCompletions(int days, qint64 today);
+    void insertDemoCompletions(int days, qint64 today, QRandomGenerator* random);
     // One settings row: its SELECT (the fallback when there is no row) and its
     // INSERT OR REPLACE with the value as the one parameter.
     [[nodiscard]] QString settingsText(const char* select, const char* fallback) const;
@@ -259,6 +273,7 @@ private:
     Clock clock_;
     QList<Project> projects_;
     QList<TaskItem> tasks_;
+    mutable std::optional<IdIndex> taskIndex_; // tasks_ by id, built when first asked
     QList<TaskGroup> groups_;
     QList<QString> groupTexts_; // each group's stored task_ids, as last read
     QList<qint64> completions_;

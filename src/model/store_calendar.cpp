@@ -202,18 +202,18 @@ QList<WorldRow> Store::worldRows() const
     return out;
 }
 
-void Store::addDemoHistory(int days)
+void Store::addDemoHistory(int days, QRandomGenerator* random)
 {
     const qint64 today = calendar_.startOfDay(now());
     exec("BEGIN IMMEDIATE");
-    insertDemoCompletions(days, today);
+    insertDemoCompletions(days, today, random);
     exec("COMMIT");
     reload(now());
 }
 
-void Store::insertDemoCompletions(int days, qint64 today)
+void Store::insertDemoCompletions(int days, qint64 today, QRandomGenerator* pinned)
 {
-    auto* random = QRandomGenerator::global();
+    auto* random = pinned ? pinned : QRandomGenerator::global();
     for (int i = 1; i <= days; ++i) {
         if (random->bounded(10) > 6)
             continue;
@@ -223,7 +223,7 @@ void Store::insertDemoCompletions(int days, qint64 today)
             const qint64 at = dayStart + 32'400'000 + qint64(j) * 10'800'000;
             run("INSERT INTO tasks (id, title, effort, created_at, completed_at) "
                 "VALUES (?, 'demo', 1, ?, ?)",
-                {makeId() + QString::number(i) + QLatin1Char('-') + QString::number(j), at, at});
+                {(pinned ? makeId(now(), pinned->generate()) : makeId()) + QString::number(i) + QLatin1Char('-') + QString::number(j), at, at});
         }
     }
 }

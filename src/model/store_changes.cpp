@@ -49,14 +49,24 @@ bool listsAny(const TaskGroup& g, const QList<QString>& ids)
 // the same statement as the write, so the foreign key never stops the program.
 std::optional<QString> Store::addTask(const Capture& capture)
 {
+    return addTask(capture, QString(), {});
+}
+
+std::optional<QString> Store::addTask(const Capture& capture, const QString& notes,
+                                      const QList<Subtask>& subtasks)
+{
     const QString title = trimSpaces(capture.title);
     if (title.isEmpty())
         return std::nullopt;
     const QString id = makeId();
-    run("INSERT INTO tasks (id, project_id, title, effort, priority, due_at, remind_before, "
-        "created_at) VALUES (?, (SELECT id FROM projects WHERE id = ?), ?, 1, ?, ?, ?, ?)",
-        {id, sqlOptional(capture.projectId), title, qint64(capture.priority),
+    exec("BEGIN IMMEDIATE");
+    run("INSERT INTO tasks (id, project_id, title, notes, effort, priority, due_at, "
+        "remind_before, created_at) VALUES (?, (SELECT id FROM projects WHERE id = ?), ?, ?, "
+        "1, ?, ?, ?, ?)",
+        {id, sqlOptional(capture.projectId), title, notes, qint64(capture.priority),
          sqlOptional(capture.dueAt), sqlOptional(capture.remindBefore), now()});
+    writeSubtasks(id, subtasks);
+    exec("COMMIT");
     changed();
     return id;
 }
@@ -84,14 +94,19 @@ void Store::writeTaskBody(const TaskItem& task, const QString& title)
     if (sqlite3_changes(db_) == 0)
         return;
     run("DELETE FROM subtasks WHERE task_id = ?", {task.id});
+    writeSubtasks(task.id, task.subtasks);
+}
+
+void Store::writeSubtasks(const QString& taskId, const QList<Subtask>& subtasks)
+{
     QSet<QString> written;
-    for (qsizetype i = 0; i < task.subtasks.size(); ++i) {
-        const Subtask& s = task.subtasks.at(i);
+    for (qsizetype i = 0; i < subtasks.size(); ++i) {
+        const Subtask& s = subtasks.at(i);
         if (trimSpaces(s.title).isEmpty() || written.contains(s.id))
             continue; // blank, or a repeated id: the first occurrence wins
         written.insert(s.id);
         run("INSERT INTO subtasks (id, task_id, title, done, position) VALUES (?, ?, ?, ?, ?)",
-            {s.id, task.id, s.title, qint64(s.done ? 1 : 0), qint64(i)});
+            {s.id, taskId, s.title, qint64(s.done ? 1 : 0), qint64(i)});
     }
 }
 

@@ -73,6 +73,7 @@ void Store::reload(qint64 now)
         while (q.next())
             tasks.append(readTask(q, subtasks));
         tasks_ = std::move(tasks);
+        taskIndex_.reset();
         emit tasksChanged();
     }
 
@@ -150,12 +151,21 @@ std::optional<Project> Store::project(const std::optional<QString>& id) const
     return std::nullopt;
 }
 
+const TaskItem* Store::findTask(const QString& id) const
+{
+    if (!taskIndex_) {
+        taskIndex_.emplace(tasks_.size());
+        for (qsizetype i = 0; i < tasks_.size(); ++i)
+            taskIndex_->insert(tasks_.at(i).id, i); // a repeated id: the first one wins
+    }
+    const qsizetype at = taskIndex_->find(id);
+    return at < 0 ? nullptr : &tasks_.at(at);
+}
+
 std::optional<TaskItem> Store::task(const QString& id) const
 {
-    for (const TaskItem& t : tasks_) {
-        if (t.id == id)
-            return t;
-    }
+    if (const TaskItem* found = findTask(id))
+        return *found;
     return std::nullopt;
 }
 

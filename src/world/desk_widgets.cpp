@@ -277,6 +277,10 @@ void DeskWidgets::rebuild()
 
 void DeskWidgets::pin(const QString& id)
 {
+    // Only an open task is pinned: a widget of a completed one would close at the next change
+    // of the store, and its done button would complete the task a second time.
+    if (store_ && !openTaskIds().contains(id))
+        return;
     const std::optional<QRectF> screen = platform().pinScreen();
     if (!screen)
         return; // no display attached: nothing to pin onto

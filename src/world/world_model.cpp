@@ -1,43 +1,317 @@
 #include "world/world_model.h"
 
-#include <QSizeF>
-#include <QVariant>
+#include "model/app_log.h"
+#include "model/store.h"
+#include "world/world_protocol.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+
+#include <cmath>
 
 namespace moxiwell {
 
+Q_LOGGING_CATEGORY(lcWorld, "moxiwell.world")
+
+namespace {
+
+const QString wonderSpotsKey = QStringLiteral("wonderSpots");
+const QString worldStyleKey = QStringLiteral("worldStyle");
+const QString noCategoryColor = QStringLiteral("#C8B79C");
+
+// A member that is a whole number a 64-bit integer holds (JSON has only doubles; true and
+// false are not numbers), or nothing.
+std::optional<qint64> integral(const QJsonValue& v)
+{
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (!std::isfinite(d) || std::floor(d) != d || d < -9223372036854775808.0
+        || d >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<qint64>(d);
+}
+
+QJsonValue optionalMs(const std::optional<qint64>& ms)
+{
+    return ms ? QJsonValue(static_cast<double>(*ms)) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
 WorldModel::WorldModel(Store* store, QObject* parent) : QObject(parent), store_(store) {}
 
-void WorldModel::setReady(bool ready)
+// The view goes before the model's other members (its messages reach into them).
+WorldModel::~WorldModel()
 {
-    if (ready_ == ready)
-        return;
-    ready_ = ready;
-    emit readyChanged();
+    if (web_) {
+        web_->onPost = nullptr;
+        web_->onGestureStarted = nullptr;
+        web_->onGestureMoved = nullptr;
+    }
+    web_.reset();
+}
+
+QObject* WorldModel::web() const
+{
+    return web_ ? web_->item() : nullptr;
 }
 
 QObject* WorldModel::webView(bool check, double width, double height)
 {
-    if (!web_) {
-        web_ = std::make_unique<QObject>();
-        web_->setObjectName(QStringLiteral("worldWebView"));
-        web_->setProperty("check", check);
-        web_->setProperty("size", QSizeF(width, height));
-    }
-    return web_.get();
+    if (web_)
+        return web_->item();
+    if (!factory_)
+        return nullptr;
+    web_ = factory_({.url = QUrl(worldPageUrl(topInset, check)),
+                     .root = pageRoot,
+                     .size = QSizeF(width, height)});
+    if (!web_)
+        return nullptr;
+    web_->onPost = [this](const QJsonValue& body) { receive(body); };
+    web_->onGestureStarted = [this] { gestureStarted(); };
+    web_->onGestureMoved = [this](double scale, double rotation) { gestureMoved(scale, rotation); };
+    if (host_)
+        web_->place(host_);
+    emit webChanged();
+    return web_->item();
+}
+
+void WorldModel::setHost(QObject* host)
+{
+    if (host_ == host)
+        return;
+    host_ = host;
+    if (web_)
+        web_->place(host);
+    emit hostChanged();
 }
 
 void WorldModel::push()
 {
     if (!ready_ || !web_)
         return;
-    // The page's data (journal, open tasks, spots, style) arrives with the store bridge.
-    evaluate(QStringLiteral("orbel.update({})"));
+    evaluate(QStringLiteral("orbel.load(") + payload() + QLatin1Char(')'));
+}
+
+// Written straight into the text: a journal of 10,000 entries goes through here on the main
+// thread each time the world opens.
+QString WorldModel::payload() const
+{
+    const QList<WorldRow> journal = store_ ? store_->worldRows() : QList<WorldRow>();
+    QString out;
+    out.reserve(journal.size() * 120 + 4096);
+    out += QLatin1String("{\"journal\":[");
+    for (qsizetype i = 0; i < journal.size(); ++i) {
+        const WorldRow& row = journal.at(i);
+        out += i ? QLatin1String(",{\"id\":") : QLatin1String("{\"id\":");
+        appendJsonString(out, row.id);
+        out += QLatin1String(",\"title\":");
+        appendJsonString(out, row.title);
+        out += QLatin1String(",\"effort\":");
+        appendJsonInteger(out, row.effort);
+        out += QLatin1String(",\"createdAt\":");
+        appendJsonInteger(out, row.createdAt);
+        out += QLatin1String(",\"completedAt\":");
+        appendJsonInteger(out, row.completedAt);
+        out += QLatin1Char('}');
+    }
+    out += QLatin1String("],\"open\":[");
+    bool first = true;
+    for (const TaskItem& task : store_ ? store_->tasks() : QList<TaskItem>()) {
+        if (!task.isOpen())
+            continue;
+        if (!first)
+            out += QLatin1Char(',');
+        first = false;
+        appendJson(out, openTaskEntry(task));
+    }
+    out += QLatin1String("],\"wonders\":");
+    appendJson(out, loadWonders().value_or(QJsonValue::Null));
+    out += QLatin1String(",\"style\":");
+    appendJson(out, style());
+    out += QLatin1Char('}');
+    return out;
+}
+
+QJsonObject WorldModel::openTaskEntry(const TaskItem& task) const
+{
+    const std::optional<Project> category = store_ ? store_->project(task.projectId) : std::nullopt;
+    return {{QStringLiteral("id"), task.id},
+            {QStringLiteral("title"), task.title},
+            {QStringLiteral("dueAt"), optionalMs(task.dueAt)},
+            {QStringLiteral("completedAt"), QJsonValue::Null},
+            {QStringLiteral("color"), category ? category->color : noCategoryColor},
+            {QStringLiteral("category"),
+             category ? QJsonValue(category->name) : QJsonValue(QJsonValue::Null)}};
+}
+
+void WorldModel::receive(const QJsonValue& body)
+{
+    if (!web_ || !isWorldPage(web_->url())) {
+        qCDebug(lcWorld) << "message dropped: the view shows"
+                         << (web_ ? web_->url().toDisplayString() : QString());
+        return;
+    }
+    handle(body);
+    emit messageHandled();
+}
+
+void WorldModel::handle(const QJsonValue& body)
+{
+    const QJsonObject message = body.toObject();
+    const QJsonValue type = message.value(QStringLiteral("type"));
+    if (!body.isObject() || !type.isString())
+        return;
+    const QString name = type.toString();
+    if (name == QLatin1String("ready")) {
+        setReady();
+        push();
+        if (onReady)
+            onReady();
+    } else if (name == QLatin1String("home")) {
+        if (ready_ && web_)
+            evaluate(QStringLiteral("orbel.home()"));
+    } else if (name == QLatin1String("close")) {
+        if (onClose)
+            onClose();
+    } else if (name == QLatin1String("open")) {
+        const QJsonValue id = message.value(QStringLiteral("id"));
+        if (id.isString() && onOpenTask)
+            onOpenTask(id.toString());
+    } else if (name == QLatin1String("wonders")) {
+        const QJsonValue spots = message.value(QStringLiteral("spots"));
+        saveWonders(spots.isUndefined() ? std::nullopt : std::optional(spots));
+    } else if (name == QLatin1String("style")) {
+        QJsonObject members = message;
+        members.remove(QStringLiteral("type"));
+        store(worldStyleKey, members.toVariantMap());
+    } else if (name == QLatin1String("hud")) {
+        setHud(message);
+    } else if (name == QLatin1String("log")) {
+        log(message.value(QStringLiteral("text")));
+    }
+}
+
+void WorldModel::setReady()
+{
+    if (ready_)
+        return;
+    ready_ = true;
+    emit readyChanged();
+}
+
+void WorldModel::setHud(const QJsonObject& message)
+{
+    const QJsonValue stage = message.value(QStringLiteral("stage"));
+    const Hud next{.level = integral(message.value(QStringLiteral("level"))).value_or(1),
+                   .plants = integral(message.value(QStringLiteral("plants"))).value_or(0),
+                   .counted = integral(message.value(QStringLiteral("counted"))).value_or(0),
+                   .stage = stage.isString() ? stage.toString() : QStringLiteral("forest")};
+    if (next == hud_)
+        return;
+    hud_ = next;
+    emit hudChanged();
+}
+
+// One line each: control characters in the page's text are escaped, so that it cannot
+// start lines of its own in the log or in the world check's report.
+void WorldModel::log(const QJsonValue& text)
+{
+    const QString line = escapeControls(text.isString() ? text.toString() : QString());
+    qCCritical(appLog).noquote() << QStringLiteral("world: ") + line;
+    if (echoLog)
+        printLine(QStringLiteral("world log: ") + line);
+}
+
+std::optional<QJsonValue> WorldModel::loadWonders() const
+{
+    const QVariant text = stored(wonderSpotsKey);
+    if (!text.isValid())
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toString().toUtf8());
+    if (doc.isArray())
+        return doc.array();
+    if (doc.isObject())
+        return doc.object();
+    return std::nullopt;
+}
+
+void WorldModel::saveWonders(const std::optional<QJsonValue>& spots)
+{
+    if (!spots)
+        return;
+    QJsonDocument doc;
+    if (spots->isArray())
+        doc = QJsonDocument(spots->toArray());
+    else if (spots->isObject())
+        doc = QJsonDocument(spots->toObject());
+    else
+        return;
+    store(wonderSpotsKey, QString::fromUtf8(doc.toJson(QJsonDocument::Compact)));
+}
+
+QJsonObject WorldModel::style() const
+{
+    const QVariant value = stored(worldStyleKey);
+    if (value.metaType() != QMetaType::fromType<QVariantMap>())
+        return {};
+    return QJsonObject::fromVariantMap(value.toMap());
+}
+
+QVariant WorldModel::stored(const QString& key) const
+{
+    return defaults_ ? defaults_->value(key) : memory_.value(key);
+}
+
+void WorldModel::store(const QString& key, const QVariant& value)
+{
+    if (defaults_)
+        defaults_->setValue(key, value);
+    else
+        memory_.insert(key, value);
 }
 
 void WorldModel::evaluate(const QString& script)
 {
-    if (web_)
-        emit scriptRequested(script);
+    if (!web_)
+        return;
+    emit scriptRequested(script);
+    web_->run(script);
+}
+
+void WorldModel::evaluate(const QString& script, std::function<void(const QVariant&)> done)
+{
+    if (!web_) {
+        if (done)
+            done(QVariant());
+        return;
+    }
+    emit scriptRequested(script);
+    web_->run(script, std::move(done));
+}
+
+void WorldModel::gestureStarted()
+{
+    gestureScale_ = 1;
+    gestureRotation_ = 0;
+}
+
+void WorldModel::gestureMoved(double scale, double rotationClockwise)
+{
+    if (scale > 0 && gestureScale_ > 0 && scale != gestureScale_) {
+        if (const auto call = zoomCall(scale / gestureScale_ - 1))
+            evaluate(*call);
+        gestureScale_ = scale;
+    }
+    if (rotationClockwise != gestureRotation_) {
+        // The screen's y axis points down: clockwise on screen is a negative turn counted
+        // counter-clockwise.
+        if (const auto call = turnCall(-(rotationClockwise - gestureRotation_)))
+            evaluate(*call);
+        gestureRotation_ = rotationClockwise;
+    }
 }
 
 } // namespace moxiwell

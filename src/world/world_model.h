@@ -1,54 +1,144 @@
 #pragma once
 
+#include "model/records.h"
+#include "world/world_web.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLoggingCategory>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QSettings;
 
 namespace moxiwell {
 
 class Store;
 
-// The world page's model: whether the page is ready, its web view once built, and the
-// callbacks the page triggers. The web view here is a plain object standing in until the
-// web engine is wired in; script calls are announced through scriptRequested.
+Q_DECLARE_LOGGING_CATEGORY(lcWorld)
+
+// The bridge to the world page: owns the page's one web view (made on the first request and
+// kept), feeds the page the task journal, the open tasks and its own saved settings, and turns
+// the page's messages into published state and callbacks.
+//
+// Only messages that arrive while the view shows the world page itself (orbel://world/) are
+// taken; the view refuses to go anywhere else and the web engine sends no request that is
+// not for the page's own files.
+//
+// The page's settings live under "wonderSpots" (compact JSON text) and "worldStyle" (a
+// dictionary) in the user defaults given to setDefaults, or in memory without them.
 class WorldModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+    Q_PROPERTY(QObject* web READ web NOTIFY webChanged)
+    Q_PROPERTY(QObject* host READ host WRITE setHost NOTIFY hostChanged)
 
 public:
+    // The figures the page reported last.
+    struct Hud {
+        qint64 level = 1;
+        qint64 plants = 0;
+        qint64 counted = 0;
+        QString stage = QStringLiteral("forest");
+        friend bool operator==(const Hud&, const Hud&) = default;
+    };
+
     explicit WorldModel(Store* store = nullptr, QObject* parent = nullptr);
+    ~WorldModel() override;
+
+    // Where web views come from (the program: worldWebPlugin()); without one none is made.
+    void setWebFactory(WorldWebFactory factory) { factory_ = std::move(factory); }
+    // The user defaults holding the page's settings (null: memory).
+    void setDefaults(QSettings* defaults) { defaults_ = defaults; }
 
     [[nodiscard]] bool ready() const { return ready_; }
-    // Set when the page reports "ready".
-    void setReady(bool ready);
+    [[nodiscard]] const Hud& hud() const { return hud_; }
 
-    // The web view, absent until webView() first builds it.
-    [[nodiscard]] QObject* web() const { return web_.get(); }
-    // Builds the web view on first use at the given size (the check flag goes into the page
-    // address); later calls return the same view whatever the sizes.
+    // The web view's item, absent until webView() first makes it.
+    [[nodiscard]] QObject* web() const;
+    // Makes the web view on the first call, at the given size, and loads the page (with
+    // "&check" when asked); later calls return the same view whatever their arguments. Null
+    // when no view can be made.
     QObject* webView(bool check, double width, double height);
 
-    // Sends the page its data when it is ready and a web view exists.
+    // The item the view is shown in (the panel's world slot, the world check's window); the
+    // view moves to the last one set.
+    [[nodiscard]] QObject* host() const { return host_; }
+    void setHost(QObject* host);
+
+    // Sends the page the payload (orbel.load) when it is ready and a view exists.
     void push();
+    // The payload: journal, open tasks, wonder spots and style, as compact JSON.
+    [[nodiscard]] QString payload() const;
+    // One open task as the page gets it.
+    [[nodiscard]] QJsonObject openTaskEntry(const TaskItem& task) const;
 
-    // Evaluates a script in the page without waiting for a result; nothing without a view.
+    // Acts on the body of one message from the page.
+    void handle(const QJsonValue& body);
+
+    // The saved wonder spots (a JSON array or object), or nothing.
+    [[nodiscard]] std::optional<QJsonValue> loadWonders() const;
+    // Saves the spots; nothing changes without a value or for one that is not an array or
+    // an object.
+    void saveWonders(const std::optional<QJsonValue>& spots);
+    // The saved style members (an empty object when none are saved).
+    [[nodiscard]] QJsonObject style() const;
+
+    // Evaluates a script in the page without waiting; nothing without a view.
     void evaluate(const QString& script);
+    // Evaluates a script in the page and hands its result to done (an invalid value without a
+    // view, or when the script failed or gave nothing convertible).
+    void evaluate(const QString& script, std::function<void(const QVariant&)> done);
 
+    // A pinch or rotation of the view: each update of a gesture with its scale and rotation
+    // since the gesture began (the rotation in degrees, clockwise on screen) sends the change
+    // since the previous update as orbel.zoom and orbel.turn.
+    void gestureStarted();
+    void gestureMoved(double scale, double rotationClockwise);
+
+    std::function<void()> onReady;
     std::function<void()> onClose;
     std::function<void(const QString& id)> onOpenTask;
     double topInset = 38;
+    // The folder the page is served from (empty: the page built into the plugin).
+    QString pageRoot{};
+    // Also print the page's log lines on standard output (the world check).
+    bool echoLog = false;
 
 signals:
     void readyChanged();
-    // A script for the page; the web view runs it.
+    void webChanged();
+    void hostChanged();
+    void hudChanged();
+    // Every script evaluated in the page, in order.
     void scriptRequested(const QString& script);
+    // After each message from the world page has been handled.
+    void messageHandled();
 
 private:
+    void receive(const QJsonValue& body);
+    void setReady();
+    void setHud(const QJsonObject& message);
+    void log(const QJsonValue& text);
+    [[nodiscard]] QVariant stored(const QString& key) const;
+    void store(const QString& key, const QVariant& value);
+
     Store* store_ = nullptr;
+    QSettings* defaults_ = nullptr;
+    QVariantMap memory_{};
+    WorldWebFactory factory_{};
+    std::unique_ptr<WorldWeb> web_;
+    QPointer<QObject> host_;
     bool ready_ = false;
-    std::unique_ptr<QObject> web_;
+    Hud hud_{};
+    double gestureScale_ = 1;
+    double gestureRotation_ = 0;
 };
 
 } // namespace moxiwell

@@ -33,19 +33,21 @@ else
   fail "tray item registered"
 fi
 
-# Started without "--" arguments, the panel opens by itself shortly after launch.
-if wait_for "$work/first.log" "show (was open: false)"; then pass "panel opens at launch"; else fail "panel opens at launch"; fi
+# Started without "--" arguments, the panel opens by itself shortly after launch. Opening
+# and closing are read from the X server: the panel's window on screen at the top centre, or
+# none of the program's windows on screen.
+check "panel opens at launch" wait_until panel_shown
 
 # The hot key toggles: hide the open panel, show it, hide it again.
 sleep 0.5
 xdotool key ctrl+alt+t
-if wait_for "$work/first.log" "hide (was open: true)"; then pass "hot key hides the panel"; else fail "hot key hides the panel"; fi
+check "hot key hides the panel" wait_until panel_hidden
 sleep 0.5
 xdotool key ctrl+alt+t
-if wait_for "$work/first.log" "show (was open: false)" 2; then pass "hot key shows the panel"; else fail "hot key shows the panel"; fi
+check "hot key shows the panel" wait_until panel_shown
 sleep 0.5
 xdotool key ctrl+alt+t
-wait_for "$work/first.log" "hide (was open: true)" 2 || fail "hot key hides the panel again"
+check "hot key hides the panel again" wait_until panel_hidden
 [ "$(grep -c 'hotkey$' "$work/first.log")" -eq 3 ] || fail "each hot-key press is logged"
 
 # The tray item: a left click toggles the panel, a right click only logs (the host shows the
@@ -63,10 +65,9 @@ if [ -n "${service:-}" ]; then
       | grep -A1 -xF "'$1'" | grep -o '<[01]>' | head -1
   }
   sleep 0.5
-  shows=$(grep -cF "show (was open: false)" "$work/first.log")
   hides=$(grep -cF "hide (was open: true)" "$work/first.log")
   sni Activate
-  if wait_for "$work/first.log" "show (was open: false)" $((shows + 1)) && grep -qF "leaf clicked" "$work/first.log"; then
+  if wait_until panel_shown && grep -qF "leaf clicked" "$work/first.log"; then
     pass "left click on the tray item shows the panel"
   else
     fail "left click on the tray item shows the panel"
@@ -74,23 +75,18 @@ if [ -n "${service:-}" ]; then
   sleep 0.5
   sni ContextMenu
   wait_for "$work/first.log" "leaf clicked" 2 || fail "right click on the tray item is logged"
-  sleep 0.5
-  [ "$(grep -cF "hide (was open: true)" "$work/first.log")" -eq "$hides" ] || fail "right click leaves the panel alone"
+  sleep 0.5 # longer than the panel takes to leave the screen
+  panel_shown || fail "right click leaves the panel alone"
   # On a real tray the press of a right click lands on the tray host, another program, and
-  # closes the panel as an outside click; the right click then puts it back.
-  shows=$(grep -cF "show (was open: false)" "$work/first.log")
+  # closes the panel as an outside click; the right click then puts it back before the
+  # panel has left the screen.
   xdotool mousemove 1430 5 click 3
   sni ContextMenu
-  if wait_for "$work/first.log" "hide (was open: true)" $((hides + 1)) \
-     && wait_for "$work/first.log" "show (was open: false)" $((shows + 1)); then
-    pass "right click on the tray item leaves the open panel open"
-  else
-    fail "right click on the tray item leaves the open panel open"
-  fi
+  wait_for "$work/first.log" "hide (was open: true)" $((hides + 1)) # the outside click arrived
   sleep 0.6
-  hides=$(grep -cF "hide (was open: true)" "$work/first.log")
+  check "right click on the tray item leaves the open panel open" panel_shown
   sni Activate
-  if wait_for "$work/first.log" "hide (was open: true)" $((hides + 1)); then pass "left click hides the panel"; else fail "left click hides the panel"; fi
+  check "left click hides the panel" wait_until panel_hidden
 
   hover="Відкривати наведенням на центр верхнього краю екрана"
   login="Запускати при вході"
@@ -109,17 +105,12 @@ fi
 
 # A second start without MOXIWELL_DB_PATH, with its own home, hands over to the first.
 sleep 0.5
-shows=$(grep -cF "show (was open: false)" "$work/first.log")
 mkdir -p "$work/home2"
 HOME=$work/home2 XDG_CONFIG_HOME=$work/home2/.config XDG_DATA_HOME=$work/home2/.local/share \
   env -u MOXIWELL_DB_PATH timeout 20 "$bin" > "$work/second.out" 2>&1
 rc=$?
 if [ "$rc" -eq 0 ]; then pass "second start exits 0"; else fail "second start exits 0 (status $rc)"; fi
-if wait_for "$work/first.log" "show (was open: false)" $((shows + 1)); then
-  pass "second start opens the first one's panel"
-else
-  fail "second start opens the first one's panel"
-fi
+check "second start opens the first one's panel" wait_until panel_shown
 
 # A self-check that cannot run beside the first instance fails instead of passing.
 HOME=$work/home2 env -u MOXIWELL_DB_PATH timeout 20 "$bin" --edit-check > "$work/blocked.out" 2>&1
@@ -171,11 +162,25 @@ for sig in INT HUP; do
   MOXIWELL_DB_PATH=$work/$sig.db "$bin" > /dev/null 2> "$work/$sig.log" &
   pid=$!
   pids+=($pid)
-  wait_for "$work/$sig.log" "show (was open: false)" # launching has finished
+  wait_until panel_shown || fail "SIG$sig: the panel opens at launch" # launching has finished
   kill -"$sig" "$pid"
   status_of "$pid"
   if [ "$rc" = 0 ]; then pass "SIG$sig ends the program with status 0"; else fail "SIG$sig ends the program with status 0 (status $rc)"; fi
 done
 set +m
+
+# A crash leaves its trace: a forced SIGSEGV writes the signal and the failing thread's stack
+# to the log, and the process still dies of that signal (no core file here).
+MOXIWELL_DB_PATH=$work/segv.db bash -c 'ulimit -c 0; exec "$0"' "$bin" > /dev/null 2> "$work/segv.log" &
+pid=$!
+wait_for "$work/segv.log" "show (was open: false)"
+kill -SEGV "$pid"
+status_of "$pid"
+if [ "$rc" = 139 ] && grep -qxF "moxiwell.crash: fatal signal 11 (SIGSEGV), backtrace:" "$work/segv.log" \
+   && [ "$(grep -c "/moxiwell(" "$work/segv.log")" -ge 2 ]; then
+  pass "a SIGSEGV writes its backtrace to the log"
+else
+  fail "a SIGSEGV writes its backtrace to the log (status $rc): $(tail -5 "$work/segv.log")"
+fi
 
 e2e_finish "program" "$work/first.log" "first instance log"

@@ -65,9 +65,14 @@ TEST(Lists, TabForDueSplitsAtStartOfTomorrow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(tabName(Lists::tabForDue(c.due, c.now, cal)), tabName(c.tab));
-        // The instance lists place an open task with that due under the same tab.
-        const Lists lists({openTask("t", c.due)}, c.now, cal);
+        // The instance lists place an open task with that due under the same tab, and a task
+        // with that due done just now among that tab's done part (today shows them all).
+        const Lists lists({openTask("t", c.due), doneTask("d", c.now, c.due)}, c.now, cal);
         EXPECT_EQ(ids(lists.tasksFor(c.tab)), QStringList{"t"});
+        for (Tab tab : {Tab::Upcoming, Tab::Ideas}) {
+            SCOPED_TRACE(tabName(tab).toStdString());
+            EXPECT_EQ(ids(lists.doneFor(tab)), tab == c.tab ? QStringList{"d"} : QStringList{});
+        }
     }
 }
 

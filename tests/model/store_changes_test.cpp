@@ -23,7 +23,9 @@ struct Calls {
 
 } // namespace
 
-TEST_F(StoreTest, TitlesAreTrimmedOfSpacesAndTabsOnly)
+// Titles and names lose spaces and tabs at their ends only; an unpaired surrogate (which
+// UTF-8 cannot hold) is stored as U+FFFD, a pair as it is.
+TEST_F(StoreTest, TitlesAreTrimmedOfSpacesAndTabsOnlyAndStoredWellFormed)
 {
     struct Case {
         QString input;
@@ -34,6 +36,8 @@ TEST_F(StoreTest, TitlesAreTrimmedOfSpacesAndTabsOnly)
         {QString::fromUtf8("\u00A0Nbsp\u2003"), "Nbsp"},
         {"\nLine\n", "\nLine\n"},
         {" inner  space ", "inner  space"},
+        {QString("a") + QChar(0xD800) + "b" + QChar(0xDC00) + QString::fromUtf8("\U0001F333"),
+         QString::fromUtf8("a\uFFFDb\uFFFD\U0001F333")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.toStdString());

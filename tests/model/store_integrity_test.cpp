@@ -186,14 +186,15 @@ TEST_F(StoreTest, ACategoryDeletedByAnotherProcessDuringTheWrite)
         sqlite3_close(other);
         return 0;
     };
-    // addTask writes with one statement; update in a transaction.
-    for (const char* when : {"INSERT INTO tasks", "BEGIN"}) {
-        SCOPED_TRACE(when);
+    // addTask and update each write in one transaction: the other process deletes the
+    // category just before it begins.
+    for (const bool adding : {true, false}) {
+        SCOPED_TRACE(adding ? "addTask" : "update");
         const QString again = *store->saveProject({}, "Gone soon", "#000000", "folder");
-        Meddler m{path, again, when};
+        Meddler m{path, again, "BEGIN"};
         sqlite3_trace_v2(store->handle(), SQLITE_TRACE_STMT, trace, &m);
         QString id;
-        if (QByteArray(when).startsWith("INSERT")) {
+        if (adding) {
             Capture c;
             c.title = QStringLiteral("New");
             c.projectId = again;

@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 using namespace moxiwell;
 using namespace moxiwell::test;
 
@@ -144,6 +146,32 @@ TEST_F(StoreTest, ProjectLooksUpThePublishedCategories)
     EXPECT_EQ(store->project(std::nullopt), std::nullopt);
     store->deleteProject(first.id);
     EXPECT_EQ(store->project(first.id), std::nullopt);
+}
+
+// A task is found by its id in the published tasks, and the look-up follows every publish:
+// a task added, changed or gone is seen at once.
+TEST_F(StoreTest, FindTaskFollowsThePublishedTasks)
+{
+    const QString a = add(QStringLiteral("A"));
+    const QString b = add(QStringLiteral("B"));
+    ASSERT_TRUE(store->findTask(a));
+    EXPECT_EQ(store->findTask(a)->title, "A");
+    const QList<TaskItem>& published = store->tasks();
+    const auto it = std::find_if(published.begin(), published.end(),
+                                 [&](const TaskItem& t) { return t.id == b; });
+    EXPECT_EQ(store->findTask(b), &*it) << "the published task itself";
+    EXPECT_EQ(store->findTask(QStringLiteral("missing")), nullptr);
+
+    const QString c = add(QStringLiteral("C"));
+    ASSERT_TRUE(store->findTask(c));
+    EXPECT_EQ(store->findTask(c)->title, "C");
+    TaskItem renamed = *store->findTask(a);
+    renamed.title = QStringLiteral("A2");
+    store->update(renamed);
+    EXPECT_EQ(store->findTask(a)->title, "A2");
+    store->deleteTask(b);
+    EXPECT_EQ(store->findTask(b), nullptr);
+    EXPECT_EQ(store->task(c), *store->findTask(c));
 }
 
 TEST_F(StoreTest, ChangedReloadsThenCallsOnChangeThenOnEdit)

@@ -30,7 +30,7 @@ TEST(FreedesktopNotifications, ShowsWithTheIdAndReportsClicksOnOursOnly)
     EXPECT_TRUE(call.actions.contains("default"));
 
     QSignalSpy clicked(&notifications, &NotificationService::activated);
-    QTest::qWait(50); // let the Notify reply arrive and be recorded
+    ASSERT_TRUE(test::handledEarlierReplies(notifications)); // the Notify reply is recorded
     server.invokeAction(call.returnedId + 100, "default"); // somebody else's notification
     server.invokeAction(call.returnedId, "default");
     QTRY_COMPARE_WITH_TIMEOUT(clicked.size(), 1, 5000);

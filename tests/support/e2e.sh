@@ -21,8 +21,16 @@ check() { # check NAME COMMAND...
   local name=$1; shift
   if "$@"; then pass "$name"; else fail "$name"; fi
 }
-# e2e_finish WHAT [LOG] [LABEL]: the closing line and status; on failure LOG is shown.
+# qml_warnings: the QML warnings and errors the program printed into the files of $work
+# (its standard output and error): a script exception, a failed binding, console output.
+qml_warnings() {
+  grep -HE 'qml: |\.qml:[0-9]+|TypeError|ReferenceError' "$work"/*.log "$work"/*.out 2>/dev/null
+}
+# e2e_finish WHAT [LOG] [LABEL]: the closing line and status; on failure LOG is shown. Any
+# QML warning in the program's output fails the run.
 e2e_finish() {
+  local warnings
+  if warnings=$(qml_warnings); then fail "the program printed QML warnings:"; echo "$warnings"; fi
   if [ "$failures" -eq 0 ]; then echo "$1 end to end: all passed"; exit 0; fi
   echo "--- ${3:-program log}"; cat "${2:-$work/log}"
   exit 1
@@ -93,14 +101,33 @@ e2e_profile() {
   export QT_QPA_PLATFORM=xcb
 }
 
-# open_by_hotkey LOG [PRESSES]: the hot key is grabbed once launching has finished, so
-# Control+Alt+T is pressed until LOG tells that the panel shows (PRESSES times at most, 20
-# by default, 1 s apart).
+# What the user sees of the program on the 1440 × 900 screen, asked of the X server.
+# shown_windows: the program's windows that are mapped and viewable, one id a line.
+shown_windows() { xdotool search --onlyvisible --class moxiwell 2>/dev/null | sort; }
+# window_geometry ID: "x y width height" on the screen.
+window_geometry() {
+  xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
+}
+# panel_shown: one of the program's windows is on screen where the panel opens, at the top
+# centre; panel_hidden: none of the program's windows is on screen.
+panel_shown() {
+  local w
+  for w in $(shown_windows); do
+    [ "$(window_geometry "$w")" = "88 0 1264 652" ] && return 0
+  done
+  return 1
+}
+panel_hidden() { [ -z "$(shown_windows)" ]; }
+
+# open_by_hotkey [PRESSES]: the hot key is grabbed once launching has finished, so
+# Control+Alt+T is pressed until the panel is on screen (PRESSES times at most, 20 by
+# default, 1 s apart).
 open_by_hotkey() {
-  for _ in $(seq "${2:-20}"); do
+  for _ in $(seq "${1:-20}"); do
     xdotool key ctrl+alt+t
     for _ in $(seq 10); do
-      grep -qF "show (was open: false)" "$1" && return 0
+      panel_shown && return 0
       sleep 0.1
     done
   done

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <QTest>
+
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "platform/notifications.h"
@@ -66,5 +69,15 @@ private:
     uint nextId_ = 1;
     FakeDBusService service_; // last: it stops before the calls it records go
 };
+
+// Waits until the service has handled what the server sent it before this call: the server
+// answers and signals in order on one connection, so once the answer to a question asked now
+// has arrived, so has all of that. False when it does not come in time.
+inline bool handledEarlierReplies(NotificationService& service, int timeoutMs = 5000)
+{
+    const auto answered = std::make_shared<bool>(false);
+    service.checkAvailable([answered](bool) { *answered = true; });
+    return QTest::qWaitFor([&] { return *answered; }, timeoutMs);
+}
 
 } // namespace moxiwell::test

@@ -49,6 +49,11 @@ QQuickItem* OffscreenView::load(const QByteArray& qml, const QVariantMap& proper
 {
     QQmlComponent component(engine_.get());
     component.setData(qml, QUrl(QStringLiteral("qrc:/test/Scene.qml")));
+    // Qt 6.4 crashes creating a component that failed to load: report its errors instead.
+    if (component.isError()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return nullptr;
+    }
     QObject* object = component.createWithInitialProperties(properties);
     if (!object)
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

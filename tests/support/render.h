@@ -25,7 +25,7 @@ public:
     QQuickWindow& window() { return *window_; }
 
     // Creates the scene from QML text (imports included) or from a file of the module
-    // (e.g. "qrc:/qt/qml/Moxiwell/PanelRoot.qml"), with initial properties, as the window's
+    // (e.g. "qrc:/qt/qml/Moxiwell/Panel/Root/PanelRoot.qml"), with initial properties, as the window's
     // content. Returns the root item, or null after printing the component's errors.
     QQuickItem* load(const QByteArray& qml, const QVariantMap& properties = {});
     QQuickItem* loadUrl(const QUrl& url, const QVariantMap& properties = {});

@@ -125,8 +125,8 @@ TEST(DeskCardModel, CompletesOnceAfterTheFinishingLook)
     EXPECT_FALSE(model.canComplete());
     model.complete(); // the button is disabled now
     EXPECT_TRUE(store.tasks().front().isOpen()); // not yet
-    QTest::qWait(300);
-    EXPECT_FALSE(store.tasks().front().isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.tasks().front().isOpen(); }, 5000));
+    QCoreApplication::processEvents(); // a second completion would fall due with the first
     EXPECT_EQ(published.count(), 1);
 
     // A ghost never completes.
@@ -137,6 +137,46 @@ TEST(DeskCardModel, CompletesOnceAfterTheFinishingLook)
     ghost.setGhost(true);
     ghost.complete();
     EXPECT_FALSE(ghost.finishing());
+}
+
+// The done button completes an open task only, and a task completed elsewhere while the card
+// finishes keeps the moment it was completed.
+TEST(DeskCardModel, CompletesOnlyAnOpenTask)
+{
+    Store store(QStringLiteral(":memory:"));
+    const QString done = *store.addTask(Capture{.title = QStringLiteral("Звіт")});
+    store.setDone(done, true);
+    const qint64 completed = *store.tasks().front().completedAt;
+    DeskCardModel card;
+    card.setStore(&store);
+    card.setTaskId(done);
+    card.setProperty("finishDelay", 50);
+    EXPECT_FALSE(card.canComplete());
+    card.complete();
+    EXPECT_FALSE(card.finishing());
+
+    const QString open = *store.addTask(Capture{.title = QStringLiteral("Йога")});
+    DeskCardModel racing;
+    racing.setStore(&store);
+    racing.setTaskId(open);
+    racing.setProperty("finishDelay", 200);
+    QSignalSpy enabled(&racing, &DeskCardModel::canCompleteChanged);
+    EXPECT_TRUE(racing.canComplete());
+    racing.complete();
+    EXPECT_FALSE(racing.canComplete());
+    EXPECT_EQ(enabled.count(), 1);
+    QTest::qWait(50);
+    store.setDone(open, true); // completed in the panel meanwhile
+    const auto stamp = [&](const QString& id) {
+        for (const TaskItem& t : store.tasks())
+            if (t.id == id)
+                return t.completedAt;
+        return std::optional<qint64>();
+    };
+    const std::optional<qint64> first = stamp(open);
+    QTest::qWait(400);
+    EXPECT_EQ(stamp(open), first);
+    EXPECT_EQ(stamp(done), completed);
 }
 
 TEST(DeskCardModel, TicksSubtasksThroughTheStoreAndAsksForARefit)

@@ -5,10 +5,7 @@
 
 #include <QQuickItem>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using namespace moxiwell::test;
@@ -26,7 +23,8 @@ TaskItem byId(const Store& store, const QString& id)
 
 const QByteArray scene = R"(
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Window
+import Moxiwell.World.Desk
 Rectangle {
     id: scene
     required property Store store

@@ -289,3 +289,14 @@ TEST_F(DeskWidgetsTest, WithoutAScreenPinningOpensNothing)
     EXPECT_TRUE(desk->openIds().isEmpty());
     EXPECT_TRUE(desk->pins().isEmpty());
 }
+
+// A completed task (listed under "Виконано сьогодні") is not pinned.
+TEST_F(DeskWidgetsTest, OnlyAnOpenTaskIsPinned)
+{
+    store.setDone(ids[0], true);
+    desk->pin(ids[0]);
+    EXPECT_TRUE(desk->openIds().isEmpty());
+    EXPECT_TRUE(desk->pins().isEmpty());
+    desk->pin(ids[1]);
+    EXPECT_EQ(desk->openIds(), QStringList{ids[1]});
+}

@@ -7,13 +7,11 @@
 
 #include <QProcess>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 
@@ -67,7 +65,8 @@ TEST_F(DeskX11Test, APinnedTaskIsABelowStickyWindowAtItsPin)
 
     // The pin is the card's place near the top-right corner (y up); X11 has it 32 from the top.
     EXPECT_EQ(desk.pins().value(id), QPointF(1440 - 312, 900 - 32));
-    QTRY_COMPARE(window->geometry().topLeft(), QPoint(1128, 32));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry().topLeft() == QPoint(1128, 32); }))
+        << window->geometry().x() << "," << window->geometry().y();
     EXPECT_EQ(window->width(), 340);
     EXPECT_GT(window->height(), 100);
 
@@ -75,11 +74,11 @@ TEST_F(DeskX11Test, APinnedTaskIsABelowStickyWindowAtItsPin)
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowmove"),
                                                   QString::number(window->winId()),
                                                   QStringLiteral("200"), QStringLiteral("300")});
-    QTRY_COMPARE(desk.pins().value(id), QPointF(200, 900 - 300));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desk.pins().value(id) == QPointF(200, 900 - 300); }));
 
     // Completing the task through the store closes the window.
     store.setDone(id, true);
-    QTRY_VERIFY(!window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
     EXPECT_TRUE(desk.pins().isEmpty());
 }
 
@@ -98,4 +97,74 @@ TEST_F(DeskX11Test, TheGhostFollowsTheDragAndLetsThePointerThrough)
     auto* widget = dynamic_cast<DeskWindow*>(desk.window(id));
     ASSERT_TRUE(widget);
     EXPECT_EQ(widget->geometry().topLeft(), QPoint(160, 900 - 524));
+}
+
+namespace {
+
+// The window's size on the X server: "width height".
+QSize xSize(WId window)
+{
+    QProcess p;
+    p.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    p.waitForFinished(5000);
+    QSize size;
+    for (const QString& line : QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n')) {
+        const QString l = line.trimmed();
+        if (l.startsWith(QStringLiteral("Width:")))
+            size.setWidth(l.section(' ', 1, 1).toInt());
+        if (l.startsWith(QStringLiteral("Height:")))
+            size.setHeight(l.section(' ', 1, 1).toInt());
+    }
+    return size;
+}
+
+void click(const QQuickItem* item)
+{
+    const QPoint at = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                       QStringLiteral("click"), QStringLiteral("1")});
+}
+
+} // namespace
+
+// Expanding a card with a one-line note and collapsing it again: each time the X window
+// takes the card's new size, its top-left corner kept, with the expand button inside it.
+TEST_F(DeskX11Test, TheWindowFollowsTheCardAsItExpandsAndCollapses)
+{
+    TaskItem task = store.tasks().front();
+    task.notes = QStringLiteral("Одна лінія нотаток");
+    store.update(task);
+    desk.pin(id);
+    auto* window = dynamic_cast<DeskWindow*>(desk.window(id));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QQuickItem* card = window->card();
+    auto* expand = card->findChild<QQuickItem*>(QStringLiteral("deskExpand"));
+    ASSERT_TRUE(expand);
+    const QPoint corner = window->geometry().topLeft();
+    const auto fits = [&] {
+        return xSize(window->winId()) == QSize(340, int(card->implicitHeight()));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(fits));
+    const int collapsed = xSize(window->winId()).height();
+
+    for (const bool expanded : {true, false}) {
+        SCOPED_TRACE(expanded ? "expanded" : "collapsed");
+        const qreal before = card->implicitHeight();
+        click(expand);
+        // The card is laid out anew (taller or shorter), then the window follows it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card->implicitHeight() != before; }));
+        EXPECT_TRUE(QTest::qWaitFor(fits, 3000))
+            << xSize(window->winId()).height() << " high, the card " << card->implicitHeight();
+        const int height = xSize(window->winId()).height();
+        if (expanded) {
+            EXPECT_GT(height, collapsed);
+        } else {
+            EXPECT_EQ(height, collapsed);
+        }
+        EXPECT_EQ(window->geometry().topLeft(), corner);
+        const QRectF button = expand->mapRectToScene(QRectF(0, 0, expand->width(), expand->height()));
+        EXPECT_LE(button.bottom(), height);
+    }
 }

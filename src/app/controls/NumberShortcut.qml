@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
 
 // A pill's keyboard shortcut: Control with the digit of its position (index + 1) while
 // `shortcuts` is on; nothing past the ninth pill. Activating it runs `activated`.

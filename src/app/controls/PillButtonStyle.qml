@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
 
 // The shared capsule button: 28 high, 12 of padding left and right, its label in 12 semibold.
 // `on` gives the highlighted look (text-coloured capsule, label in the background colour);

@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
 
 // The segmented picker in a capsule: one pill per option, in order. A pill shows its title
 // and, for a count of at least 1, the count in the mono font. The pill at `selection` is

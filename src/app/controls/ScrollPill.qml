@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
 
 // Thin scroll indicator for a scroll view that hides its own. Fill the decorated view with
 // it and bind the scroll measure, for a Flickable:

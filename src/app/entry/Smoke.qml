@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Entry
 
 // Loaded by the module's smoke test: proves the module, its singletons and offscreen
 // rendering work.

@@ -8,13 +8,15 @@
 #include "app/window/panel_controller.h"
 #include "app/settings/reminders.h"
 #include "app/window/scheduler.h"
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
+#include "panel/root/panel_root.h"
 #include "app/entry/status_click.h"
 #include "calendar/calendarsync.h"
 #include "cloud/sync.h"
 #include "model/store.h"
 #include "platform/hotkey.h"
 #include "platform/notifications.h"
+#include "platform/secrets/keychain_secrets.h"
 #include "platform/status_item.h"
 #include "platform/updater.h"
 #include "world/desk/desk_x11.h"
@@ -38,10 +40,12 @@ AppDelegate::AppDelegate(LaunchPlan plan, QStringList arguments, QObject* parent
     , store_(std::make_unique<Store>(Store::defaultPath()))
     , notifications_(std::make_unique<FreedesktopNotifications>())
     , reminders_(std::make_unique<Reminders>(*notifications_))
+    , secrets_(std::make_unique<KeychainSecrets>())
 {
     AppSettings::Services services;
     services.defaults = &defaults_;
     services.notifications = notifications_.get();
+    services.secrets = secrets_.get();
     services.arguments = arguments_;
     settings_ = std::make_unique<AppSettings>(std::move(services));
     settings_->beep = [] { QApplication::beep(); };
@@ -138,7 +142,9 @@ PanelController& AppDelegate::panel()
         engine_->addImportPath(QStringLiteral("qrc:/qt/qml")); // Qt 6.4 does not add it
         scheduler_ = std::make_unique<QtScheduler>();
         platform_ = std::make_unique<DesktopPanelPlatform>(
-            *engine_, PanelViews{.store = store_.get(), .settings = settings_.get(),
+            *engine_, PanelViews{.root = panelRootUrl(),
+                                 .store = store_.get(),
+                                 .settings = settings_.get(),
                                  .staging = staging_.get()});
         // Presses on the desktop and in other programs close an open dropdown too.
         Dropdown::shared().setDesktop(platform_.get());
@@ -148,6 +154,10 @@ PanelController& AppDelegate::panel()
         // Desk widgets as windows on the desktop, their pins in the user defaults.
         desk_ = std::make_unique<X11Desk>(*engine_, store);
         panel_->desk().attach(desk_.get(), &defaults_);
+        // The world's page in the web engine's plugin, loaded when the world first opens; its
+        // settings in the user defaults.
+        panel_->world().setWebFactory(worldWebPlugin());
+        panel_->world().setDefaults(&defaults_);
         PanelState* state = &panel_->state();
         connect(state, &PanelState::isOpenChanged, this, [this, state] {
             if (!state->isOpen())

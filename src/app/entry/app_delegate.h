@@ -17,6 +17,7 @@ class DeskPlatform;
 class DesktopPanelPlatform;
 class FreedesktopNotifications;
 class HotKey;
+class KeychainSecrets;
 class PanelController;
 class QtScheduler;
 class Reminders;
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<Store> store_;
     std::unique_ptr<FreedesktopNotifications> notifications_;
     std::unique_ptr<Reminders> reminders_;
+    std::unique_ptr<KeychainSecrets> secrets_; // the desktop's keychain
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<Staging> staging_; // the staged-scene values every view is handed
     std::unique_ptr<QQmlEngine> engine_;

@@ -7,19 +7,20 @@
 #include "model/app_log.h"
 #include "model/memory.h"
 #include "platform/autostart.h"
+#include "platform/crash_handler.h"
 #include "platform/quit_signals.h"
+#include "platform/render_loop.h"
 #include "platform/single_instance.h"
-#include "world/snapshot/snapshot.h"
+#include "app/snapshot/snapshot.h"
+#include "app/world_check/world_check.h"
+#include "world/world_web.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 
@@ -33,16 +34,12 @@ QStringList commandLine(int argc, char** argv)
     return args;
 }
 
-int notInThisBuild(const char* mode)
-{
-    std::fprintf(stderr, "%s: this mode is not part of this build\n", mode);
-    return 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A crash, in any thread, writes its signal and backtrace to the log before the end.
+    installCrashHandler();
     keepFreedMemoryForReuse();
     const QStringList args = commandLine(argc, argv);
     const LaunchPlan plan = LaunchPlan::decide(args, qEnvironmentVariableIsSet("MOXIWELL_DB_PATH"),
@@ -62,11 +59,32 @@ int main(int argc, char** argv)
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
                                  "XDG_STATE_HOME"})
             qputenv(name, scratch.filePath(QString::fromLatin1(name)).toLocal8Bit());
+        // No session bus either: an address where none listens. Without one, D-Bus would
+        // start a bus of its own on the X display and note it in the home folder.
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                ("unix:path=" + scratch.filePath(QStringLiteral("no-bus"))).toLocal8Bit());
         QGuiApplication app(argc, argv);
         return snapshot::run(plan.path);
     }
-    if (plan.mode == LaunchPlan::Mode::WorldCheck)
-        return notInThisBuild("--world-check");
+    if (plan.mode == LaunchPlan::Mode::WorldCheck) {
+        // On the display, in a window of its own; every per-user folder points into a
+        // temporary folder for the length of the run, so nothing of the user's is read or
+        // written.
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) {
+            std::fprintf(stderr, "--world-check: no temporary folder\n");
+            return 1;
+        }
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                                 "XDG_STATE_HOME"})
+            qputenv(name, scratch.filePath(QString::fromLatin1(name)).toLocal8Bit());
+        prepareDesktopPlatform(false);
+        prepareWorldWebEngine();
+        QApplication app(argc, argv);
+        chooseRenderLoop();
+        QApplication::setQuitOnLastWindowClosed(false);
+        return world_check::run({.output = plan.path});
+    }
 
     // One interactive instance per user. With MOXIWELL_DB_PATH set the rule is lifted: this
     // process starts either way, and listens for later starts only if no other instance does.
@@ -94,7 +112,10 @@ int main(int argc, char** argv)
     }
 
     prepareDesktopPlatform(true);
+    prepareWorldWebEngine();
     QApplication app(argc, argv);
+    // Windows render in threads of their own only where the OpenGL driver takes it.
+    chooseRenderLoop();
     // The user defaults live in ~/.config/Moxiwell/Moxiwell.conf.
     QApplication::setOrganizationName(QStringLiteral("Moxiwell"));
     QApplication::setApplicationName(QStringLiteral("Moxiwell"));

@@ -28,7 +28,9 @@ AppSettings::AppSettings(Services services, QObject* parent)
     beep = [] { qCWarning(lcSettings) << "the login item could not be changed"; };
 
     launchAtLogin_ = s_.loginItem.isEnabled();
-    account_ = new Account(*s_.defaults, s_.loadSession, this);
+    if (!s_.privateDatabase)
+        s_.privateDatabase = &noPrivateDatabase_;
+    account_ = new Account(Account::Services{.defaults = s_.defaults, .secrets = s_.secrets}, this);
     calendar_ = new CalendarSync(*s_.defaults, this);
     hoverOpens_ = storedBool(*s_.defaults, kHoverOpens).value_or(true);
     lightTheme_ = storedBool(*s_.defaults, kLightTheme).value_or(false);

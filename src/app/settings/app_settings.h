@@ -8,7 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include "cloud/account.h"
+#include "cloud/account/account.h"
+#include "cloud/account/private_database.h"
 #include "platform/autostart.h"
 
 class QSettings;
@@ -18,6 +19,7 @@ namespace moxiwell {
 class CalendarSync;
 class NotificationService;
 class Palette;
+class Secrets;
 
 // The user's application-level settings: hover opening, light or dark appearance, launch at
 // login and whether notifications can be shown. Keeps the first two in the user defaults,
@@ -43,7 +45,8 @@ public:
         NotificationService* notifications = nullptr;  // may be null: never allowed
         Palette* appearance = nullptr;                 // null: the process-wide palette
         QStringList arguments{};                       // the command line
-        Account::SessionLoader loadSession{};          // the keychain's stored session
+        Secrets* secrets = nullptr;                    // the keychain; null: nothing is kept
+        PrivateDatabaseStatus* privateDatabase = nullptr; // null: none is set up
     };
 
     explicit AppSettings(Services services, QObject* parent = nullptr);
@@ -76,6 +79,8 @@ public:
     std::function<void()> beep;
 
     [[nodiscard]] Account& account() { return *account_; }
+    // What the profile asks before it switches to the private database.
+    [[nodiscard]] PrivateDatabaseStatus& privateDatabase() { return *s_.privateDatabase; }
     [[nodiscard]] CalendarSync& calendar() { return *calendar_; }
 
 signals:
@@ -92,6 +97,7 @@ private:
     bool lightTheme_ = false;
     bool launchAtLogin_ = false;
     std::optional<bool> notifications_;
+    NoPrivateDatabase noPrivateDatabase_;
     Account* account_ = nullptr;
     CalendarSync* calendar_ = nullptr;
 };

@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // A category's icon: the emoji of an "emoji:" icon in the emoji font, any other name as its
 // glyph of the icon font (semibold), at `size` points.

@@ -144,27 +144,4 @@ QString dueLabel(qint64 dueMs, const Calendar& calendar)
     return date + QStringLiteral(" · ") + formatDate(DateFormat::Time, dueMs, calendar);
 }
 
-QString Format::time(qint64 ms) const { return formatDate(DateFormat::Time, ms, calendar_); }
-QString Format::shortDate(qint64 ms) const
-{
-    return formatDate(DateFormat::ShortDate, ms, calendar_);
-}
-QString Format::longDay(qint64 ms) const { return formatDate(DateFormat::LongDay, ms, calendar_); }
-QString Format::shortDay(qint64 ms) const
-{
-    return formatDate(DateFormat::ShortDay, ms, calendar_);
-}
-QString Format::monthTitle(qint64 ms) const { return moxiwell::monthTitle(ms, calendar_); }
-QString Format::relativeDue(qint64 dueMs) const
-{
-    return relativeDueText(dueMs, nowMs(), calendar_);
-}
-QString Format::dayTitle(qint64 dayMs) const
-{
-    return moxiwell::dayTitle(dayMs, nowMs(), calendar_);
-}
-QString Format::countdown(qint64 dueMs) const { return countdownText(dueMs, nowMs()); }
-QString Format::taskCount(qint64 count) const { return taskCountText(count); }
-QString Format::dueLabel(qint64 dueMs) const { return moxiwell::dueLabel(dueMs, calendar_); }
-
 } // namespace moxiwell

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include "model/calendar.h"
 
@@ -42,29 +40,5 @@ enum class DateFormat {
 
 // The short label of a due: "5 січ. · 10:00", or the date alone for a date-only due.
 [[nodiscard]] QString dueLabel(qint64 dueMs, const Calendar& calendar);
-
-// The formats and text helpers for views, on the current time and the user's calendar.
-class Format : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-
-public:
-    using QObject::QObject;
-
-    Q_INVOKABLE [[nodiscard]] QString time(qint64 ms) const;
-    Q_INVOKABLE [[nodiscard]] QString shortDate(qint64 ms) const;
-    Q_INVOKABLE [[nodiscard]] QString longDay(qint64 ms) const;
-    Q_INVOKABLE [[nodiscard]] QString shortDay(qint64 ms) const;
-    Q_INVOKABLE [[nodiscard]] QString monthTitle(qint64 ms) const;
-    Q_INVOKABLE [[nodiscard]] QString relativeDue(qint64 dueMs) const;
-    Q_INVOKABLE [[nodiscard]] QString dayTitle(qint64 dayMs) const;
-    Q_INVOKABLE [[nodiscard]] QString countdown(qint64 dueMs) const;
-    Q_INVOKABLE [[nodiscard]] QString taskCount(qint64 count) const;
-    Q_INVOKABLE [[nodiscard]] QString dueLabel(qint64 dueMs) const;
-
-private:
-    Calendar calendar_;
-};
 
 } // namespace moxiwell

@@ -29,14 +29,8 @@ PanelController::PanelController(PanelPlatform& platform, Scheduler& scheduler,
       state_(std::make_unique<PanelState>(platform.mainScreen(), nowMs())),
       world_(std::make_unique<WorldModel>(store)), desk_(std::make_unique<DeskWidgets>(store))
 {
-    panel_ = makePanel();
-
-    connect(&platform_, &PanelPlatform::woke, this,
-            [this](const QString& reason) { rebuildWindows(reason); });
-    connect(&platform_, &PanelPlatform::screensChanged, this,
-            [this] { rebuildWindows(QStringLiteral("screens changed")); });
-
-    // The callbacks hold the controller weakly and do nothing once it is gone.
+    // The callbacks hold the controller weakly and do nothing once it is gone. They are in
+    // place before the window's views are built, which offer what the callbacks do.
     state_->toggleWide = weakly(&PanelController::toggleWide);
     state_->openWorld = weakly(&PanelController::openWorld);
     state_->dragTask = weakly(&PanelController::dragTask);
@@ -45,6 +39,13 @@ PanelController::PanelController(PanelPlatform& platform, Scheduler& scheduler,
     world_->onClose = weakly(&PanelController::closeWorld);
     world_->onOpenTask = weakly(&PanelController::openTaskFromWorld);
     world_->topInset = state_->geometry().topInset;
+
+    panel_ = makePanel();
+
+    connect(&platform_, &PanelPlatform::woke, this,
+            [this](const QString& reason) { rebuildWindows(reason); });
+    connect(&platform_, &PanelPlatform::screensChanged, this,
+            [this] { rebuildWindows(QStringLiteral("screens changed")); });
 }
 
 PanelController::~PanelController()
@@ -94,11 +95,8 @@ void PanelController::show()
     state_->setIsOpen(true);
     installOutsideMonitors();
     later(drawCheckDelay, [this] { checkDrawn(); });
-    if (!world_->web()) {
-        const QRectF frame = chosen->frame;
-        later(webViewPreloadDelay,
-              [this, frame] { world_->webView(false, frame.width() - 32, frame.height() - 16); });
-    }
+    // The world's web view is not made ahead: the web engine loads when the world first
+    // opens, so that a panel never opened onto its world does not carry it.
 }
 
 void PanelController::hide()

@@ -29,7 +29,6 @@ public:
     // Timings in milliseconds.
     static constexpr int orderOutDelay = 300;
     static constexpr int drawCheckDelay = 600;
-    static constexpr int webViewPreloadDelay = 800;
     static constexpr int rebuildRetryDelay = 350;
     static constexpr int hoverDwell = 250;
     static constexpr int wideShrinkDelay = 450;

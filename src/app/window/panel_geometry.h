@@ -47,8 +47,15 @@ public:
     friend bool operator==(const PanelGeometry&, const PanelGeometry&) = default;
 };
 
-// The side sheets shown over the card.
-enum class PanelSheet : int { Categories = 0, Settings = 1, History = 2 };
+// The side sheets shown over the card; QML names them PanelSheet.Categories and so on, and
+// PanelSheet.None is its value of an absent sheet (C++ uses an empty optional).
+namespace PanelSheets {
+Q_NAMESPACE
+QML_NAMED_ELEMENT(PanelSheet)
+enum class Sheet : int { None = -1, Categories = 0, Settings = 1, History = 2 };
+Q_ENUM_NS(Sheet)
+} // namespace PanelSheets
+using PanelSheet = PanelSheets::Sheet;
 
 // The task completed last: its id and its title at that moment.
 struct JustDone {

@@ -150,7 +150,7 @@ void PanelState::setCalendarDayValue(const QVariant& v)
 }
 void PanelState::setSheetRaw(int v)
 {
-    if (v >= 0 && v <= static_cast<int>(PanelSheet::History))
+    if (v >= static_cast<int>(PanelSheet::Categories) && v <= static_cast<int>(PanelSheet::History))
         setSheet(static_cast<PanelSheet>(v));
     else
         setSheet(std::nullopt);

@@ -113,6 +113,8 @@ public:
     Q_INVOKABLE void requestOpenWorld();
     Q_INVOKABLE void requestDragTask(const QString& id, bool ended);
     Q_INVOKABLE void requestPinTask(const QString& id);
+    // Whether a pin action is installed (views built without one offer no pinning).
+    Q_INVOKABLE [[nodiscard]] bool canPinTask() const { return bool(pinTask); }
     Q_INVOKABLE void requestCloseWorld();
 
 signals:
@@ -152,7 +154,7 @@ private:
     void setCalendarEditingText(const QString& v);
     [[nodiscard]] QVariant calendarDayValue() const;
     void setCalendarDayValue(const QVariant& v);
-    [[nodiscard]] int sheetRaw() const { return sheet_ ? static_cast<int>(*sheet_) : -1; }
+    [[nodiscard]] int sheetRaw() const { return static_cast<int>(sheet_.value_or(PanelSheet::None)); }
     void setSheetRaw(int v);
     [[nodiscard]] QVariant justDoneValue() const;
 

@@ -1,7 +1,7 @@
 #include "app/window/panel_window.h"
 
 #include "model/app_log.h"
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/settings/app_settings.h"
 #include "app/window/panel_state.h"
 #include "model/store.h"
@@ -19,9 +19,24 @@ namespace moxiwell {
 
 namespace {
 
-const QUrl rootUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/PanelRoot.qml"));
 // The window level the report gives: above the desktop's top bar.
 constexpr long statusWindowLevel = 25;
+
+// The rectangles of the popups open in a window, in window coordinates: Qt Quick puts each
+// open popup's item into the window's overlay, a child of the content item.
+QList<QRectF> popupRects(const QQuickWindow& window)
+{
+    QList<QRectF> rects;
+    for (const QQuickItem* layer : window.contentItem()->childItems()) {
+        if (!layer->inherits("QQuickOverlay"))
+            continue;
+        for (const QQuickItem* popup : layer->childItems()) {
+            if (popup->isVisible() && popup->inherits("QQuickPopupItem"))
+                rects.append(popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height())));
+        }
+    }
+    return rects;
+}
 
 } // namespace
 
@@ -42,7 +57,7 @@ PanelWindow::PanelWindow(QQmlEngine& engine, PanelState& state, WorldModel& worl
     setColor(Qt::transparent);
     resize(compactPanelSize.toSize());
 
-    QQmlComponent component(&engine, rootUrl);
+    QQmlComponent component(&engine, views.root);
     QObject* object = component.createWithInitialProperties(
         {{QStringLiteral("store"), QVariant::fromValue(views.store)},
          {QStringLiteral("state"), QVariant::fromValue(&state)},
@@ -88,8 +103,17 @@ QQuickItem* PanelWindow::card() const
     return content_ ? content_->findChild<QQuickItem*>(QStringLiteral("card")) : nullptr;
 }
 
+QRectF PanelWindow::clickArea() const
+{
+    const QList<QRectF> rects =
+        panelInputRects(size(), state_->geometry(), state_->isOpen(), state_->worldOpen(),
+                        state_->cardDrawn(), state_->columnDrawn());
+    return rects.isEmpty() ? QRectF() : rects.first();
+}
+
 // Only what is drawn takes the pointer: a press on the transparent margins reaches the window
-// below (and, being outside the panel, closes it).
+// below (and, being outside the panel, closes it). An open popup (a menu) takes it where it is
+// drawn, also where it reaches past the card.
 void PanelWindow::updateInputRegion()
 {
     if (!handle() || !content_)
@@ -98,6 +122,8 @@ void PanelWindow::updateInputRegion()
     for (const QRectF& r :
          panelInputRects(size(), state_->geometry(), state_->isOpen(), state_->worldOpen(),
                          state_->cardDrawn(), state_->columnDrawn()))
+        region += r.toAlignedRect();
+    for (const QRectF& r : popupRects(*this))
         region += r.toAlignedRect();
     if (inputRegion_ == region && inputWindow_ == winId())
         return;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QRegion>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -20,8 +21,10 @@ class Staging;
 class Store;
 class WorldModel;
 
-// The long-lived objects the panel's views are handed (none may be null).
+// The root view the window hosts (its QML file) and the long-lived objects it is handed
+// (none may be null).
 struct PanelViews {
+    QUrl root;
     Store* store = nullptr;
     AppSettings* settings = nullptr;
     Staging* staging = nullptr;
@@ -33,6 +36,8 @@ struct PanelViews {
 // in the panel's bottom-left coordinates and are converted here.
 class PanelWindow final : public QQuickWindow, public PanelWindowPort {
     Q_OBJECT
+    // The card's rectangle in window coordinates: where popups of the views stay (PopupArea).
+    Q_PROPERTY(QRectF clickArea READ clickArea)
 
 public:
     PanelWindow(QQmlEngine& engine, PanelState& state, WorldModel& world, PanelViews views);
@@ -49,9 +54,11 @@ public:
     // The card item, for tests; null after detach().
     [[nodiscard]] QQuickItem* card() const;
     // The part of the window that takes the pointer, in window coordinates: the card and the
-    // widget column (panelInputRects); presses elsewhere go to the windows below. Absent until
-    // the window first draws, when all of it does.
+    // widget column (panelInputRects), and every popup open in the window (a menu), where it
+    // is drawn; presses elsewhere go to the windows below. Absent until the window first
+    // draws, when all of it does.
     [[nodiscard]] std::optional<QRegion> inputRegion() const { return inputRegion_; }
+    [[nodiscard]] QRectF clickArea() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

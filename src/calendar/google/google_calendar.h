@@ -2,7 +2,9 @@
 
 #include "calendar/google/google_config.h"
 #include "calendar/google/google_failure.h"
+#include "calendar/google/google_mapping.h"
 #include "calendar/google/google_tokens.h"
+#include "model/calendar.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -10,6 +12,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -28,7 +31,9 @@ class Secrets;
 // The client of Google Calendar: connecting an account (OAuth 2.0 with PKCE in the system
 // browser, redirect to a loopback listener), its tokens in the keychain item
 // "google-calendar", a valid access token on demand (refreshed 60 s before expiry),
-// disconnecting with revocation, and the authenticated request layer of the Calendar API.
+// disconnecting with revocation, the authenticated request layer of the Calendar API, and the
+// calendar operations on top of it (the calendar list, the events to import, the events the
+// export wrote, and writing an export plan). The JSON conversions are GoogleMapping's.
 //
 // One client lives as long as the program. Its own background reads and writes of the
 // keychain end quietly if it goes away; a call of it that is still awaited must not outlive it.
@@ -36,7 +41,7 @@ class Secrets;
 // The tokens are read from the keychain asynchronously. Until the keychain has answered
 // (or while it cannot: locked, not yet on the bus) the state is Unknown: no e-mail is
 // published, calls fail with "Google keychain unavailable" and each call asks again.
-class GoogleCalendar : public QObject {
+class GoogleCalendar : public QObject, public GoogleMapping {
     Q_OBJECT
     Q_PROPERTY(QString email READ emailLabel NOTIFY emailChanged)
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
@@ -59,6 +64,9 @@ public:
 
     void setClock(Clock clock) { clock_ = std::move(clock); }
     void setRandom(RandomBytes random) { random_ = std::move(random); }
+    // The local calendar and time zone of the operations' days and written zone (default:
+    // the user's).
+    void setCalendar(Calendar calendar) { calendar_ = std::move(calendar); }
 
     // The account label; set exactly while connected. Republished on every change of the
     // tokens, also when its value stays.
@@ -94,6 +102,29 @@ public:
     // ("&", "=", "%" and "+" included).
     [[nodiscard]] static QString queryText(const Query& query);
 
+    // --- the calendar operations; sources are "g:" + Google's calendar id. Each request
+    // waits for the one before it.
+
+    // The connected account's calendars, readable or better, in Google's order; empty
+    // without a request while no account is connected.
+    QCoro::Task<QList<CalendarSource>> calendars();
+    // The events of the Google calendars among sources (other ids are skipped) from the
+    // start of from's local day to the start of the date `days` dates later, mapped for
+    // import. A calendar that fails is logged ("google calendar skipped: …") and adds
+    // nothing while the account stays connected; once it is not (Google refused the grant),
+    // the whole read fails.
+    QCoro::Task<QList<CalendarEvent>> events(QStringList sources, qint64 from, int days,
+                                             QString defaultTitle);
+    // The events the export wrote into the calendar, as Google lists them for [from, to)
+    // (ms), without those that began before from.
+    QCoro::Task<QList<CalendarExport::OwnEvent>> ownEvents(QString calendar, qint64 from,
+                                                           qint64 to);
+    // Writes a plan: the creates, then the updates, then the deletes, one by one. The first
+    // failure ends it (what was sent before stays); a delete of an event already gone counts
+    // as done. An update without an event id fails it before anything is sent.
+    QCoro::Task<> push(QString calendar, QList<CalendarExport::Draft> creates,
+                       QList<CalendarExport::Draft> updates, QStringList deletes);
+
     // The authorisation page for one sign-in.
     [[nodiscard]] static QUrl authorizationUrl(const GoogleConfig& config, const QUrl& redirect,
                                                const QString& challenge, const QString& state);
@@ -124,6 +155,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> ownNetwork_;
     Clock clock_;
     RandomBytes random_;
+    Calendar calendar_;
 
     std::optional<Tokens> tokens_; // secret: never logged
     std::optional<QString> email_;

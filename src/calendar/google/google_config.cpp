@@ -1,5 +1,6 @@
 #include "calendar/google/google_config.h"
 
+#include "calendar/google/google_mapping.h"
 #include "platform/defaults.h"
 
 #include <QHostAddress>
@@ -25,7 +26,8 @@ GoogleConfig GoogleConfig::builtIn()
             QUrl(QStringLiteral(MOXIWELL_GOOGLE_OAUTH_BASE)),
             QUrl(QStringLiteral(MOXIWELL_GOOGLE_API_BASE)),
             QStringLiteral(MOXIWELL_GOOGLE_CLIENT_ID),
-            QStringLiteral(MOXIWELL_GOOGLE_CLIENT_SECRET)};
+            QStringLiteral(MOXIWELL_GOOGLE_CLIENT_SECRET),
+            QString::fromLatin1(GoogleMapping::googleGroupDomain)};
 }
 
 GoogleConfig GoogleConfig::fromSettings(const QSettings& defaults)
@@ -42,6 +44,8 @@ GoogleConfig GoogleConfig::fromSettings(const QSettings& defaults)
         config.clientId = *v;
     if (auto v = text("googleClientSecret"))
         config.clientSecret = *v;
+    if (auto v = text("googleGroupCalendarDomain"))
+        config.groupCalendarDomain = *v;
     return config;
 }
 

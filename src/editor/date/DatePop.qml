@@ -1,30 +1,28 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Date
 
 // The date-and-time dropdown: a month grid on the left, hour and minute columns on the
-// right, the current choice with "Без дати" and "Готово" below. It edits a working copy of
-// the due it was opened with and reports every change at once through dueEdited; it keeps
-// nothing after it closes.
+// right, the current choice with "Без дати" and "Готово" below. It shows the state of
+// `model` (the date row's, started afresh each time the dropdown opens) and forwards the
+// clicks to it; "Без дати" and "Готово" ask to close.
 Item {
     id: root
 
-    // The due it opens with: milliseconds, or null for none.
-    property var initialDue: null
+    required property DatePopModel model
 
-    signal dueEdited(var due)
     signal closeRequested
-
-    readonly property DatePopModel model: pop
 
     implicitWidth: content.implicitWidth + 32
     implicitHeight: content.implicitHeight + 32
 
-    DatePopModel {
-        id: pop
-        startDue: root.initialDue
-        onDueEdited: due => root.dueEdited(due)
-        onCloseRequested: root.closeRequested()
+    Connections {
+        target: root.model
+        function onCloseRequested() {
+            root.closeRequested()
+        }
     }
 
     // Background: the dropdown card with a gradient edge.
@@ -56,11 +54,11 @@ Item {
             spacing: 18
             DatePopMonth {
                 objectName: "datePopMonth"
-                model: pop
+                model: root.model
             }
             DatePopTime {
                 objectName: "datePopTime"
-                model: pop
+                model: root.model
             }
         }
 
@@ -73,7 +71,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Без дати"
                 on: false
-                onClicked: pop.clearDate()
+                onClicked: root.model.clearDate()
             }
             Row {
                 anchors.right: parent.right
@@ -82,7 +80,7 @@ Item {
                 Text {
                     objectName: "datePopFooterText"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: pop.footerText
+                    text: root.model.footerText
                     textFormat: Text.PlainText
                     font: AppPalette.monoFont
                     color: AppPalette.secondaryText
@@ -107,7 +105,7 @@ Item {
                         font.weight: Font.Bold
                         color: AppPalette.onAccent
                     }
-                    TapHandler { onTapped: pop.done() }
+                    TapHandler { onTapped: root.model.done() }
                 }
             }
         }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Date
 
 // The dropdown's month column: the month title with its two chevrons, the weekday labels
 // and the 42 days of six weeks, Monday first.

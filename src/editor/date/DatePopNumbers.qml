@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
 
 // One scrolling column of two-digit numbers (hours or minutes); the selected one is lit.
 Rectangle {
@@ -63,6 +64,18 @@ Rectangle {
             const index = root.values.indexOf(root.scrollTarget)
             if (index >= 0)
                 positionViewAtIndex(index, ListView.Center)
+        }
+    }
+
+    // One notch of the wheel moves the column by one row (the cell and the gap below it).
+    MouseArea {
+        anchors.fill: list
+        acceptedButtons: Qt.NoButton
+        onWheel: wheel => {
+            list.contentY = WheelRows.scroll(list.contentY, wheel.angleDelta, wheel.pixelDelta,
+                32, list.originY - list.topMargin,
+                list.originY + list.contentHeight + list.bottomMargin - list.height);
+            wheel.accepted = true;
         }
     }
 }

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Date
 
 // The dropdown's time column: "Час" with "Без часу", then the hour and minute columns.
 // Each column scrolls its selected value (or 09 and 45 when there is none) to its middle

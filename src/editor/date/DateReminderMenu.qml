@@ -1,10 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Date
 
 // The reminder menu of the date row: a borderless capsule with the bell and the chosen
-// offset; its menu offers the seven offsets, without check marks.
+// offset; its menu (in the panel's look) offers the seven offsets, without check marks.
 Rectangle {
     id: root
 
@@ -40,14 +41,18 @@ Rectangle {
             color: root.tint
         }
     }
-    TapHandler { onTapped: menu.popup(root, 0, root.height + 4) }
+    TapHandler { onTapped: menu.drop() }
 
-    Menu {
+    Accessible.role: Accessible.Button
+    Accessible.name: root.model.reminderText
+    Accessible.description: "Нагадування"
+
+    PanelMenu {
         id: menu
         objectName: "dateReminderMenu"
         Repeater {
             model: root.model.reminderLabels
-            delegate: MenuItem {
+            delegate: PanelMenuItem {
                 required property string modelData
                 required property int index
                 text: modelData

@@ -1,20 +1,20 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Date
+import Moxiwell.Editor.Draft
 
 // The task form's date row: "Сьогодні" and "Завтра", the date chip that opens the date
 // dropdown, "Без дати", and the reminder menu while the due has a time of day.
 //
-// Interface: bind `due` (milliseconds or null) and `remindBefore` (minutes or null) to the
-// draft, and write the two values that `edited` reports back into it.
+// Interface: `draft`, the task form's draft. The row's model shows its due and reminder
+// offset and writes every change into it, those made in the dropdown included.
 Row {
     id: root
 
-    property var due: null
-    property var remindBefore: null
-
-    signal edited(var due, var remindBefore)
+    required property TaskDraft draft
 
     readonly property DateRowModel model: rowModel
 
@@ -27,9 +27,7 @@ Row {
 
     DateRowModel {
         id: rowModel
-        due: root.due
-        remindBefore: root.remindBefore
-        onEdited: (due, remindBefore) => root.edited(due, remindBefore)
+        draft: root.draft
     }
 
     // The dropdown closes with the row.
@@ -59,9 +57,9 @@ Row {
             if (root.swallowClick) {
                 root.swallowClick = false
             } else if (!rowModel.picking && chip.Window.window) {
-                rowModel.picking = true
+                rowModel.openPop()
                 Dropdown.show(popComponent, chip, () => {
-                    rowModel.picking = false
+                    rowModel.popClosed()
                     root.closingPress = true
                     Qt.callLater(() => { root.closingPress = false })
                 })
@@ -110,8 +108,7 @@ Row {
     Component {
         id: popComponent
         DatePop {
-            initialDue: rowModel.due
-            onDueEdited: due => rowModel.applyDue(due)
+            model: rowModel.pop
             onCloseRequested: Dropdown.close()
         }
     }

@@ -1,101 +1,12 @@
 #include "editor/date/date_models.h"
 
 #include "app/controls/nullable.h"
+#include "app/controls/rebind.h"
 #include "model/records.h"
 
+#include <QQmlEngine>
+
 namespace moxiwell {
-
-DateRowModel::DateRowModel(QObject* parent) : QObject(parent), now_([] { return nowMs(); }) {}
-
-void DateRowModel::setClock(NowFunction now, Calendar calendar)
-{
-    now_ = std::move(now);
-    calendar_ = std::move(calendar);
-    emit stateChanged();
-}
-
-QVariant DateRowModel::due() const { return nullable(state_.due); }
-
-void DateRowModel::setDue(const QVariant& v)
-{
-    const auto due = fromNullable<qint64>(v);
-    if (due == state_.due)
-        return;
-    state_.due = due;
-    emit stateChanged();
-}
-
-QVariant DateRowModel::remindBefore() const { return nullable(state_.remindBefore); }
-
-void DateRowModel::setRemindBefore(const QVariant& v)
-{
-    const auto minutes = fromNullable<int>(v);
-    if (minutes == state_.remindBefore)
-        return;
-    state_.remindBefore = minutes;
-    emit stateChanged();
-}
-
-void DateRowModel::setPicking(bool v)
-{
-    if (picking_ == v)
-        return;
-    picking_ = v;
-    emit stateChanged();
-}
-
-bool DateRowModel::todayOn() const { return DateRow::quickPillOn(state_.due, 0, now_(), calendar_); }
-bool DateRowModel::tomorrowOn() const
-{
-    return DateRow::quickPillOn(state_.due, 1, now_(), calendar_);
-}
-bool DateRowModel::chipOn() const { return DateRow::chipOn(state_.due, picking_, now_(), calendar_); }
-QString DateRowModel::chipText() const { return DateRow::chipText(state_.due, calendar_); }
-bool DateRowModel::reminderShown() const { return DateRow::reminderShown(state_.due, calendar_); }
-QString DateRowModel::reminderText() const { return DateRow::reminderLabel(state_.remindBefore); }
-QString DateRowModel::reminderSymbol() const
-{
-    return DateRow::reminderSymbol(state_.remindBefore);
-}
-
-QStringList DateRowModel::reminderLabels()
-{
-    QStringList labels;
-    for (const ReminderOption& option : reminderOptions())
-        labels.append(option.label);
-    return labels;
-}
-
-void DateRowModel::commit(const DateRow::Change& change)
-{
-    const bool differs = !(change == state_);
-    state_ = change;
-    if (differs)
-        emit stateChanged();
-    emit edited(nullable(state_.due), nullable(state_.remindBefore));
-}
-
-void DateRowModel::setDueDay(int offset)
-{
-    commit(DateRow::setDueDay(state_, offset, now_(), calendar_));
-}
-
-void DateRowModel::applyDue(const QVariant& due)
-{
-    commit(DateRow::applyDue(state_, fromNullable<qint64>(due), calendar_));
-}
-
-void DateRowModel::clearDue() { commit(DateRow::clearDue()); }
-
-void DateRowModel::setReminder(int index)
-{
-    const QList<ReminderOption>& options = reminderOptions();
-    if (index < 0 || index >= options.size())
-        return;
-    DateRow::Change change = state_;
-    change.remindBefore = options.at(index).minutes;
-    commit(change);
-}
 
 void DatePopDays::setCells(const QList<Cell>& cells)
 {
@@ -151,7 +62,7 @@ QHash<int, QByteArray> DatePopDays::roleNames() const
 DatePopModel::DatePopModel(QObject* parent)
     : QObject(parent), now_([] { return nowMs(); }), state_(std::nullopt, nowMs(), calendar_)
 {
-    refresh();
+    begin(std::nullopt);
 }
 
 void DatePopModel::setClock(NowFunction now, Calendar calendar)
@@ -162,10 +73,11 @@ void DatePopModel::setClock(NowFunction now, Calendar calendar)
     refresh();
 }
 
-void DatePopModel::begin(const QVariant& due)
+void DatePopModel::begin(Due due)
 {
-    const auto value = fromNullable<qint64>(due);
-    state_ = DatePopState(value, value.value_or(now_()), calendar_);
+    state_ = DatePopState(due, due.value_or(now_()), calendar_);
+    hourScroll_ = DatePopState::scrollTarget(hours(), state_.selectedHour());
+    minuteScroll_ = DatePopState::scrollTarget(minutes(), state_.selectedMinute());
     refresh();
 }
 
@@ -175,16 +87,6 @@ QStringList DatePopModel::weekdayLabels()
 {
     return {QStringLiteral("Пн"), QStringLiteral("Вт"), QStringLiteral("Ср"), QStringLiteral("Чт"),
             QStringLiteral("Пт"), QStringLiteral("Сб"), QStringLiteral("Нд")};
-}
-
-int DatePopModel::hourScrollTarget() const
-{
-    return DatePopState::scrollTarget(hours(), state_.selectedHour());
-}
-
-int DatePopModel::minuteScrollTarget() const
-{
-    return DatePopState::scrollTarget(minutes(), state_.selectedMinute());
 }
 
 void DatePopModel::refresh()
@@ -201,7 +103,7 @@ void DatePopModel::refresh()
 void DatePopModel::report()
 {
     refresh();
-    emit dueEdited(due());
+    emit edited();
 }
 
 void DatePopModel::shiftMonth(int step)
@@ -242,5 +144,116 @@ void DatePopModel::clearDate()
 }
 
 void DatePopModel::done() { emit closeRequested(); }
+
+DateRowModel::DateRowModel(QObject* parent) : QObject(parent), now_([] { return nowMs(); })
+{
+    QQmlEngine::setObjectOwnership(&pop_, QQmlEngine::CppOwnership); // a member
+    connect(&pop_, &DatePopModel::edited, this, [this] { applyDue(pop_.state().due()); });
+}
+
+void DateRowModel::setClock(NowFunction now, Calendar calendar)
+{
+    now_ = now;
+    calendar_ = calendar;
+    pop_.setClock(std::move(now), std::move(calendar));
+    emit stateChanged();
+}
+
+void DateRowModel::setDraft(TaskDraft* draft)
+{
+    if (!rebind(draft_, draft, this))
+        return;
+    if (draft_)
+        connect(draft_, &TaskDraft::changed, this, &DateRowModel::stateChanged);
+    emit stateChanged();
+}
+
+DateRow::Change DateRowModel::current() const
+{
+    if (!draft_)
+        return {};
+    const TaskItem shown = draft_->shown();
+    return {shown.dueAt, shown.remindBefore ? Minutes(int(*shown.remindBefore)) : std::nullopt};
+}
+
+QVariant DateRowModel::remindBefore() const { return nullable(current().remindBefore); }
+
+bool DateRowModel::todayOn() const
+{
+    return DateRow::quickPillOn(current().due, 0, now_(), calendar_);
+}
+bool DateRowModel::tomorrowOn() const
+{
+    return DateRow::quickPillOn(current().due, 1, now_(), calendar_);
+}
+bool DateRowModel::chipOn() const
+{
+    return DateRow::chipOn(current().due, picking_, now_(), calendar_);
+}
+QString DateRowModel::chipText() const { return DateRow::chipText(current().due, calendar_); }
+bool DateRowModel::reminderShown() const
+{
+    return DateRow::reminderShown(current().due, calendar_);
+}
+QString DateRowModel::reminderText() const
+{
+    return DateRow::reminderLabel(current().remindBefore);
+}
+QString DateRowModel::reminderSymbol() const
+{
+    return DateRow::reminderSymbol(current().remindBefore);
+}
+
+QStringList DateRowModel::reminderLabels()
+{
+    QStringList labels;
+    for (const ReminderOption& option : reminderOptions())
+        labels.append(option.label);
+    return labels;
+}
+
+void DateRowModel::commit(const DateRow::Change& change)
+{
+    if (!draft_)
+        return;
+    draft_->setSchedule(change.due, change.remindBefore ? std::optional<qint64>(*change.remindBefore)
+                                                        : std::nullopt);
+}
+
+void DateRowModel::setDueDay(int offset)
+{
+    commit(DateRow::setDueDay(current(), offset, now_(), calendar_));
+}
+
+void DateRowModel::applyDue(Due due) { commit(DateRow::applyDue(current(), due, calendar_)); }
+
+void DateRowModel::clearDue() { commit(DateRow::clearDue()); }
+
+void DateRowModel::setReminder(int index)
+{
+    const QList<ReminderOption>& options = reminderOptions();
+    if (index < 0 || index >= options.size())
+        return;
+    DateRow::Change change = current();
+    change.remindBefore = options.at(index).minutes;
+    commit(change);
+}
+
+void DateRowModel::openPop()
+{
+    pop_.begin(current().due);
+    if (picking_)
+        return;
+    picking_ = true;
+    emit stateChanged();
+}
+
+void DateRowModel::popClosed()
+{
+    if (!picking_)
+        return;
+    picking_ = false;
+    emit stateChanged();
+}
 
 } // namespace moxiwell

@@ -1,14 +1,20 @@
 #pragma once
 // View-models of the task form's date row (DateRowModel) and of the date dropdown
-// (DatePopModel with its grid of days). The rules live in date_rules.h; these objects hold
-// the view's state, give QML its values and report every change of the due.
+// (DatePopModel with its grid of days). The rules live in date_rules.h.
+//
+// The due has one road: the row's model reads the due and the reminder offset from the draft
+// it is given and writes every action of the row, and every change made in the dropdown,
+// into that draft at once. The dropdown's state belongs to the row's model and starts afresh
+// from the draft each time the dropdown opens. QML shows these values and forwards gestures.
 //
 // Dues and reminder offsets cross into QML as a number, or null when absent.
 
 #include "editor/date/date_rules.h"
+#include "editor/draft/task_draft.h"
 
 #include <QAbstractListModel>
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -17,66 +23,6 @@
 namespace moxiwell {
 
 using NowFunction = std::function<qint64()>;
-
-class DateRowModel : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    // The draft's due and reminder offset (bound by the form).
-    Q_PROPERTY(QVariant due READ due WRITE setDue NOTIFY stateChanged)
-    Q_PROPERTY(QVariant remindBefore READ remindBefore WRITE setRemindBefore NOTIFY stateChanged)
-    // True while the date dropdown is open.
-    Q_PROPERTY(bool picking READ picking WRITE setPicking NOTIFY stateChanged)
-    Q_PROPERTY(bool todayOn READ todayOn NOTIFY stateChanged)
-    Q_PROPERTY(bool tomorrowOn READ tomorrowOn NOTIFY stateChanged)
-    Q_PROPERTY(bool chipOn READ chipOn NOTIFY stateChanged)
-    Q_PROPERTY(QString chipText READ chipText NOTIFY stateChanged)
-    Q_PROPERTY(bool noDateOn READ noDateOn NOTIFY stateChanged)
-    Q_PROPERTY(bool reminderShown READ reminderShown NOTIFY stateChanged)
-    Q_PROPERTY(QString reminderText READ reminderText NOTIFY stateChanged)
-    Q_PROPERTY(QString reminderSymbol READ reminderSymbol NOTIFY stateChanged)
-    Q_PROPERTY(QStringList reminderLabels READ reminderLabels CONSTANT)
-
-public:
-    explicit DateRowModel(QObject* parent = nullptr);
-    // For tests: a pinned clock and calendar.
-    void setClock(NowFunction now, Calendar calendar);
-
-    [[nodiscard]] QVariant due() const;
-    void setDue(const QVariant& v);
-    [[nodiscard]] QVariant remindBefore() const;
-    void setRemindBefore(const QVariant& v);
-    [[nodiscard]] bool picking() const { return picking_; }
-    void setPicking(bool v);
-
-    [[nodiscard]] bool todayOn() const;
-    [[nodiscard]] bool tomorrowOn() const;
-    [[nodiscard]] bool chipOn() const;
-    [[nodiscard]] QString chipText() const;
-    [[nodiscard]] bool noDateOn() const { return !state_.due; }
-    [[nodiscard]] bool reminderShown() const;
-    [[nodiscard]] QString reminderText() const;
-    [[nodiscard]] QString reminderSymbol() const;
-    [[nodiscard]] static QStringList reminderLabels();
-
-    // The row's actions; each reports the new due and offset through edited().
-    Q_INVOKABLE void setDueDay(int offset);
-    Q_INVOKABLE void applyDue(const QVariant& due);
-    Q_INVOKABLE void clearDue();
-    Q_INVOKABLE void setReminder(int index);
-
-signals:
-    void stateChanged();
-    // The draft's new due and reminder offset (null when absent).
-    void edited(const QVariant& due, const QVariant& remindBefore);
-
-private:
-    void commit(const DateRow::Change& change);
-
-    DateRow::Change state_;
-    bool picking_ = false;
-    NowFunction now_;
-    Calendar calendar_;
-};
 
 // The 42 days of the dropdown's month grid.
 class DatePopDays : public QAbstractListModel {
@@ -109,11 +55,11 @@ private:
     QList<Cell> cells_;
 };
 
+// The dropdown's state: the due being edited, the month shown, the time columns.
 class DatePopModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The due it opens with (null for none); setting it starts editing anew.
-    Q_PROPERTY(QVariant startDue READ due WRITE begin NOTIFY changed)
+    QML_UNCREATABLE("The dropdown's state belongs to a DateRowModel")
     Q_PROPERTY(QVariant due READ due NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString footerText READ footerText NOTIFY changed)
@@ -125,7 +71,8 @@ class DatePopModel : public QObject {
     Q_PROPERTY(QList<int> minutes READ minutes NOTIFY changed)
     Q_PROPERTY(QStringList weekdayLabels READ weekdayLabels CONSTANT)
     Q_PROPERTY(moxiwell::DatePopDays* days READ days CONSTANT)
-    // The value each time column scrolls to as it appears.
+    // The value each time column scrolls to as it appears: taken when the dropdown opens, so
+    // later picks do not scroll the columns.
     Q_PROPERTY(int hourScrollTarget READ hourScrollTarget NOTIFY changed)
     Q_PROPERTY(int minuteScrollTarget READ minuteScrollTarget NOTIFY changed)
 
@@ -133,8 +80,8 @@ public:
     explicit DatePopModel(QObject* parent = nullptr);
     void setClock(NowFunction now, Calendar calendar);
 
-    // Starts editing: the due (null for none) and the month holding it, or this month.
-    Q_INVOKABLE void begin(const QVariant& due);
+    // Starts editing: the due and the month holding it, or this month.
+    void begin(Due due);
 
     [[nodiscard]] QVariant due() const;
     [[nodiscard]] QString title() const { return state_.title(); }
@@ -147,9 +94,8 @@ public:
     [[nodiscard]] static QStringList weekdayLabels();
     [[nodiscard]] DatePopDays* days() { return &days_; }
     [[nodiscard]] const DatePopState& state() const { return state_; }
-
-    [[nodiscard]] int hourScrollTarget() const;
-    [[nodiscard]] int minuteScrollTarget() const;
+    [[nodiscard]] int hourScrollTarget() const { return hourScroll_; }
+    [[nodiscard]] int minuteScrollTarget() const { return minuteScroll_; }
 
     Q_INVOKABLE void shiftMonth(int step);
     Q_INVOKABLE void selectDay(double day);
@@ -163,8 +109,8 @@ public:
 
 signals:
     void changed();
-    // Every change of the due, reported once (null when absent).
-    void dueEdited(const QVariant& due);
+    // The due was set by one of the actions (read it from `state()`), once per action.
+    void edited();
     void closeRequested();
 
 private:
@@ -174,7 +120,77 @@ private:
     NowFunction now_;
     Calendar calendar_;
     DatePopState state_;
+    int hourScroll_ = 0;
+    int minuteScroll_ = 0;
     DatePopDays days_;
+};
+
+class DateRowModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The draft the row edits: its due and reminder offset are shown, and every action of the
+    // row and of the dropdown writes into it.
+    Q_PROPERTY(moxiwell::TaskDraft* draft READ draft WRITE setDraft NOTIFY stateChanged)
+    Q_PROPERTY(QVariant remindBefore READ remindBefore NOTIFY stateChanged)
+    // True while the date dropdown is open.
+    Q_PROPERTY(bool picking READ picking NOTIFY stateChanged)
+    Q_PROPERTY(bool todayOn READ todayOn NOTIFY stateChanged)
+    Q_PROPERTY(bool tomorrowOn READ tomorrowOn NOTIFY stateChanged)
+    Q_PROPERTY(bool chipOn READ chipOn NOTIFY stateChanged)
+    Q_PROPERTY(QString chipText READ chipText NOTIFY stateChanged)
+    Q_PROPERTY(bool noDateOn READ noDateOn NOTIFY stateChanged)
+    Q_PROPERTY(bool reminderShown READ reminderShown NOTIFY stateChanged)
+    Q_PROPERTY(QString reminderText READ reminderText NOTIFY stateChanged)
+    Q_PROPERTY(QString reminderSymbol READ reminderSymbol NOTIFY stateChanged)
+    Q_PROPERTY(QStringList reminderLabels READ reminderLabels CONSTANT)
+    // The dropdown's state.
+    Q_PROPERTY(moxiwell::DatePopModel* pop READ pop CONSTANT)
+
+public:
+    explicit DateRowModel(QObject* parent = nullptr);
+    // For tests: a pinned clock and calendar (the dropdown's too).
+    void setClock(NowFunction now, Calendar calendar);
+
+    [[nodiscard]] TaskDraft* draft() const { return draft_; }
+    void setDraft(TaskDraft* draft);
+    // The draft's due and reminder offset (none without a draft).
+    [[nodiscard]] DateRow::Change current() const;
+    [[nodiscard]] QVariant remindBefore() const;
+    [[nodiscard]] bool picking() const { return picking_; }
+
+    [[nodiscard]] bool todayOn() const;
+    [[nodiscard]] bool tomorrowOn() const;
+    [[nodiscard]] bool chipOn() const;
+    [[nodiscard]] QString chipText() const;
+    [[nodiscard]] bool noDateOn() const { return !current().due; }
+    [[nodiscard]] bool reminderShown() const;
+    [[nodiscard]] QString reminderText() const;
+    [[nodiscard]] QString reminderSymbol() const;
+    [[nodiscard]] static QStringList reminderLabels();
+    [[nodiscard]] DatePopModel* pop() { return &pop_; }
+
+    // The row's actions.
+    Q_INVOKABLE void setDueDay(int offset);
+    Q_INVOKABLE void clearDue();
+    Q_INVOKABLE void setReminder(int index);
+    // The chip opens the dropdown: its state starts from the draft's due, once per opening.
+    Q_INVOKABLE void openPop();
+    // The dropdown closed, whatever the reason.
+    Q_INVOKABLE void popClosed();
+
+signals:
+    void stateChanged();
+
+private:
+    // A due set in the dropdown.
+    void applyDue(Due due);
+    void commit(const DateRow::Change& change);
+
+    QPointer<TaskDraft> draft_;
+    bool picking_ = false;
+    NowFunction now_;
+    Calendar calendar_;
+    DatePopModel pop_;
 };
 
 } // namespace moxiwell

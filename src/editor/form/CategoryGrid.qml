@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Form
 
 // The category grid under the action row: "no category", then every category, in columns
 // of at least 140 points; a chip sets the draft's category and closes the grid (`picked`).

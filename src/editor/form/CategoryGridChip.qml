@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // One chip of the category grid: icon and name (one line) in the chip's colour on that
 // colour at 14 %, or in the background colour on the full colour when selected.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Form
 
 // A check box picture (callers wrap it in their own click area): a rounded square of side
 // `size`, outlined while not done, filled with the success colour and ticked while done.

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Draft
+import Moxiwell.Editor.Form
 
 // The form's bottom row: the category button, the priority picker and, outside compose
 // mode, the pin button (only with a pin action) and the delete button at the trailing end.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Form
 
 // The category button: icon, name and a chevron (up while the grid is open) in the
 // category's colour on a capsule of that colour at 14 %; without a category, "folder" and

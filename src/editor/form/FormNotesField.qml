@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Draft
+import Moxiwell.Editor.Form
 
 // The notes: plain text that grows from one to six lines, then scrolls inside the field.
 Flickable {

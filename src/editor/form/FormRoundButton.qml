@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls as QQC
-import Moxiwell
+import Moxiwell.App.Theme
 
 // A 30-point round icon button of the form: the symbol in its tint on a circle of the tint
 // at 14 %, with a tooltip.

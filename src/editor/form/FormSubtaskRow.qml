@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Draft
 
 // One subtask: its check box, its title (struck through and dimmed while done) and a remove
 // button. Return in the title does nothing.

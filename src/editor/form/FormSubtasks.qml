@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Draft
 
 // The subtask rows of the draft, then the field that adds one (Return adds the trimmed text;
 // blanks add nothing and stay in the field).

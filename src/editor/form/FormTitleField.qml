@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Draft
 
 // The form's title row: one line, no frame, placeholder "Назва"; Return does nothing.
 Item {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Form
 
 // Three capsules, low to high; the one equal to `priority` is filled with its colour.
 // Interface: `priority` (1 low, 2 normal, 3 high) in, `selected(priority)` out on a click

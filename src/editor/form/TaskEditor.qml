@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.Editor.Draft
 
 // The editor of one stored task: the task form on a draft that saves every change at once
 // (see TaskDraft: only the fields changed here are written; the others follow the store).

@@ -1,6 +1,10 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Editor.Date
+import Moxiwell.Editor.Draft
+import Moxiwell.Editor.Form
 
 // The task form: title, notes, subtasks, date row, action row and category grid of one task.
 // Every control writes through `draft`; the form keeps no copy of the task.
@@ -69,9 +73,7 @@ Rectangle {
 
         DateRow {
             objectName: "dateRow"
-            due: root.draft.due
-            remindBefore: root.draft.reminder
-            onEdited: (due, remindBefore) => root.draft.setScheduleValues(due, remindBefore)
+            draft: root.draft
         }
 
         FormActionRow {

@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Shapes
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Form
 
 // The check mark: two strokes with round caps and joins across the item's rectangle.
 Shape {

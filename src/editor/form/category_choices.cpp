@@ -2,7 +2,7 @@
 
 #include "app/controls/rebind.h"
 #include "app/theme/palette.h"
-#include "editor/form/task_draft.h"
+#include "editor/draft/task_draft.h"
 #include "model/store.h"
 
 namespace moxiwell {

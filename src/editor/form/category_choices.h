@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/form/task_draft.h"
+#include "editor/draft/task_draft.h"
 #include "model/records.h"
 #include "model/store.h"
 

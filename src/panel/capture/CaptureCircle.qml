@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
 
 // A symbol on a circle: the plus mark, the mic button and the composer button. With `accent`
 // the circle carries the accent gradient (top-left to bottom-right), else `fill`. With a

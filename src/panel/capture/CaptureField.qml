@@ -1,6 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Dictation
+import Moxiwell.App.Window
+import Moxiwell.Editor.Form
+import Moxiwell.Panel.Capture
 
 // The quick-add field at the top of the card: the row with the line, and below it, while the
 // composer is open, the composer. The line's text and the composer live as long as the field
@@ -76,7 +79,7 @@ Column {
                 objectName: "composerForm"
                 width: composer.width
                 store: root.store
-                draft: captureModel.formDraft
+                draft: captureModel.draft
                 staging: root.staging
             }
         }

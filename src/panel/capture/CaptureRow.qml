@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Panel.Capture
 
 // The capture field's row: the plus mark, the line, the chips of what the line will become,
 // the mic button and the composer button, on a rounded surface 50 high.

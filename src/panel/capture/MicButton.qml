@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Dictation
+import Moxiwell.App.Theme
+import Moxiwell.Panel.Capture
 
 // Starts and stops dictation into the line; shows whether dictation runs or is refused.
 // While listening the wave symbol pulses.

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // What the typed line will become: a capsule each for the day or time, the category and the
 // high priority ({icon, text, color} from the capture model). Kept at its natural width; the

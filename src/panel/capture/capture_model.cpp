@@ -1,9 +1,8 @@
 #include "panel/capture/capture_model.h"
 
-#include "app/controls/nullable.h"
 #include "app/controls/rebind.h"
 #include "app/dictation/dictation.h"
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/theme/formatters.h"
 #include "app/theme/palette.h"
 #include "app/window/panel_state.h"
@@ -12,7 +11,6 @@
 #include "model/store.h"
 
 #include <QQmlEngine>
-#include <QScopedValueRollback>
 #include <QVariantMap>
 
 namespace moxiwell {
@@ -74,10 +72,8 @@ TaskItem emptyDraft(const std::optional<QString>& projectId)
 
 CaptureModel::CaptureModel(QObject* parent) : QObject(parent)
 {
-    formDraft_.setCompose(true);
-    QQmlEngine::setObjectOwnership(&formDraft_, QQmlEngine::CppOwnership); // a member
-    connect(this, &CaptureModel::composedChanged, this, &CaptureModel::showInForm);
-    connect(&formDraft_, &TaskDraft::changed, this, &CaptureModel::takeFromForm);
+    draft_.setCompose(true);
+    QQmlEngine::setObjectOwnership(&draft_, QQmlEngine::CppOwnership); // a member
     // Chip colours follow the appearance.
     connect(Palette::instance(), &Palette::lightChanged, this, &CaptureModel::reparse);
     reparse();
@@ -89,7 +85,7 @@ void CaptureModel::setStore(Store* store)
 {
     if (!rebind(store_, store, this))
         return;
-    formDraft_.setStore(store);
+    draft_.setStore(store);
     // A renamed or recoloured category changes the chips of the same line.
     if (store_)
         connect(store_, &Store::projectsChanged, this, &CaptureModel::reparse);
@@ -159,9 +155,8 @@ void CaptureModel::reparse()
         capture_ = Capture{};
         chips_.clear();
     }
+    draft_.setCapture(capture_);
     emit chipsChanged();
-    if (composing_)
-        emit composedChanged();
 }
 
 void CaptureModel::setComposing(bool on)
@@ -171,112 +166,11 @@ void CaptureModel::setComposing(bool on)
     composing_ = on;
     emit composingChanged();
     emit chipsChanged(); // shown only while the composer is closed
-    emit composedChanged();
-}
-
-void CaptureModel::setDraft(const TaskItem& draft)
-{
-    if (draft_ == draft)
-        return;
-    draft_ = draft;
-    emit composedChanged();
 }
 
 QString CaptureModel::composeSymbol() const
 {
     return composing_ ? QStringLiteral("chevron.up") : QStringLiteral("slider.horizontal.3");
-}
-
-TaskItem CaptureModel::composed() const
-{
-    return capture_.applied(draft_);
-}
-
-void CaptureModel::editDraft(const TaskItem& edited)
-{
-    const TaskItem shown = composed();
-    TaskItem next = draft_;
-    if (edited.title != shown.title)
-        next.title = edited.title;
-    if (edited.notes != shown.notes)
-        next.notes = edited.notes;
-    if (edited.priority != shown.priority)
-        next.priority = edited.priority;
-    if (edited.projectId != shown.projectId)
-        next.projectId = edited.projectId;
-    if (edited.dueAt != shown.dueAt)
-        next.dueAt = edited.dueAt;
-    if (edited.remindBefore != shown.remindBefore)
-        next.remindBefore = edited.remindBefore;
-    if (edited.subtasks != shown.subtasks)
-        next.subtasks = edited.subtasks;
-    setDraft(next);
-}
-
-void CaptureModel::setDraftField(const QString& name, const QVariant& value)
-{
-    TaskItem edited = composed();
-    if (name == u"notes") {
-        edited.notes = value.toString();
-    } else if (name == u"priority") {
-        if (const auto p = priorityFromRaw(value.toLongLong()))
-            edited.priority = *p;
-    } else if (name == u"projectId") {
-        const QString id = value.toString();
-        edited.projectId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
-    } else if (name == u"dueAt") {
-        edited.dueAt = fromNullable<qint64>(value);
-    } else if (name == u"remindBefore") {
-        edited.remindBefore = fromNullable<qint64>(value);
-    } else if (name == u"subtasks") {
-        edited.subtasks.clear();
-        for (const QVariant& v : value.toList()) {
-            const QVariantMap m = v.toMap();
-            edited.subtasks.append({m.value(QStringLiteral("id")).toString(),
-                                    m.value(QStringLiteral("title")).toString(),
-                                    m.value(QStringLiteral("done")).toBool()});
-        }
-    } else {
-        return;
-    }
-    editDraft(edited);
-}
-
-void CaptureModel::showInForm()
-{
-    if (syncingForm_ || formDraft_.task() == composed())
-        return;
-    QScopedValueRollback guard(syncingForm_, true);
-    formDraft_.setTask(composed());
-}
-
-// The form's draft holds what it showed with the user's one change applied; editDraft keeps
-// only that change.
-void CaptureModel::takeFromForm()
-{
-    if (syncingForm_)
-        return;
-    editDraft(formDraft_.task());
-    showInForm(); // the line may still override what the user changed
-}
-
-QVariantMap CaptureModel::composedMap() const
-{
-    const TaskItem item = composed();
-    QVariantList subtasks;
-    for (const Subtask& s : item.subtasks)
-        subtasks.append(QVariantMap{{QStringLiteral("id"), s.id},
-                                    {QStringLiteral("title"), s.title},
-                                    {QStringLiteral("done"), s.done}});
-    return {
-        {QStringLiteral("title"), item.title},
-        {QStringLiteral("notes"), item.notes},
-        {QStringLiteral("priority"), rawValue(item.priority)},
-        {QStringLiteral("projectId"), item.projectId.value_or(QString())},
-        {QStringLiteral("dueAt"), nullable(item.dueAt)},
-        {QStringLiteral("remindBefore"), nullable(item.remindBefore)},
-        {QStringLiteral("subtasks"), subtasks},
-    };
 }
 
 QVariantList CaptureModel::chipList() const
@@ -303,7 +197,7 @@ bool CaptureModel::submit()
     Capture record = parsed;
     TaskItem item;
     if (composing_) {
-        item = parsed.applied(draft_);
+        item = parsed.applied(draft_.task());
         record = Capture{
             .title = item.title,
             .dueAt = item.dueAt,
@@ -313,17 +207,9 @@ bool CaptureModel::submit()
         };
     }
 
-    const std::optional<QString> id = store_->addTask(record);
-    if (!id)
+    // The composer's notes and subtasks are written with the task.
+    if (!store_->addTask(record, item.notes, item.subtasks))
         return false;
-
-    if (composing_ && (!item.notes.isEmpty() || !item.subtasks.isEmpty())) {
-        if (std::optional<TaskItem> stored = store_->task(*id)) {
-            stored->notes = item.notes;
-            stored->subtasks = item.subtasks;
-            store_->update(*stored);
-        }
-    }
 
     setText(QString());
     setComposing(false);
@@ -335,8 +221,10 @@ bool CaptureModel::submit()
 
 void CaptureModel::toggleCompose()
 {
-    if (!composing_)
-        setDraft(emptyDraft(state_ ? state_->projectFilter() : std::nullopt));
+    if (!composing_) {
+        draft_.setTask(emptyDraft(state_ ? state_->projectFilter() : std::nullopt));
+        draft_.setCapture(capture_);
+    }
     setComposing(!composing_);
     emit focusRequested();
 }

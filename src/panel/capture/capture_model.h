@@ -4,9 +4,9 @@
 // lays out the row and binds to this object.
 
 #include "app/dictation/dictation.h"
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/window/panel_state.h"
-#include "editor/form/task_draft.h"
+#include "editor/draft/task_draft.h"
 #include "model/capture.h"
 #include "model/records.h"
 #include "model/store.h"
@@ -73,12 +73,10 @@ class CaptureModel : public QObject {
     // Each chip as {icon, text, color}.
     Q_PROPERTY(QVariantList chips READ chipList NOTIFY chipsChanged)
     Q_PROPERTY(QString composeSymbol READ composeSymbol NOTIFY composingChanged)
-    // What the composer's form shows: the draft with the line laid over it, as {title, notes,
-    // priority, projectId, dueAt, remindBefore, subtasks}; an absent value is null.
-    Q_PROPERTY(QVariantMap composed READ composedMap NOTIFY composedChanged)
-    // The composer's task form edits this (compose mode): it always shows `composed`, and
-    // each edit in it reaches the draft through editDraft, one changed field at a time.
-    Q_PROPERTY(moxiwell::TaskDraft* formDraft READ formDraft CONSTANT)
+    // The composer's draft, which its task form edits (compose mode). The parsed line lies
+    // over it: the form shows the line's title, due, category and "!" over the draft, and an
+    // edit in the form keeps only the fields it changed.
+    Q_PROPERTY(moxiwell::TaskDraft* draft READ draft CONSTANT)
 
 public:
     explicit CaptureModel(QObject* parent = nullptr);
@@ -104,22 +102,12 @@ public:
     [[nodiscard]] QVariantList chipList() const;
     [[nodiscard]] QString composeSymbol() const;
 
-    [[nodiscard]] const TaskItem& draft() const { return draft_; }
-    // What the composer's form shows: the line laid over the draft, at read time.
-    [[nodiscard]] TaskItem composed() const;
-    // The form's edit: `edited` is the shown value with the user's change. Only the fields
-    // that differ from what the form showed go into the draft, so what the line names never
-    // sticks in the draft and goes when the line no longer names it.
-    void editDraft(const TaskItem& edited);
-    // One field of the form by name ("notes", "priority", "projectId", "dueAt",
-    // "remindBefore", "subtasks" as a list of {id, title, done}); null clears an optional.
-    Q_INVOKABLE void setDraftField(const QString& name, const QVariant& value);
-    [[nodiscard]] TaskDraft* formDraft() { return &formDraft_; }
+    [[nodiscard]] TaskDraft* draft() { return &draft_; }
 
     // Enter in the line: stops dictation, adds the task (with the composer's notes and
-    // subtasks when it is open), empties the line, closes the composer and leaves the today
-    // tab when the task is not listed there. Returns false, changing nothing, for a line
-    // whose title is blank.
+    // subtasks when it is open, in one write), empties the line, closes the composer and
+    // leaves the today tab when the task is not listed there. Returns false, changing
+    // nothing, for a line whose title is blank.
     Q_INVOKABLE bool submit();
     // The composer button: opening starts a fresh draft in the filtered category.
     Q_INVOKABLE void toggleCompose();
@@ -134,18 +122,12 @@ signals:
     void textChanged();
     void composingChanged();
     void chipsChanged();
-    void composedChanged();
     // The line should take the keyboard focus.
     void focusRequested();
 
 private:
     void reparse();
     void setComposing(bool on);
-    void setDraft(const TaskItem& draft);
-    [[nodiscard]] QVariantMap composedMap() const;
-    // Shows `composed` in the form's draft; takes the form's edits into the draft.
-    void showInForm();
-    void takeFromForm();
 
     QPointer<Store> store_;
     QPointer<PanelState> state_;
@@ -155,11 +137,9 @@ private:
     bool startChosen_ = false;
     QString text_{};
     bool composing_ = false;
-    TaskItem draft_ = emptyDraft();
     Capture capture_{};
     QList<CaptureChip> chips_{};
-    TaskDraft formDraft_;
-    bool syncingForm_ = false;
+    TaskDraft draft_;
 };
 
 // The mic button's look, following a dictation's flags.

@@ -1,7 +1,10 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Panel.Filter
 
 // The strip of category chips beside the tab picker: one chip per category with open tasks
 // (and the filtered one), in the store's order, scrolling sideways without a scroll bar. A

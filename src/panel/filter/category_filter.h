@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/window/panel_state.h"
 #include "model/records.h"
+#include "model/store.h"
 
 #include <QList>
 #include <QObject>
@@ -12,9 +14,6 @@
 #include <optional>
 
 namespace moxiwell {
-
-class PanelState;
-class Store;
 
 // The categories the filter strip shows, in the store's order: those with at least one open
 // task (whatever list it is in), and the current filter's category even without one, so the

@@ -1,6 +1,9 @@
 // No bound components here: a Loader of Qt 6.4 refuses to create them.
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Panel.List
 
 // The head of a group block: the top of the group's rounded card with its header line (a
 // stack icon, the name, the number of visible members and the ungroup button). A tap on

@@ -1,5 +1,6 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
 
 // One stretch of a group block's frame: the block is drawn in pieces (its header line, then
 // each member row) so that its rows are built lazily like any other. The top piece rounds
@@ -21,7 +22,7 @@ Item {
         height: root.height + (root.topEdge ? 4 : 0) + (root.bottomEdge ? 4 : 0)
         clip: true
         opacity: root.dropping ? 1 : 0
-        readonly property springParameters fade: PanelLayouts.spring(0.18, 0.85)
+        readonly property springParameters fade: Springs.of(0.18, 0.85)
         Behavior on opacity {
             SpringAnimation { spring: ring.fade.spring; damping: ring.fade.damping; epsilon: 0.005 }
         }

@@ -1,6 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Panel.List
 
 // The floating capsule shown while tasks are selected: how many, and the actions to group
 // them, to take them out of their groups and to cancel the selection. Each action empties

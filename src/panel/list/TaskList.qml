@@ -1,6 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Panel.List
 
 // The panel's scrolling task list for every tab but the calendar: the sections of the tab
 // in their manual order with group blocks, the tasks done today and the history button.
@@ -46,6 +49,9 @@ Item {
         clip: true
         spacing: 0
         boundsBehavior: Flickable.StopAtBounds
+        // No current row: a view hands the keyboard to its current row whenever rows are
+        // inserted above it, which would take it from a group's rename field.
+        currentIndex: -1
         // A row drag moves rows, not the list.
         interactive: !gestures.dragging && !gestures.linking
         // Room below the last row, so that it can scroll clear of the selection bar.
@@ -81,25 +87,58 @@ Item {
         color: AppPalette.text
     }
 
-    // The expanded task's row scrolls to the top, now and whenever another one expands.
-    function scrollToExpanded() {
+    // The expanded task's row scrolls to the top, now and whenever another one expands. Its
+    // editor grows below it while the list scrolls, and near the end of the list that growth
+    // is what lets the row reach the top: the aim is taken again each time the content grows,
+    // and the scroll eases from where it started towards the latest aim.
+    property real scrollFrom: 0
+    property real scrollAim: 0
+    property real scrollProgress: 1
+    property bool aiming: false
+
+    function aimAtExpanded(): bool {
         const at = rows.indexOfTask(root.state.expanded);
-        if (at < 0)
-            return;
-        const from = list.contentY;
+        if (at < 0 || root.aiming)
+            return at >= 0;
+        root.aiming = true;
+        const now = list.contentY;
         list.positionViewAtIndex(at, ListView.Beginning);
-        const to = list.contentY;
-        list.contentY = from;
-        scroll.to = to;
+        root.scrollAim = list.contentY;
+        list.contentY = now;
+        root.aiming = false;
+        return true;
+    }
+
+    function scrollToExpanded() {
+        scroll.stop();
+        if (!root.aimAtExpanded())
+            return;
+        root.scrollFrom = list.contentY;
         scroll.restart();
+    }
+
+    onScrollProgressChanged: {
+        if (scroll.running)
+            list.contentY = root.scrollFrom + (root.scrollAim - root.scrollFrom) * root.scrollProgress;
     }
 
     NumberAnimation {
         id: scroll
-        target: list
-        property: "contentY"
+        target: root
+        property: "scrollProgress"
+        from: 0
+        to: 1
         duration: 450
         easing.type: Easing.OutCubic
+        onFinished: list.contentY = root.scrollAim
+    }
+
+    Connections {
+        target: list
+        enabled: scroll.running
+        function onContentHeightChanged() { root.aimAtExpanded(); }
+        // A drag or a wheel turn of the user's ends the scroll where it is.
+        function onMovementStarted() { scroll.stop(); }
     }
 
     Connections {

@@ -1,6 +1,8 @@
 // No bound components here: a Loader of Qt 6.4 refuses to create them.
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Panel.List
 
 // One row of the task list, by its kind: a section header, an empty state, a group block's
 // header line, a task row, or the history button. Heights include the 6 pt gap below.
@@ -30,8 +32,21 @@ Item {
     Loader {
         id: loader
         width: root.width
-        // In the order of TaskListModel.Kind.
-        sourceComponent: [header, empty, group, row, history][root.kind]
+        sourceComponent: {
+            switch (root.kind) {
+            case TaskListModel.Header:
+                return header;
+            case TaskListModel.Empty:
+                return empty;
+            case TaskListModel.GroupHeader:
+                return group;
+            case TaskListModel.Row:
+                return row;
+            case TaskListModel.History:
+                return history;
+            }
+            return null;
+        }
     }
 
     Component {
@@ -148,8 +163,7 @@ Item {
                     }
                 }
                 TapHandler {
-                    // PanelSheet::History
-                    onTapped: root.state.sheet = 2
+                    onTapped: root.state.sheet = PanelSheet.History
                 }
             }
         }

@@ -1,7 +1,11 @@
 // No bound components here: a Loader of Qt 6.4 refuses to create them.
 import QtQuick
 import QtQuick.Shapes
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Panel.List
+import Moxiwell.Panel.Row
 
 // Drawn over the list's content, in its coordinates: the lifted copy of the dragged row,
 // which follows the pointer vertically, and the link being drawn from a row's handle, with

@@ -1,6 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Window
+import Moxiwell.Panel.List
+import Moxiwell.Panel.Row
 
 // A task row of the list: the row, shifted while another row is dragged past it and hidden
 // while it is the dragged one (the lifted copy stands in), and, inside a group block, its
@@ -17,22 +20,22 @@ Item {
     required property string taskId
     required property string sectionKey // "" in the done-today section: no reordering
     required property string blockId
-    required property int place // TaskListModel.Place: 0 alone, 1 member, 2 last member
+    required property int place // TaskListModel.Place
     // The delegate's top in the list's content.
     property real listY: 0
 
-    readonly property bool grouped: root.place !== 0
+    readonly property bool grouped: root.place !== TaskListModel.Alone
     readonly property real inset: root.grouped ? 6 : 0
     // Rows move aside for a dragged row with a quick spring.
-    readonly property springParameters shift: PanelLayouts.spring(0.22, 0.85)
+    readonly property springParameters shift: Springs.of(0.22, 0.85)
 
-    height: row.height + (root.place === 2 ? 12 : 6)
+    height: row.height + (root.place === TaskListModel.LastMember ? 12 : 6)
 
     GroupFramePiece {
         visible: root.grouped
         width: root.width
         height: row.height + 6
-        bottomEdge: root.place === 2
+        bottomEdge: root.place === TaskListModel.LastMember
         dropping: watch.dropping
     }
 
@@ -51,7 +54,7 @@ Item {
         state: root.state
         staging: root.staging
         taskId: root.taskId
-        pinToDesk: taskId => root.state.requestPinTask(taskId)
+        pinToDesk: root.state.canPinTask() ? (taskId => root.state.requestPinTask(taskId)) : null
         linkable: true
         linking: watch.linking
         dragSpace: root.space

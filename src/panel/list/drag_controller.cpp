@@ -1,7 +1,7 @@
 #include "drag_controller.h"
 
 #include "app/controls/rebind.h"
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/window/panel_state.h"
 #include "model/lists.h"
 #include "task_list_model.h"
@@ -275,7 +275,7 @@ bool DragController::hidden(const QString& id) const
 bool DragController::previewShown() const
 {
     return drag_ && !outside() && store_ && dragFrames_.contains(drag_->id)
-        && store_->task(drag_->id);
+        && store_->findTask(drag_->id) != nullptr;
 }
 
 QRectF DragController::previewRect() const

@@ -8,7 +8,7 @@
 // While the pointer of a row drag is outside the panel's card (PanelState::dragOutside)
 // the list shows no drop feedback and a drop changes nothing.
 
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/window/panel_state.h"
 #include "model/store.h"
 #include "panel/list/task_list_model.h"

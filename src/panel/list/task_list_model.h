@@ -97,6 +97,9 @@ public:
         friend bool operator==(const Section&, const Section&) = default;
     };
 
+    // moc reads the access label inside Item above as this class's own: without this one it
+    // would register the invokables below as private, and QML could not call them.
+public:
     explicit TaskListModel(QObject* parent = nullptr);
 
     [[nodiscard]] Store* store() const { return store_; }

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
 
 // A place at the bottom of the card's content, 18 above its edge and centred, for one bar:
 // while shown the bar stands there; otherwise it has moved below the edge and faded out.
@@ -10,7 +10,7 @@ Item {
     required property bool shown
     default property alias bar: holder.data
 
-    readonly property springParameters spring: PanelLayouts.spring(0.25, 0.85)
+    readonly property springParameters spring: Springs.of(0.25, 0.85)
 
     anchors.fill: parent
 

@@ -1,7 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Moxiwell
+import Moxiwell.App.Settings
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Panel.Root
+import Moxiwell.Sheets.Overlay
 
 // The card: the card shape in the background colour with its shadow, the content laid out
 // at the open size and revealed by the card's frame and clip, and the open sheet over the

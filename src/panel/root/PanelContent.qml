@@ -1,6 +1,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Panel.Capture
+import Moxiwell.Panel.Filter
+import Moxiwell.Panel.List
+import Moxiwell.Panel.Root
+import Moxiwell.Sheets.History
 
 // The card's content, laid out at the open card size: the top strip beside the camera
 // housing, the capture field, the tab pills with the category filter, the task list (or the

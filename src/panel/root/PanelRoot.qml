@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Settings
+import Moxiwell.App.Window
+import Moxiwell.Panel.Root
 
 // The panel window's view: the card that grows out of the top of the screen when the panel
 // opens (with its content and the open sheet), the widget column beside it, and the world
@@ -15,8 +17,11 @@ Item {
     required property WorldModel world
 
     // Pinning a task to the desktop, for every view below that offers it (the task form's
-    // pin button): the panel controller's pin action.
-    readonly property var pinToDesk: function(taskId) { root.state.requestPinTask(taskId); }
+    // pin button): the panel controller's pin action, or null where there is none (the
+    // snapshot mode), so that no view offers it.
+    readonly property var pinToDesk: root.state.canPinTask()
+                                     ? function(taskId) { root.state.requestPinTask(taskId); }
+                                     : null
 
     // The forest tile's frame in the root's coordinates, as the column last reported it.
     readonly property rect tileRect: Qt.rect(column.x + column.forestRect.x,
@@ -105,8 +110,8 @@ Item {
         Behavior on opacity { SpringAnimation { spring: motion.card.spring; damping: motion.card.damping; epsilon: 0.005 } }
     }
 
-    // The world page's web view goes here once the world's views exist: shown only while the
-    // world page is on and a web view exists.
+    // The world page's web view (the world model's own, made when the world first opens):
+    // shown while the world page is on, fading in and out.
     Item {
         id: worldPage
         objectName: "worldWebView"
@@ -114,6 +119,10 @@ Item {
         y: root.layout.worldFull.y
         width: root.layout.worldFull.width
         height: root.layout.worldFull.height
-        visible: false
+        opacity: root.state.worldPage && root.world.web ? 1 : 0
+        visible: opacity > 0
+
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        Component.onCompleted: root.world.host = worldPage
     }
 }

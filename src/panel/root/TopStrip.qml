@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // The band beside the camera housing: the leaf with the product's name on the left, today's
 // date on the right, both kept clear of the housing.

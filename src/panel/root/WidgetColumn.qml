@@ -2,7 +2,10 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Qt5Compat.GraphicalEffects
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Panel.Tiles
+import Moxiwell.Sheets.Frame
 
 // The column beside the card: the side buttons, then the today, next and forest tiles. The
 // tiles count every category whatever the panel's filter; a tap on the forest tile opens the

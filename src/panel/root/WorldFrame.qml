@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Moxiwell
+import Moxiwell.App.Theme
 
 // The world's card: the background colour, square top and rounded bottom corners (32) with
 // a shadow while open, all corners 24 otherwise; "Світ росте…" until the page is ready.

@@ -4,14 +4,8 @@
 #include "app/window/panel_state.h"
 
 #include <algorithm>
-#include <numbers>
 
 namespace moxiwell {
-
-namespace {
-// QML's SpringAnimation advances in steps of 16 ms.
-constexpr double springStep = 0.016;
-} // namespace
 
 PanelLayout PanelLayout::compute(const PanelGeometry& geometry, bool open, bool worldOpen,
                                  QSizeF root)
@@ -58,13 +52,6 @@ QRectF PanelLayout::worldFrame(QSizeF root, bool worldOpen, QRectF tileRect)
     return {r.x(), r.y(), std::max(1.0, r.width()), std::max(1.0, r.height())};
 }
 
-SpringParameters SpringParameters::of(double response, double dampingFraction, int delay)
-{
-    const double stiffness = std::pow(2 * std::numbers::pi / response, 2);
-    const double friction = 4 * std::numbers::pi * dampingFraction / response;
-    return {.spring = stiffness * springStep, .damping = friction * springStep, .delay = delay};
-}
-
 PanelLayout PanelLayouts::layout(const PanelGeometry& geometry, bool open, bool worldOpen,
                                  double width, double height)
 {
@@ -75,11 +62,6 @@ QRectF PanelLayouts::worldFrame(double width, double height, bool worldOpen,
                                 const QRectF& tileRect)
 {
     return PanelLayout::worldFrame(QSizeF(width, height), worldOpen, tileRect);
-}
-
-SpringParameters PanelLayouts::spring(double response, double dampingFraction, int delay)
-{
-    return SpringParameters::of(response, dampingFraction, delay);
 }
 
 PanelMotion::PanelMotion(QObject* parent) : QObject(parent) {}

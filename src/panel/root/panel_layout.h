@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controls/springs.h"
 #include "app/window/panel_geometry.h"
 #include "app/window/panel_state.h"
 
@@ -84,29 +85,7 @@ public:
     friend bool operator==(const PanelLayout&, const PanelLayout&) = default;
 };
 
-// A spring given as its response (seconds) and damping fraction, turned into the
-// parameters of QML's SpringAnimation. QML's spring steps a velocity every 16 ms:
-// v += spring · (target − x) − damping · v, x += v · 0.016; that is a mass–spring of
-// stiffness spring / 0.016 and friction damping / 0.016 per unit mass. A spring of
-// response T and damping fraction ζ has stiffness (2π / T)² and friction 4πζ / T.
-struct SpringParameters {
-    Q_GADGET
-    QML_VALUE_TYPE(springParameters)
-    Q_PROPERTY(double spring MEMBER spring CONSTANT)
-    Q_PROPERTY(double damping MEMBER damping CONSTANT)
-    Q_PROPERTY(int delay MEMBER delay CONSTANT)
-
-public:
-    double spring = 0;
-    double damping = 0;
-    int delay = 0; // ms before the spring starts
-
-    [[nodiscard]] static SpringParameters of(double response, double dampingFraction,
-                                             int delay = 0);
-    friend bool operator==(const SpringParameters&, const SpringParameters&) = default;
-};
-
-// QML's access to the layout and the panel's springs.
+// QML's access to the layout.
 class PanelLayouts : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -120,9 +99,6 @@ public:
            double height);
     Q_INVOKABLE [[nodiscard]] static QRectF worldFrame(double width, double height,
                                                        bool worldOpen, const QRectF& tileRect);
-    Q_INVOKABLE [[nodiscard]] static moxiwell::SpringParameters spring(double response,
-                                                                       double dampingFraction,
-                                                                       int delay = 0);
 };
 
 // Which spring moves the card and the column: the one of the last change of the panel

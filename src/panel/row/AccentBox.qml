@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
-import Moxiwell
+import Moxiwell.App.Theme
 
 // A rounded square filled with the accent gradient, from the top-left to the bottom-right
 // corner (the done look of the selection box and the peek's subtask toggles).

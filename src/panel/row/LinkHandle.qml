@@ -1,7 +1,9 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.Panel.Row
 
-// The "plus" handle that groups two tasks: dragging it (2 points or more) onto another row
+// The "plus" handle that groups two tasks: dragging it (DragGesture.Link) onto another row
 // reports every step to `drag` in `dragSpace` coordinates, with ended true once at the end.
 // It takes its own presses, so the row's drag does not start from it.
 Item {
@@ -28,43 +30,23 @@ Item {
     HoverHandler { id: hover }
     HelpTip {
         text: "Потягни на іншу задачу, щоб згрупувати"
-        shown: hover.hovered && !area.dragging
+        shown: hover.hovered && !gesture.dragging
+    }
+
+    DragGesture {
+        id: gesture
+        kind: DragGesture.Link
+        onDragged: (start, location, translation, ended) => root.drag(start, location,
+                                                                      translation, ended)
     }
 
     MouseArea {
         id: area
-
-        property point start
-        property point last
-        property bool dragging: false
-
-        function report(at: point, ended: bool) {
-            last = at;
-            root.drag(start, at, Qt.point(at.x - start.x, at.y - start.y), ended);
-        }
-
         anchors.fill: parent
         preventStealing: true
-        onPressed: mouse => {
-            start = mapToItem(root.dragSpace, mouse.x, mouse.y);
-            dragging = false;
-        }
-        onPositionChanged: mouse => {
-            const at = mapToItem(root.dragSpace, mouse.x, mouse.y);
-            if (!dragging && Math.hypot(at.x - start.x, at.y - start.y) >= 2)
-                dragging = true;
-            if (dragging)
-                report(at, false);
-        }
-        onReleased: mouse => {
-            if (dragging)
-                report(mapToItem(root.dragSpace, mouse.x, mouse.y), true);
-            dragging = false;
-        }
-        onCanceled: {
-            if (dragging)
-                report(last, true);
-            dragging = false;
-        }
+        onPressed: mouse => gesture.press(mapToItem(root.dragSpace, mouse.x, mouse.y))
+        onPositionChanged: mouse => gesture.move(mapToItem(root.dragSpace, mouse.x, mouse.y))
+        onReleased: mouse => gesture.release(mapToItem(root.dragSpace, mouse.x, mouse.y))
+        onCanceled: gesture.cancel()
     }
 }

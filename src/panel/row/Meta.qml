@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Panel.Row
 
 // The small line under a task's title, in the mono font: the due (bell with a reminder,
 // calendar without; danger colour when overdue), the category in its own colour, the done

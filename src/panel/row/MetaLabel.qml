@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // One part of the meta line: its icon at 9 points (regular weight, or the category icon's own
 // semibold with `categoryIcon`), 4 points from its text in the mono font.

@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // The high-priority mark: an exclamation mark on a faint danger circle, in a 38-high frame.
 Item {

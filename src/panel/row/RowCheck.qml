@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
 
 // A row's completion check: a 22-point circle in a 38-high frame, stroked in the category
 // colour while open, filled with the success colour and a check mark when done. Only the

@@ -1,5 +1,7 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Window
+import Moxiwell.Editor.Form
+import Moxiwell.Panel.Row
 
 // The place of the task editor below an expanded row, padded 8 left and right and 8 below;
 // the editor exists only while the row is expanded (a fresh draft of the task each time),

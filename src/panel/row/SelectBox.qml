@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
 
 // The square selection box at a row's end: 22 x 22, the accent gradient with a check mark
 // when `on`, else a raised square with a tertiary border. A click runs `toggle`.

@@ -1,7 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Templates as T
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Panel.Row
 
 // The first three subtasks under a collapsed row's title, each with its own toggle, and a
 // "+n ще" counter for the rest.

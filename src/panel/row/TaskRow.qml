@@ -1,7 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Panel.Row
 
 // One task as a rounded card: check, title with the meta line and the subtask peek, the
 // high-priority mark and, on demand, the link handle and the selection box. A tap expands
@@ -168,7 +170,8 @@ Rectangle {
             row: row
             store: root.store
             staging: root.staging
-            pinToDesk: root.pinToDesk
+            // A completed task is not pinned to the desktop.
+            pinToDesk: row.open ? root.pinToDesk : null
         }
     }
 

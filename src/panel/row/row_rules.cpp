@@ -45,18 +45,6 @@ SubtaskPeek subtaskPeek(const QList<Subtask>& subtasks)
     return peek;
 }
 
-std::optional<TaskItem> withSubtaskToggled(const TaskItem& task, const QString& subtaskId)
-{
-    const auto it = std::find_if(task.subtasks.begin(), task.subtasks.end(),
-                                 [&](const Subtask& s) { return s.id == subtaskId; });
-    if (it == task.subtasks.end())
-        return std::nullopt;
-    TaskItem copy = task;
-    Subtask& subtask = copy.subtasks[it - task.subtasks.begin()];
-    subtask.done = !subtask.done;
-    return copy;
-}
-
 QString copyText(const TaskItem& task)
 {
     QStringList parts{task.title};

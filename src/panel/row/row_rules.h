@@ -42,9 +42,6 @@ struct SubtaskPeek {
     QString more{};
 };
 [[nodiscard]] SubtaskPeek subtaskPeek(const QList<Subtask>& subtasks);
-// The task with the first subtask of that id flipped; absent when the task has none.
-[[nodiscard]] std::optional<TaskItem> withSubtaskToggled(const TaskItem& task,
-                                                         const QString& subtaskId);
 
 // The second copy action's text: title, notes when not empty, and the subtasks as lines
 // ("✓ " done, "• " open), the parts separated by a blank line. Nothing trimmed.

@@ -52,16 +52,18 @@ void TaskRowModel::setHovering(bool v) { setInput(hovering_, v, false); }
 void TaskRowModel::refresh()
 {
     if (store_) {
-        // A task gone from the store keeps showing its last copy.
-        std::optional<TaskItem> stored = store_->task(taskId_);
+        // The store's task by its id (an index look-up); a task gone from the store keeps
+        // showing its last copy.
+        static const TaskItem none;
+        const TaskItem* stored = store_->findTask(taskId_);
         const bool kept = found_ && task_.id == taskId_;
         const bool found = stored || kept;
-        TaskItem task = stored ? std::move(*stored) : kept ? task_ : TaskItem{};
+        const TaskItem& task = stored ? *stored : kept ? task_ : none;
         std::optional<Project> project = store_->project(task.projectId);
         MetaLine meta = metaLine(task, project, timeOnly_, store_->now(), store_->calendar());
         if (found != found_ || task != task_ || project != project_ || meta != meta_) {
             found_ = found;
-            task_ = std::move(task);
+            task_ = task;
             project_ = std::move(project);
             meta_ = std::move(meta);
             emit taskChanged();

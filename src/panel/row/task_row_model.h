@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/window/panel_state.h"
 #include "model/records.h"
+#include "model/store.h"
 #include "panel/row/row_rules.h"
 
 #include <QColor>
@@ -12,9 +14,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace moxiwell {
-
-class PanelState;
-class Store;
 
 // A task row's view-model: the row's task (looked up by id in the store's published tasks;
 // the last value seen is kept if the task goes), what the row draws, and what its taps,

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Panel.Tiles
 
 // The completion grid of the last fourteen weeks (a column per week, Monday at the top), the
 // streak in the header and the trees grown this week.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Panel.Tiles
 
 // The next task with a time of day: its time in its category's colour, the countdown and
 // its title; "Вільно" when there is none.

@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // A ring of line width 7: the raised track, the accent-gradient arc from the top clockwise
 // over the share done, and the label in the middle.

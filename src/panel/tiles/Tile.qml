@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // A tile's chrome: a rounded rectangle (24), a header with an icon, a
 // title and an optional trailing text, and the content at the bottom, with 16 of padding.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Panel.Tiles
 
 // Today's tasks: how many are left, and a ring of the share done.
 Tile {

@@ -2,6 +2,13 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
 #include <QCoroSignal>
 
 #include <memory>
@@ -40,6 +47,26 @@ QCoro::Task<SecretResult> finish(JobPtr job)
     co_return result;
 }
 
+// Whether the Secret Service holds the item behind a locked keyring. Reading a locked item
+// asks the user to unlock it; where nobody can answer (no display yet, the prompt
+// dismissed) the read ends as if there were no item, which would pass for "signed out".
+// The attributes are those QtKeychain stores its items under.
+QCoro::Task<bool> lockedItemExists(QString service, QString account)
+{
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("SearchItems"));
+    const QMap<QString, QString> attributes{{QStringLiteral("server"), service},
+                                            {QStringLiteral("user"), account}};
+    call << QVariant::fromValue(attributes);
+    QDBusPendingCallWatcher watcher(QDBusConnection::sessionBus().asyncCall(call));
+    if (!watcher.isFinished())
+        co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusPendingReply<QList<QDBusObjectPath>, QList<QDBusObjectPath>> reply = watcher;
+    co_return !reply.isError() && !reply.argumentAt<1>().isEmpty();
+}
+
 } // namespace
 
 KeychainSecrets::KeychainSecrets(QString service) : service_(std::move(service)) {}
@@ -48,7 +75,12 @@ QCoro::Task<SecretResult> KeychainSecrets::read(QString account)
 {
     JobPtr job(new QKeychain::ReadPasswordJob(service_));
     job->setKey(account);
-    co_return co_await finish(std::move(job));
+    SecretResult result = co_await finish(std::move(job));
+    if (result.status == SecretStatus::Missing && co_await lockedItemExists(service_, account)) {
+        result.status = SecretStatus::Unavailable;
+        result.error = QStringLiteral("the keyring is locked");
+    }
+    co_return result;
 }
 
 QCoro::Task<SecretResult> KeychainSecrets::write(QString account, QByteArray data)

@@ -1,7 +1,9 @@
 // No "pragma ComponentBehavior: Bound" here: Qt 6.4's Loader refuses to build bound
 // components ("Cannot instantiate bound component outside its creation context").
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Window
+import Moxiwell.Sheets.Categories
+import Moxiwell.Sheets.Frame
 
 // The categories sheet: every category with its open tasks, edited in place. The add row
 // (or the new category's editor) heads the list; a row's click puts that category's editor

@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // The row at the top of the list that opens the editor for a new category: a plus on the
 // accent gradient and "Нова категорія". The whole row takes the click.

@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // A category's badge: its icon in its colour on a 30-point circle of that colour at 0.16.
 Rectangle {

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Sheets.Categories
 
 // The editor's 12 colour swatches; the chosen one carries a white check mark.
 Row {

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.Sheets.Categories
 
 // The editor that takes the place of a row (or of the add row, for a new category): the
 // name with a live preview badge, the 12 colours, the 64 icons, and save, cancel and, for an

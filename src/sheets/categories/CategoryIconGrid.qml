@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Sheets.Categories
 
 // The editor's 64 icons in 14 columns, 6 apart. The chosen icon is drawn in the panel's
 // colour on the chosen category colour, the others in the secondary colour on the raised

@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // One category in the list: its badge, its name as typed (plain text, cut with an ellipsis
 // when too long), its open tasks when there are any, and a chevron. The whole row takes the

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/window/panel_state.h"
 #include "model/records.h"
+#include "model/store.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -8,9 +10,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace moxiwell {
-
-class PanelState;
-class Store;
 
 // The categories sheet's view-model: the store's categories in their order, each with its
 // open tasks, as rows; and the one editor the sheet may have open, with the values typed

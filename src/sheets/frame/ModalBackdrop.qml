@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // The dimmed veil under a sheet: it fills its parent (the whole panel), takes every click
 // and wheel turn so nothing beneath reacts, and a click anywhere on it asks to close the

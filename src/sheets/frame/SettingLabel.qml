@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // A setting's title (14, semibold) over its subtitle (the mono font, secondary colour),
 // 2 points apart; the subtitle wraps onto further lines instead of being cut. The profile

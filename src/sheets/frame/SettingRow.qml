@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // One line of the settings sheet: a round icon tile, a bold title over a small subtitle
 // that wraps as far as it needs, and the trailing control the caller puts inside, all on a

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.Sheets.Frame
 
 // The frame of every side sheet. Fill the space the sheet covers with it; it lays the
 // backdrop over all of it and hangs a 600-point card 56 points below its top, with the

@@ -1,6 +1,6 @@
 import QtQuick
 import Qt5Compat.GraphicalEffects
-import Moxiwell
+import Moxiwell.App.Theme
 
 // The card behind every sheet (the calendar tab draws it behind its cards too): a rounded
 // card in the background colour with a warm border that is bright at the top and fades out

@@ -1,5 +1,6 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
 
 // A sheet's header: the title (18, bold) with the subtitle 2 points under it when there is
 // one, and the close button at the trailing end, all centred on one line.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Moxiwell
+import Moxiwell.App.Theme
 
 // One side button: a 40-point capsule, the panel's colour with the label in the text colour,
 // or the inverse while `on`. The label is a symbol (`icon`, at `iconSize`), optionally

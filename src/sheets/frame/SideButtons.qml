@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Window
+import Moxiwell.Sheets.Frame
 
 // The row above the widget column's tiles: the categories and settings sheet toggles and
 // the wide/compact switch. The categories button takes the width the two 44-point icon
@@ -29,7 +30,7 @@ Item {
             iconSize: 11
             text: "Категорії"
             on: model.categoriesOn
-            onClicked: model.toggle(0)
+            onClicked: model.toggle(PanelSheet.Categories)
         }
         SideButtonFace {
             objectName: "settingsButton"
@@ -38,7 +39,7 @@ Item {
             iconSize: 13
             on: model.settingsOn
             tip: "Налаштування"
-            onClicked: model.toggle(1)
+            onClicked: model.toggle(PanelSheet.Settings)
         }
         SideButtonFace {
             objectName: "wideButton"

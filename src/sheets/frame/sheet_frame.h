@@ -3,6 +3,7 @@
 // or scrolls inside it, which sheet a side button leaves open, and what the buttons show.
 
 #include "app/window/panel_geometry.h"
+#include "app/window/panel_state.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,8 +13,6 @@
 #include <optional>
 
 namespace moxiwell {
-
-class PanelState;
 
 // The sheet a side button leaves open: tapping the open sheet's button closes it, any other
 // button opens its own sheet (switching straight from another one).
@@ -97,7 +96,7 @@ public:
     [[nodiscard]] QString wideIcon() const;
     [[nodiscard]] QString wideTip() const;
 
-    // The categories and settings buttons (PanelSheet values 0 and 1).
+    // The categories and settings buttons (PanelSheet.Categories and PanelSheet.Settings).
     Q_INVOKABLE void toggle(int sheet);
     // Asks the panel controller to switch layouts; nothing happens until it has installed
     // its callback.

@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // A day's header in the history list: its title in capitals with the day's count, in the
 // mono font, spaced out.

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
 
 // One completed task in the history list: the restore button (a green check), the title
 // struck through, and the completion time with the task's category when it has one.

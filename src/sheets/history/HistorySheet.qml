@@ -1,7 +1,11 @@
 // No "pragma ComponentBehavior: Bound" here: Qt 6.4's Loader refuses to build bound
 // components ("Cannot instantiate bound component outside its creation context").
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Sheets.Frame
+import Moxiwell.Sheets.History
 
 // The history sheet: the latest completed tasks (at most 1000) by day of completion, newest
 // first, each with a button that reopens it. The list is read from the store when the sheet
@@ -13,7 +17,7 @@ Item {
     required property Store store
     required property PanelState state
 
-    readonly property springParameters spring: PanelLayouts.spring(0.5, 0.85)
+    readonly property springParameters spring: Springs.of(0.5, 0.85)
 
     HistorySheetModel {
         id: sheet

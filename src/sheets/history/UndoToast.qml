@@ -1,6 +1,9 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Sheets.History
 
 // The capsule at the bottom of the panel after a task was completed: a check badge, the
 // task's title on one line and "Скасувати". Its logic (undo, the 5-second wait, the clearing

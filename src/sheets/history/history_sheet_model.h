@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/window/panel_state.h"
 #include "model/calendar.h"
 #include "model/records.h"
+#include "model/store.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -10,9 +12,6 @@
 #include <functional>
 
 namespace moxiwell {
-
-class PanelState;
-class Store;
 
 // The history sheet's view-model: the most recently completed tasks (at most 1000), read
 // from the store by load() each time the sheet is shown, as one flat list of rows: per day

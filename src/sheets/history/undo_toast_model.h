@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/window/panel_geometry.h"
+#include "app/window/panel_state.h"
+#include "model/store.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,9 +14,7 @@
 
 namespace moxiwell {
 
-class PanelState;
 class Scheduler;
-class Store;
 
 // The undo toast's logic. The toast names the task just completed (`done`, bound to
 // PanelState.justDone) and clears justDone itself: at once on undo, or 5 s after it was

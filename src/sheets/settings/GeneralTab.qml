@@ -1,7 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls.Basic
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Settings
+import Moxiwell.App.Theme
+import Moxiwell.Sheets.Frame
+import Moxiwell.Sheets.Settings
 
 // The settings sheet's general tab: the application-wide switches, the hot key, the
 // notification settings and the data file, then the version line and the quit button. Every
@@ -23,7 +27,7 @@ Column {
         width: parent.width
         icon: "sun.max"
         title: "Світла тема"
-        subtitle: "світлі картки замість темних, як на iPhone"
+        subtitle: "світлі картки замість темних, як на телефоні"
         SettingSwitch {
             objectName: "lightThemeSwitch"
             checked: root.settings?.lightTheme ?? false

@@ -1,5 +1,5 @@
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
 
 // A key combination on a raised capsule, in the bold monospaced face (13), 28 high.
 Rectangle {

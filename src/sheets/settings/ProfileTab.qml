@@ -1,114 +1,112 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Settings
+import Moxiwell.App.Theme
+import Moxiwell.Sheets.Frame
+import Moxiwell.Sheets.Settings
 
-// The settings sheet's profile tab, as it stands while nobody can sign in yet: the account
-// card of a guest and what an account brings. The sync row, the sign-in button and the
-// signed-in layout join this column (10 points apart) with the account's sign-in.
+// The settings sheet's profile tab: the account card, the sync row, and, signed in, the
+// provider rows, the account row and the delete button; signed out, what an account brings
+// and the Google sign-in button. The account's message closes the column. Everything it
+// shows and does goes through ProfileTabModel.
 Column {
     id: root
 
+    required property AppSettings settings
+
     spacing: 10
 
-    // The account card.
-    Rectangle {
-        objectName: "accountCard"
+    ProfileTabModel {
+        id: profile
+        settings: root.settings
+    }
+
+    ProfileAccountCard {
         width: parent.width
-        height: card.implicitHeight + 28
-        radius: 18
-        color: AppPalette.surface
+        model: profile
+    }
+
+    SettingRow {
+        objectName: "syncRow"
+        width: parent.width
+        icon: "arrow.triangle.2.circlepath"
+        title: "Синхронізація"
+        subtitle: profile.syncSubtitle
 
         Row {
-            id: card
-            x: 14
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 14
-
-            Rectangle {
-                objectName: "avatar"
-                width: 52
-                height: 52
-                radius: 26
-                color: AppPalette.raised
-
-                CategoryIcon {
-                    anchors.centerIn: parent
-                    icon: "person.fill"
-                    size: 22
-                    color: AppPalette.secondaryText
-                }
-            }
-            Column {
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 3
-
-                Text {
-                    objectName: "accountName"
-                    text: "Гість"
-                    textFormat: Text.PlainText
-                    font.family: AppPalette.fontFamily
-                    font.pixelSize: 17
-                    font.weight: Font.Bold
-                    color: AppPalette.text
-                }
-                Text {
-                    objectName: "accountLine"
-                    text: "без акаунта · задачі лише на цьому комп'ютері"
-                    textFormat: Text.PlainText
-                    font: AppPalette.monoFont
-                    color: AppPalette.secondaryText
+            spacing: 4
+            Repeater {
+                model: profile.modes
+                PillButtonStyle {
+                    required property var modelData
+                    objectName: "mode_" + modelData.mode
+                    text: modelData.title
+                    on: modelData.mode === profile.syncMode
+                    onClicked: profile.choose(modelData.mode)
                 }
             }
         }
     }
 
-    // What an account brings.
-    Rectangle {
-        objectName: "featureCard"
-        width: parent.width
-        height: features.implicitHeight + 28
-        radius: 18
-        color: AppPalette.surface
-
-        Column {
-            id: features
-            x: 14
-            y: 14
-            spacing: 8
-
-            Repeater {
-                model: [
-                    { icon: "arrow.triangle.2.circlepath", text: "Синхронізація з Moxiwell на телефоні" },
-                    { icon: "person.2.fill", text: "Той самий акаунт, що й у Moxiwell на iPhone" }
-                ]
-
-                Row {
-                    id: feature
-                    required property var modelData
-                    spacing: 10
-
-                    Item {
-                        width: 18
-                        height: 18
-                        anchors.verticalCenter: parent.verticalCenter
-                        CategoryIcon {
-                            anchors.centerIn: parent
-                            icon: feature.modelData.icon
-                            size: 14
-                            color: AppPalette.accent
-                        }
-                    }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: feature.modelData.text
-                        textFormat: Text.PlainText
-                        font.family: AppPalette.fontFamily
-                        font.pixelSize: 13
-                        font.weight: Font.Medium
-                        color: AppPalette.text
-                    }
-                }
-            }
+    // Signed in.
+    Repeater {
+        model: profile.signedIn ? profile.providers : []
+        ProviderRow {
+            width: root.width
+            onLink: provider => profile.link(provider)
         }
+    }
+    SettingRow {
+        objectName: "accountRow"
+        visible: profile.signedIn
+        width: parent.width
+        icon: "person.crop.circle"
+        title: "Акаунт"
+        subtitle: "задачі залишаться на цьому комп'ютері після виходу"
+        PillButtonStyle {
+            objectName: "signOutButton"
+            text: "Вийти"
+            onClicked: profile.signOut()
+        }
+    }
+    Text {
+        objectName: "deleteAccountButton"
+        visible: profile.signedIn
+        text: "Видалити акаунт і дані"
+        textFormat: Text.PlainText
+        font.family: AppPalette.fontFamily
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        color: AppPalette.danger
+        TapHandler {
+            onTapped: profile.askDelete()
+        }
+    }
+
+    // Signed out.
+    ProfileFeatureCard {
+        visible: !profile.signedIn
+        width: parent.width
+    }
+    GoogleSignInButton {
+        visible: !profile.signedIn
+        width: parent.width
+        onClicked: profile.signInWithGoogle()
+    }
+
+    Text {
+        objectName: "profileMessage"
+        visible: text !== ""
+        width: parent.width
+        text: profile.message
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: AppPalette.monoFont
+        color: AppPalette.secondaryText
+    }
+
+    DeleteAccountDialog {
+        model: profile
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Templates as T
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
 
 // The quit button: its label in the danger colour on a faint danger capsule, 28 high.
 T.AbstractButton {

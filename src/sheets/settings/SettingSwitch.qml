@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Templates as T
-import Moxiwell
+import Moxiwell.App.Theme
 
 // The settings rows' switch: an accent track while on. It never flips itself: a click only
 // emits `clicked`, the owner writes the setting, and `checked` follows the setting back, so

@@ -1,7 +1,12 @@
 // No "pragma ComponentBehavior: Bound" here: Qt 6.4's Loader refuses to build bound
 // components ("Cannot instantiate bound component outside its creation context").
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Settings
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Sheets.Frame
+import Moxiwell.Sheets.Settings
 
 // The settings sheet: a pill picker over the general and profile tabs. It starts on the tab
 // the staging names (the general tab unless a caller asked for another) and, each time it
@@ -55,6 +60,7 @@ Item {
         id: profileTab
         ProfileTab {
             objectName: "profileTab"
+            settings: root.settings
         }
     }
 }

@@ -1,7 +1,7 @@
 #include "sheets/settings/settings_sheet.h"
 
 #include "app/controls/rebind.h"
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/settings/app_settings.h"
 #include "app/window/panel_state.h"
 #include "model/store.h"

@@ -2,7 +2,7 @@
 // The settings sheet's rules and view-models: which tab a pill shows, what the general
 // tab's rows say, and the desktop actions behind its buttons.
 
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/settings/app_settings.h"
 #include "app/window/panel_state.h"
 #include "platform/desktop_settings.h"

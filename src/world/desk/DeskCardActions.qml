@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.World.Desk
 
 // The card's last line: the done button (a ring in the card's colour that fills green with
 // a tick while the card finishes) and, for a task with notes or subtasks, the expand button.

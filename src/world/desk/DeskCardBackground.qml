@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
 
 // The desk card's background: a radius-24 card in the background colour with a border in
 // the card's colour fading out downwards, over a coloured glow and a dark shadow (drawn

@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Editor.Form
+import Moxiwell.World.Desk
 
 // The expanded card's details: the notes, then every subtask as a row that ticks it.
 Column {

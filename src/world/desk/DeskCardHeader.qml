@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.World.Desk
 
 // The card's first line: the category chip (or the program's label), the high-priority
 // mark and, while the pointer is over the card, the close button.

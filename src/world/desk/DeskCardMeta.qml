@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.World.Desk
 
 // The due line (bell or calendar, the relative day, the countdown of a timed due still
 // ahead; red once overdue) and the subtask progress (a segment per subtask and "done/all").

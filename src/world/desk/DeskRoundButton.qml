@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Controls
+import Moxiwell.App.Theme
 
 // A small round icon button of the desk card (close, expand) with its help text.
 Rectangle {

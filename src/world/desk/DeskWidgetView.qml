@@ -1,6 +1,8 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.World.Desk
 
 // A desk widget: the card of one task inside a 30-point transparent margin that leaves room
 // for its shadows. The window takes this item's implicit size. The ghost (a dragged row) is

@@ -3,7 +3,6 @@
 #include "app/theme/color.h"
 #include "app/theme/formatters.h"
 #include "model/store.h"
-#include "panel/row/row_rules.h"
 
 #include <QPointer>
 
@@ -16,6 +15,7 @@ DeskCardContent deskCardContent(const TaskItem* task, const std::optional<Projec
     if (!task)
         return c;
     c.found = true;
+    c.open = !task->completedAt;
     c.title = task->title;
     c.notes = task->notes;
     if (task->projectId && project && project->id == *task->projectId) {
@@ -83,7 +83,7 @@ void DeskCardModel::setGhost(bool ghost)
         return;
     ghost_ = ghost;
     emit inputsChanged();
-    emit finishingChanged();
+    emit canCompleteChanged();
 }
 
 void DeskCardModel::setExpanded(bool expanded)
@@ -113,8 +113,11 @@ void DeskCardModel::refresh()
                                   store_->calendar());
     if (content == content_)
         return;
+    const bool wasOpen = content_.open;
     content_ = std::move(content);
     emit contentChanged();
+    if (content_.open != wasOpen)
+        emit canCompleteChanged();
 }
 
 QVariantList DeskCardModel::segments() const
@@ -141,14 +144,20 @@ void DeskCardModel::complete()
         return;
     finishing_ = true;
     emit finishingChanged();
+    emit canCompleteChanged();
     // Held by the store, not by the card: a widget closed meanwhile still completes its task.
+    // A task completed elsewhere in the meantime keeps the moment it was completed.
     const QPointer<Store> store(store_);
     const QString id = taskId_;
     if (!store)
         return;
     QTimer::singleShot(finishDelay_, store.data(), [store, id] {
-        if (store)
-            store->setDone(id, true);
+        if (!store)
+            return;
+        for (const TaskItem& t : store->tasks()) {
+            if (t.id == id && !t.completedAt)
+                store->setDone(id, true);
+        }
     });
 }
 

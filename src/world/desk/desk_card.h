@@ -2,6 +2,7 @@
 
 #include "model/calendar.h"
 #include "model/records.h"
+#include "model/store.h"
 
 #include <QColor>
 #include <QObject>
@@ -13,11 +14,10 @@
 
 namespace moxiwell {
 
-class Store;
-
 // What a desk widget card shows of one task at a moment.
 struct DeskCardContent {
     bool found = false;
+    bool open = false; // found and not completed
     QString title{};
     QString notes{};
     // The category chip, or the program's label when the task has no category the store finds.
@@ -80,7 +80,8 @@ class DeskCardModel : public QObject {
     Q_PROPERTY(QString progress READ progress NOTIFY contentChanged)
     Q_PROPERTY(QVariantList subtasks READ subtasks NOTIFY contentChanged)
     Q_PROPERTY(bool expandable READ expandable NOTIFY contentChanged)
-    Q_PROPERTY(bool canComplete READ canComplete NOTIFY finishingChanged)
+    // The done button works: a card of an open task, not a ghost, not finishing already.
+    Q_PROPERTY(bool canComplete READ canComplete NOTIFY canCompleteChanged)
 
 public:
     explicit DeskCardModel(QObject* parent = nullptr);
@@ -114,10 +115,11 @@ public:
     [[nodiscard]] QString progress() const { return content_.progress; }
     [[nodiscard]] QVariantList subtasks() const;
     [[nodiscard]] bool expandable() const { return content_.expandable; }
-    [[nodiscard]] bool canComplete() const { return !ghost_ && !finishing_; }
+    [[nodiscard]] bool canComplete() const { return !ghost_ && !finishing_ && content_.open; }
 
     // The done button: the finishing look at once, the store told 0.9 s later (also when the
-    // card is gone by then). Does nothing on a ghost or a second time.
+    // card is gone by then) unless the task was completed meanwhile. Does nothing on a ghost,
+    // a second time, or for a task that is not open.
     Q_INVOKABLE void complete();
     // The expand button: inverts expanded and asks the window to refit on the next turn.
     Q_INVOKABLE void toggleExpanded();
@@ -128,6 +130,7 @@ signals:
     void inputsChanged();
     void expandedChanged();
     void finishingChanged();
+    void canCompleteChanged();
     void contentChanged();
     // The card's size changed; the window follows.
     void resizeRequested();

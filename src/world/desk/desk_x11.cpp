@@ -18,7 +18,7 @@ namespace moxiwell {
 
 namespace {
 
-const QUrl viewUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/DeskWidgetView.qml"));
+const QUrl viewUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/World/Desk/DeskWidgetView.qml"));
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
@@ -60,9 +60,12 @@ DeskWindow::DeskWindow(QQmlEngine& engine, Store* store, const QString& id, bool
     }
     card_->setParentItem(contentItem());
     card_->setSize(fittingSize());
-    // The card's signals reach DeskWidgets through the port's callbacks.
+    // The card's signals reach DeskWidgets through the port's callbacks. The window follows
+    // the card's implicit size whenever it changes: an expand or collapse changes it only
+    // once Qt Quick has laid the card out again, which is later than the card's own report.
     connect(card_, SIGNAL(closeRequested()), this, SLOT(cardClosed()));
-    connect(card_, SIGNAL(resized()), this, SLOT(cardResized()));
+    connect(card_, &QQuickItem::implicitWidthChanged, this, &DeskWindow::cardResized);
+    connect(card_, &QQuickItem::implicitHeightChanged, this, &DeskWindow::cardResized);
 
     connect(this, &QWindow::xChanged, this, [this] {
         if (!placing_ && onMoved)

@@ -5,10 +5,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using moxiwell::test::findItem;
@@ -60,7 +57,8 @@ namespace {
 
 constexpr auto pickerScene = R"(
     import QtQuick
-    import Moxiwell
+    import Moxiwell.App.Controls
+    import Moxiwell.App.Theme
     Rectangle {
         color: AppPalette.background
         width: 360; height: 60
@@ -164,7 +162,8 @@ TEST(PillButtonStyle, LooksAndPressedOpacity)
     OffscreenView view(QSize(240, 60));
     QQuickItem* root = view.load(R"(
         import QtQuick
-        import Moxiwell
+        import Moxiwell.App.Controls
+        import Moxiwell.App.Theme
         Rectangle {
             color: AppPalette.background
             width: 240; height: 60

@@ -5,10 +5,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 
@@ -86,7 +83,7 @@ TEST(ScrollPill, OverlayPlacesThePillBesideTheView)
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
-        import Moxiwell
+        import Moxiwell.App.Controls
         Item {
             width: 200; height: 108
             ScrollPill { anchors.fill: parent; content: 200; offset: 100; color: "black" }

@@ -1,5 +1,5 @@
 #include "calendar/calendarsync.h"
-#include "cloud/account.h"
+#include "cloud/account/account.h"
 #include "cloud/sync.h"
 #include "model/store.h"
 
@@ -10,34 +10,6 @@
 #include <gtest/gtest.h>
 
 using namespace moxiwell;
-
-TEST(Account, SyncModeFromTheDefaultsAndTheStoredSession)
-{
-    struct Case {
-        const char* name;
-        QVariant stored;
-        bool session;
-        const char* mode;
-    };
-    const Case cases[] = {
-        {"nothing stored", {}, false, "off"},
-        {"a session without a mode", {}, true, "cloud"},
-        {"a mode wins over the session", QString("off"), true, "off"},
-        {"a stored mode", QString("private"), false, "private"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        QSettings defaults(dir.path() + "/d.conf", QSettings::IniFormat);
-        if (c.stored.isValid())
-            defaults.setValue("syncMode", c.stored);
-        const Account account(defaults, [&]() -> std::optional<QByteArray> {
-            return c.session ? std::optional<QByteArray>("secret") : std::nullopt;
-        });
-        EXPECT_EQ(account.syncMode(), c.mode);
-        EXPECT_EQ(account.hasSession(), c.session);
-    }
-}
 
 TEST(CalendarSync, UnreadableGoogleListStartsEmpty)
 {
@@ -90,7 +62,7 @@ TEST(Sync, StartTakesTheEditCallbackAndRunsOnlyWhenSyncIsOn)
         SCOPED_TRACE(c.mode);
         Linked l;
         l.defaults.setValue("syncMode", QString(c.mode));
-        Account account(l.defaults, [] { return std::optional<QByteArray>(); });
+        Account account(Account::Services{.defaults = &l.defaults});
         Sync sync(l.store, account);
         sync.start();
         EXPECT_TRUE(sync.timerActive());

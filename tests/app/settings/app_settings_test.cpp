@@ -38,7 +38,6 @@ protected:
             .notifications = &notifications,
             .appearance = nullptr,
             .arguments = std::move(arguments),
-            .loadSession = {},
         });
     }
 

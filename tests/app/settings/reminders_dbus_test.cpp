@@ -39,10 +39,11 @@ TEST(ReminderDelivery, NotifyCarriesTheTaskAndAClickOpensThePanel)
     EXPECT_EQ(call.summary, "Купити хліб");
     EXPECT_EQ(call.body, "О 12:15");
 
-    QTest::qWait(50); // let the Notify reply arrive and be recorded
+    ASSERT_TRUE(test::handledEarlierReplies(notifications)); // the Notify reply is recorded
     server.invokeAction(call.returnedId + 100, "default"); // somebody else's notification
     server.invokeAction(call.returnedId, "default");
     QTRY_COMPARE_WITH_TIMEOUT(opened, 1, 5000);
-    QTest::qWait(50);
+    // Both clicks have arrived: somebody else's opened nothing.
+    ASSERT_TRUE(test::handledEarlierReplies(notifications));
     EXPECT_EQ(opened, 1);
 }

@@ -8,7 +8,7 @@
 
 using namespace moxiwell;
 
-// Views reach the palette, the formats and the icon map through the QML module.
+// Views reach the palette and the icon map through the QML module.
 TEST(QmlTheme, CategoryIconAndPaletteFromQml)
 {
     QQmlEngine engine;
@@ -16,12 +16,11 @@ TEST(QmlTheme, CategoryIconAndPaletteFromQml)
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
-        import Moxiwell
+        import Moxiwell.App.Theme
         Item {
             property alias symbol: symbol
             property alias emoji: emoji
             property color background: AppPalette.background
-            property string count: Format.taskCount(21)
             CategoryIcon { id: symbol; icon: "folder.fill"; size: 10 }
             CategoryIcon { id: emoji; icon: "emoji:🍎"; size: 9 }
         })",
@@ -37,7 +36,6 @@ TEST(QmlTheme, CategoryIconAndPaletteFromQml)
     EXPECT_EQ(emoji->property("text").toString(), QString::fromUtf8("🍎"));
     EXPECT_EQ(emoji->property("font").value<QFont>().family(), "Noto Color Emoji");
     EXPECT_EQ(emoji->property("textFormat").toInt(), 0) << "Text.PlainText";
-    EXPECT_EQ(root->property("count").toString(), QString::fromUtf8("21 задача"));
 
     EXPECT_EQ(root->property("background").value<QColor>(), QColor(0x05, 0x05, 0x06));
     Palette::instance()->setLight(true);

@@ -4,6 +4,7 @@
 #include "app/window/panel_platform.h"
 #include "app/window/panel_state.h"
 
+#include "support/fake_world_web.h"
 #include "support/log_capture.h"
 #include "support/manual_scheduler.h"
 
@@ -124,6 +125,7 @@ protected:
         platform.main = mainScreen;
         platform.pointerAt = {700, 500};
         controller = std::make_unique<PanelController>(platform, scheduler, std::move(reloadStore));
+        controller->world().setWebFactory(webs.factory());
     }
 
     PanelState& state() { return controller->state(); }
@@ -131,6 +133,7 @@ protected:
 
     ManualScheduler scheduler;
     FakePanelPlatform platform;
+    FakeWorldWebFactory webs;
     LogCapture log;
     std::unique_ptr<PanelController> controller;
 };

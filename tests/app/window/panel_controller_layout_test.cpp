@@ -1,6 +1,7 @@
 #include "app/window/panel_controller.h"
 #include "app/window/fake_panel_platform.h"
 
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ protected:
     {
         controller->show();
         controller->world().webView(false, 100, 100);
-        controller->world().setReady(true);
+        controller->world().handle(QJsonObject{{"type", "ready"}});
         scheduler.advance(1000);
         scripts.clear();
     }

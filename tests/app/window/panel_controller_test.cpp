@@ -2,6 +2,8 @@
 #include "app/window/fake_panel_platform.h"
 
 #include <QSignalSpy>
+
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace moxiwell;
@@ -239,14 +241,24 @@ TEST_F(PanelControllerTest, OpenRequestShowsOnlyWhenClosed)
     EXPECT_EQ(log.count("opened from Finder / Spotlight / launch"), 2);
 }
 
-TEST_F(PanelControllerTest, WebViewIsBuiltAfterTheFirstShow)
+// The web engine loads only with the world: showing the panel makes no web view, the
+// world's first opening makes it at the screen's size less the margins, and later openings
+// keep it.
+TEST_F(PanelControllerTest, WebViewIsMadeWhenTheWorldFirstOpens)
 {
     controller->show();
-    scheduler.advance(799);
+    scheduler.advance(5000);
     EXPECT_EQ(controller->world().web(), nullptr);
-    scheduler.advance(1);
+    EXPECT_EQ(webs.made, 0);
+    controller->openWorld();
     ASSERT_NE(controller->world().web(), nullptr);
-    EXPECT_EQ(controller->world().web()->property("size").toSizeF(), QSizeF(1408, 884));
+    EXPECT_EQ(webs.last->options.size, QSizeF(1408, 884));
+    EXPECT_EQ(webs.last->options.url, QUrl("orbel://world/index.html?top=28"));
+    scheduler.advance(1000);
+    controller->closeWorld();
+    scheduler.advance(1000);
+    controller->openWorld();
+    EXPECT_EQ(webs.made, 1);
 }
 
 TEST_F(PanelControllerTest, DelayedStepsDoNothingOnceTheControllerIsGone)
@@ -255,9 +267,21 @@ TEST_F(PanelControllerTest, DelayedStepsDoNothingOnceTheControllerIsGone)
     hoverAt({720, 899});
     controller->show();
     controller->hide();
+    const std::shared_ptr<WindowLog> shown = platform.windows.back();
+    ASSERT_GE(scheduler.pendingCount(), 2u); // the order-out and draw check steps
+    const qsizetype lines = log.lines().size();
     controller.reset();
-    scheduler.advance(5000); // the order-out, draw check and preload steps find no controller
-    SUCCEED();
+    // The steps run in a child process, so that one reaching into the gone controller fails
+    // this test with its crash instead of ending the whole run. They do nothing: no line, the
+    // window is never ordered out.
+    EXPECT_EXIT(
+        {
+            scheduler.advance(5000);
+            const bool quiet = scheduler.pendingCount() == 0 && log.lines().size() == lines
+                && shown->orderedOut == 0;
+            std::_Exit(quiet ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PanelControllerTest, StateCallbacksReachTheController)

@@ -2,12 +2,13 @@
 // driven with xdotool like a user would.
 #include "app/controls/dropdown.h"
 #include "app/entry/panel_check.h"
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/settings/app_settings.h"
 #include "app/window/desktop_platform.h"
 #include "app/window/panel_controller.h"
 #include "app/window/panel_window.h"
 #include "model/store.h"
+#include "panel/root/panel_root.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -17,7 +18,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -25,8 +25,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 
@@ -40,6 +38,19 @@ void xdotool(const QStringList& args)
 void clickAt(int x, int y)
 {
     xdotool({"mousemove", QString::number(x), QString::number(y), "click", "1"});
+}
+
+// Whether the X server shows the window (mapped and viewable), asked over a connection of
+// its own: what the user sees, not what Qt believes.
+bool onScreen(WId id)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        c, xcb_get_window_attributes(c, static_cast<xcb_window_t>(id)), nullptr);
+    const bool shown = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    xcb_disconnect(c);
+    return shown;
 }
 
 // A window of another X client that covers the screen under the panel and records the
@@ -111,7 +122,10 @@ protected:
     Staging staging;
     QQmlEngine engine;
     DesktopPanelPlatform platform{
-        engine, PanelViews{.store = &store, .settings = &settings, .staging = &staging}};
+        engine, PanelViews{.root = panelRootUrl(),
+                           .store = &store,
+                           .settings = &settings,
+                           .staging = &staging}};
     QtScheduler scheduler;
     std::unique_ptr<PanelController> controller;
 };
@@ -167,8 +181,11 @@ TEST_F(PanelWindowX11, ClickInsideKeepsItOpenAndClickOutsideClosesIt)
 TEST_F(PanelWindowX11, EscapeClosesIt)
 {
     showAndSettle();
+    const WId id = window()->winId();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen(id); }));
     xdotool({"key", "Escape"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !open(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !onScreen(id); }, 2000));
 }
 
 // The window's transparent margins let presses through: the application below gets them, and

@@ -38,13 +38,16 @@ TEST(GoogleConfig, SettingsOverrideTheBuildsValues)
     const GoogleConfig built = GoogleConfig::fromSettings(settings);
     EXPECT_EQ(built.tokenEndpoint(), GoogleConfig::builtIn().tokenEndpoint());
     EXPECT_EQ(built.clientId, GoogleConfig::builtIn().clientId);
+    EXPECT_EQ(built.groupCalendarDomain, QStringLiteral("group.v.calendar.google.com"));
 
     settings.setValue(QStringLiteral("googleOAuthBase"), QStringLiteral("http://127.0.0.1:9/"));
     settings.setValue(QStringLiteral("googleClientId"), QStringLiteral("7-x.apps.googleusercontent.com"));
+    settings.setValue(QStringLiteral("googleGroupCalendarDomain"), QStringLiteral("groups.example"));
     const GoogleConfig config = GoogleConfig::fromSettings(settings);
     EXPECT_EQ(config.tokenEndpoint(), QUrl(QStringLiteral("http://127.0.0.1:9/token")));
     EXPECT_EQ(config.revokeEndpoint(), QUrl(QStringLiteral("http://127.0.0.1:9/revoke")));
     EXPECT_EQ(config.clientId, QStringLiteral("7-x.apps.googleusercontent.com"));
+    EXPECT_EQ(config.groupCalendarDomain, QStringLiteral("groups.example"));
     EXPECT_EQ(config.authEndpoint(), GoogleConfig::builtIn().authEndpoint());
     EXPECT_EQ(config.problem(), std::nullopt);
 

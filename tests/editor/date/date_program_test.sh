@@ -43,21 +43,15 @@ sqlite3 "$db" "INSERT INTO tasks (id, title, effort, created_at, due_at)
 # A login launch keeps the panel closed until the hot key opens it.
 "$bin" --autostart > "$work/out" 2> "$work/log" &
 pid=$!
-open_by_hotkey "$work/log" || { fail "Control+Alt+T opens the panel"; finish; }
+open_by_hotkey || { fail "Control+Alt+T opens the panel"; finish; }
 pass "Control+Alt+T opens the panel"
 sleep 1.5 # the card's opening spring
 
-# The program's visible windows, one id a line: the panel's alone while no dropdown is open.
-windows() { xdotool search --onlyvisible --class moxiwell 2>/dev/null | sort; }
-panel_window=$(windows)
-[ "$(wc -l <<<"$panel_window")" -eq 1 ] || { fail "one window while the panel is open: $panel_window"; finish; }
+# The program's visible windows: the panel's alone while no dropdown is open.
+panel_window=$(shown_windows)
+[ -n "$panel_window" ] && [ "$(wc -l <<<"$panel_window")" -eq 1 ] || { fail "one window while the panel is open: $panel_window"; finish; }
 # The window that is not the panel's: the dropdown.
-dropdown() { windows | grep -vx "$panel_window"; }
-# geometry ID: "x y width height" on the screen.
-geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-                           /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
-}
+dropdown() { shown_windows | grep -vx "$panel_window"; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -qF "IsViewable"; }
 closed() { [ -z "$(dropdown)" ]; }
 panel_open() { viewable "$panel_window" && ! grep -qF "hide (was open: true)" "$work/log"; }
@@ -93,7 +87,7 @@ open_dropdown() {
 if open_dropdown; then pass "the date chip opens the dropdown"; else fail "the date chip opens the dropdown"; finish; fi
 # It hangs 6 below the chip, its content's left edge on the chip's, in a window with a margin
 # of 2 around content 16 + 236 (month) + 18 + 148 (time) + 16 wide.
-read -r px py pw ph < <(geometry "$pop")
+read -r px py pw ph < <(window_geometry "$pop")
 near() { [ $(( $1 - $2 )) -ge -2 ] && [ $(( $1 - $2 )) -le 2 ]; }
 if near "$px" $((chip_left - 2)) && near "$py" $((chip_top + 28 + 6 - 2)) && [ "$pw" -eq 438 ]; then
   pass "the dropdown hangs below the chip: $px,$py ${pw}x$ph"
@@ -113,7 +107,7 @@ fi
 
 # Open it again and choose the day with the pointer.
 open_dropdown || { fail "the date chip opens the dropdown again"; finish; }
-read -r px py pw ph < <(geometry "$pop")
+read -r px py pw ph < <(window_geometry "$pop")
 # The grid is 16 + 2 in from the window's edge, below the month's title row (26) and 8, and
 # below the weekday labels (18) and 2; a day's cell is 32 × 30 with 2 between cells.
 cell_x=$(( px + 2 + 16 + column * 34 + 16 ))
@@ -140,7 +134,7 @@ fi
 # The click in the dropdown gave it the keyboard; closed, it handed the keyboard back to the
 # panel, whose own Escape now closes it.
 xdotool key Escape
-if wait_until grep -qF "hide (was open: true)" "$work/log"; then
+if wait_until panel_hidden; then
   pass "the panel has the keyboard again: Escape closes it"
 else
   fail "the panel has the keyboard again: Escape closes it"

@@ -1,8 +1,8 @@
 #include "app/theme/palette.h"
 #include "editor/form/category_choices.h"
 #include "editor/form/form_look.h"
-#include "editor/form/subtask_model.h"
-#include "editor/form/task_draft.h"
+#include "editor/draft/subtask_model.h"
+#include "editor/draft/task_draft.h"
 #include "model/store.h"
 
 #include <QAbstractItemModelTester>
@@ -63,7 +63,8 @@ TEST(CategoryButtonWidth, GivesWayDownToItsMinimum)
 TEST(PriorityOptions, LowToHighWithTheirColours)
 {
     PriorityOptions options;
-    QAbstractItemModelTester tester(&options);
+    QAbstractItemModelTester tester(&options,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(options.rowCount(), 3);
     const Palette* p = Palette::instance();
     const struct {
@@ -87,7 +88,8 @@ TEST(CategoryChoices, ButtonAndChipsFollowTheDraftsCategory)
     TaskDraft draft;
     draft.setCompose(true);
     CategoryChoices choices;
-    QAbstractItemModelTester tester(&choices);
+    QAbstractItemModelTester tester(&choices,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     choices.setStore(&store);
     choices.setDraft(&draft);
     const QList<Project>& projects = store.projects();
@@ -150,7 +152,8 @@ TEST(CategoryChoices, AnEmptyStoreOffersOnlyNoCategory)
 TEST(SubtaskModel, UpdatesInPlace)
 {
     SubtaskModel model;
-    QAbstractItemModelTester tester(&model);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     const Subtask a{"a", "перша", false}, b{"b", "друга", false}, c{"c", "третя", false};
     model.set({a, b});
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);

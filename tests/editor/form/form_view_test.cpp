@@ -1,4 +1,4 @@
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/theme/palette.h"
 #include "editor/form/form_look.h"
 #include "model/store.h"
@@ -6,10 +6,7 @@
 
 #include <QQuickItem>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using moxiwell::test::findItem;
@@ -20,7 +17,9 @@ namespace {
 // The form about as wide as the panel shows it (600 points), on the panel's background.
 const QByteArray editorScene = R"(
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Editor.Form
 Rectangle {
     id: scene
     required property Store store
@@ -43,7 +42,10 @@ Rectangle {
 
 const QByteArray composeScene = R"(
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Editor.Draft
+import Moxiwell.Editor.Form
 Rectangle {
     id: scene
     required property Store store
@@ -310,7 +312,8 @@ TEST_F(FormView, CheckBoxIsTheModulesAfterTheControls)
     QQuickItem* root = open(R"(
 import QtQuick
 import QtQuick.Controls
-import Moxiwell
+import Moxiwell.App.Window
+import Moxiwell.Editor.Form
 Item {
     required property Store store
     required property Staging staging
@@ -329,7 +332,9 @@ TEST_F(FormView, CheckBoxMeasures)
         Palette::instance()->setLight(light);
         open(R"(
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.App.Window
+import Moxiwell.Editor.Form
 Rectangle {
     required property Store store
     required property Staging staging
@@ -369,7 +374,8 @@ TEST_F(FormView, EditorInALoader)
 {
     open(R"(
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Window
+import Moxiwell.Editor.Form
 Item {
     id: scene
     required property Store store

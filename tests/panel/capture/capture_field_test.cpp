@@ -5,10 +5,7 @@
 
 #include <QQuickItem>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using namespace moxiwell::test;
@@ -33,7 +30,10 @@ struct FieldScene : CaptureRig {
         Palette::instance()->setLight(light);
         field = view.load(R"(
             import QtQuick
-            import Moxiwell
+            import Moxiwell.App.Dictation
+            import Moxiwell.App.Theme
+            import Moxiwell.App.Window
+            import Moxiwell.Panel.Capture
             Rectangle {
                 id: scene
                 required property Store store
@@ -206,8 +206,8 @@ TEST(CaptureField, NotesTypedInTheComposer)
     ASSERT_TRUE(notes);
     notes->forceActiveFocus();
     type(&scene.view.window(), QStringLiteral("молоко"));
-    EXPECT_EQ(model->draft().notes, QStringLiteral("молоко"));
-    EXPECT_FALSE(model->draft().dueAt);
+    EXPECT_EQ(model->draft()->task().notes, QStringLiteral("молоко"));
+    EXPECT_FALSE(model->draft()->task().dueAt);
     model->setText(QStringLiteral("Купити"));
     ASSERT_TRUE(model->submit());
     ASSERT_TRUE(scene.only());

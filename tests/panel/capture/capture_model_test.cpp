@@ -1,8 +1,10 @@
 #include "capture_test_support.h"
 
 #include "app/theme/palette.h"
+#include "support/db_file.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace moxiwell;
@@ -25,9 +27,9 @@ TEST(CaptureModel, StartsEmptyClosedAndWithAPlainDraft)
     CaptureRig rig;
     EXPECT_EQ(rig.model.text(), QString());
     EXPECT_FALSE(rig.model.composing());
-    EXPECT_EQ(rig.model.draft().priority, Priority::Normal);
-    EXPECT_FALSE(rig.model.draft().projectId);
-    EXPECT_EQ(rig.model.draft(), emptyDraft());
+    EXPECT_EQ(rig.model.draft()->task().priority, Priority::Normal);
+    EXPECT_FALSE(rig.model.draft()->task().projectId);
+    EXPECT_EQ(rig.model.draft()->task(), emptyDraft());
 
     // The screenshot mode's staged composer starts open; only the first staging counts.
     Staging staged;
@@ -108,12 +110,12 @@ TEST(CaptureModel, BlankLineAddsNothingAndChangesNothingButStopsDictation)
     // With the composer open and notes typed, "!" alone adds nothing and keeps them.
     CaptureRig rig;
     rig.model.toggleCompose();
-    rig.model.setDraftField(QStringLiteral("notes"), QStringLiteral("нотатка"));
+    rig.model.draft()->setNotes(QStringLiteral("нотатка"));
     rig.model.setText(QStringLiteral("!"));
     EXPECT_FALSE(rig.model.submit());
     EXPECT_TRUE(rig.store.tasks().isEmpty());
     EXPECT_TRUE(rig.model.composing());
-    EXPECT_EQ(rig.model.draft().notes, QStringLiteral("нотатка"));
+    EXPECT_EQ(rig.model.draft()->task().notes, QStringLiteral("нотатка"));
     EXPECT_EQ(rig.model.text(), QStringLiteral("!"));
 }
 
@@ -165,25 +167,25 @@ TEST(CaptureModel, MicLook)
     EXPECT_FALSE(blocked.help.contains(QStringLiteral("Системні параметри")));
 }
 
-// The composer's form edits only the field the user changed: what the line names is laid
+// The composer's draft keeps only the fields the user changed: what the line names is laid
 // over the draft when it is read, and goes away with the word.
 TEST(CaptureModel, LineValuesNeverStickInTheDraft)
 {
     CaptureRig rig;
     rig.model.toggleCompose();
     rig.model.setText(QStringLiteral("Купити завтра #Work !"));
-    const TaskItem shown = rig.model.composed();
+    const TaskItem shown = rig.model.draft()->shown();
     EXPECT_EQ(shown.dueAt, rig.at(16, 9));
     EXPECT_EQ(shown.projectId, rig.projectId(QStringLiteral("Work")));
     EXPECT_EQ(shown.priority, Priority::High);
 
-    rig.model.setDraftField(QStringLiteral("notes"), QStringLiteral("2 літри"));
-    EXPECT_FALSE(rig.model.draft().dueAt);
-    EXPECT_FALSE(rig.model.draft().projectId);
-    EXPECT_EQ(rig.model.draft().priority, Priority::Normal);
+    rig.model.draft()->setNotes(QStringLiteral("2 літри"));
+    EXPECT_FALSE(rig.model.draft()->task().dueAt);
+    EXPECT_FALSE(rig.model.draft()->task().projectId);
+    EXPECT_EQ(rig.model.draft()->task().priority, Priority::Normal);
 
     rig.model.setText(QStringLiteral("Купити"));
-    EXPECT_FALSE(rig.model.composed().dueAt);
+    EXPECT_FALSE(rig.model.draft()->shown().dueAt);
     ASSERT_TRUE(rig.model.submit());
     ASSERT_TRUE(rig.only());
     const TaskItem t = *rig.only();
@@ -196,12 +198,12 @@ TEST(CaptureModel, LineValuesNeverStickInTheDraft)
     EXPECT_FALSE(rig.model.composing());
 }
 
-// The same through the task form's draft, as the composer's form edits it: the form shows the
-// line over the draft, and an edit in it brings only the changed field into the draft.
+// The composer's form on that draft: it shows the line over the draft, and an edit in it
+// brings only the changed field into the draft.
 TEST(CaptureModel, TheComposerFormShowsTheLineAndKeepsOnlyItsOwnEdits)
 {
     CaptureRig rig;
-    TaskDraft* form = rig.model.formDraft();
+    TaskDraft* form = rig.model.draft();
     ASSERT_TRUE(form->compose());
     rig.model.toggleCompose();
     rig.model.setText(QStringLiteral("Купити завтра"));
@@ -210,11 +212,11 @@ TEST(CaptureModel, TheComposerFormShowsTheLineAndKeepsOnlyItsOwnEdits)
 
     form->setNotes(QStringLiteral("молоко"));
     form->setPriority(rawValue(Priority::Low));
-    EXPECT_EQ(rig.model.draft().notes, QStringLiteral("молоко"));
-    EXPECT_EQ(rig.model.draft().priority, Priority::Low);
-    EXPECT_FALSE(rig.model.draft().dueAt);
+    EXPECT_EQ(rig.model.draft()->task().notes, QStringLiteral("молоко"));
+    EXPECT_EQ(rig.model.draft()->task().priority, Priority::Low);
+    EXPECT_FALSE(rig.model.draft()->task().dueAt);
     EXPECT_TRUE(form->addSubtask(QStringLiteral("2 літри")));
-    EXPECT_EQ(rig.model.draft().subtasks.size(), 1);
+    EXPECT_EQ(rig.model.draft()->task().subtasks.size(), 1);
 
     rig.model.setText(QStringLiteral("Купити"));
     EXPECT_FALSE(form->hasDue());
@@ -231,7 +233,7 @@ TEST(CaptureModel, TheComposerFormShowsTheLineAndKeepsOnlyItsOwnEdits)
     // once the day word goes.
     rig.model.toggleCompose();
     rig.model.setText(QStringLiteral("Звіт завтра"));
-    form->setDueAt(rig.at(20, 14));
+    form->setSchedule(rig.at(20, 14), std::nullopt);
     EXPECT_EQ(form->dueAt(), rig.at(16, 9));
     rig.model.setText(QStringLiteral("Звіт"));
     EXPECT_EQ(form->dueAt(), rig.at(20, 14));
@@ -257,8 +259,7 @@ TEST(CaptureModel, ComposerDueAndReminderAgainstTheLine)
         SCOPED_TRACE(c.line);
         CaptureRig rig;
         rig.model.toggleCompose();
-        rig.model.setDraftField(QStringLiteral("dueAt"), rig.at(20, 14));
-        rig.model.setDraftField(QStringLiteral("remindBefore"), 15);
+        rig.model.draft()->setSchedule(rig.at(20, 14), 15);
         rig.model.setText(QString::fromUtf8(c.line));
         ASSERT_TRUE(rig.model.submit());
         ASSERT_TRUE(rig.only());
@@ -269,42 +270,45 @@ TEST(CaptureModel, ComposerDueAndReminderAgainstTheLine)
     // A reminder without a due is not stored.
     CaptureRig rig;
     rig.model.toggleCompose();
-    rig.model.setDraftField(QStringLiteral("remindBefore"), 15);
+    rig.model.draft()->setSchedule(std::nullopt, 15);
     rig.model.setText(QStringLiteral("Ідея"));
     ASSERT_TRUE(rig.model.submit());
     EXPECT_FALSE(rig.only()->remindBefore);
 }
 
-TEST(CaptureModel, StoreUpdateOnlyForNotesOrSubtasks)
+// The composer's notes and subtasks are written with the new task: one write, one reload.
+TEST(CaptureModel, ANewTaskIsWrittenOnce)
 {
     struct Case {
         const char* name;
         QString notes;
-        QVariantList subtasks;
-        int changes;
+        QStringList subtasks;
     };
-    const QVariantList one{QVariantMap{{QStringLiteral("id"), QStringLiteral("s1")},
-                                       {QStringLiteral("title"), QStringLiteral("хліб")},
-                                       {QStringLiteral("done"), false}}};
     const Case cases[] = {
-        {"neither", QString(), {}, 1},
-        {"notes", QStringLiteral("2 літри"), {}, 2},
-        {"subtasks", QString(), one, 2},
+        {"neither", QString(), {}},
+        {"notes", QStringLiteral("2 літри"), {}},
+        {"subtasks", QString(), {QStringLiteral("хліб"), QStringLiteral("молоко")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CaptureRig rig;
         int changes = 0;
         rig.store.onChange = [&](const QList<TaskItem>&) { ++changes; };
+        QSignalSpy reloads(&rig.store, &Store::tasksChanged);
         rig.model.toggleCompose();
-        rig.model.setDraftField(QStringLiteral("notes"), c.notes);
-        rig.model.setDraftField(QStringLiteral("subtasks"), c.subtasks);
+        rig.model.draft()->setNotes(c.notes);
+        for (const QString& title : c.subtasks)
+            ASSERT_TRUE(rig.model.draft()->addSubtask(title));
         rig.model.setText(QStringLiteral("Купити #Shop"));
         ASSERT_TRUE(rig.model.submit());
-        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(reloads.size(), 1);
         ASSERT_TRUE(rig.only());
         EXPECT_EQ(rig.only()->notes, c.notes);
-        EXPECT_EQ(rig.only()->subtasks.size(), c.subtasks.size());
+        QStringList titles;
+        for (const Subtask& s : rig.only()->subtasks)
+            titles.append(s.title);
+        EXPECT_EQ(titles, c.subtasks);
         EXPECT_EQ(rig.only()->projectId, rig.projectId(QStringLiteral("Shopping")));
     }
 }
@@ -314,16 +318,16 @@ TEST(CaptureModel, ComposerOpensWithAFreshDraftInTheFilteredCategory)
     CaptureRig rig;
     QSignalSpy focus(&rig.model, &CaptureModel::focusRequested);
     rig.model.toggleCompose();
-    rig.model.setDraftField(QStringLiteral("notes"), QStringLiteral("old"));
+    rig.model.draft()->setNotes(QStringLiteral("old"));
     rig.model.toggleCompose(); // closed: the draft stays
     EXPECT_FALSE(rig.model.composing());
-    EXPECT_EQ(rig.model.draft().notes, QStringLiteral("old"));
+    EXPECT_EQ(rig.model.draft()->task().notes, QStringLiteral("old"));
 
     const QString home = rig.projectId(QStringLiteral("Home"));
     rig.state.setProjectFilter(home);
     rig.model.toggleCompose();
     EXPECT_TRUE(rig.model.composing());
-    EXPECT_EQ(rig.model.draft(), emptyDraft(home));
+    EXPECT_EQ(rig.model.draft()->task(), emptyDraft(home));
     EXPECT_EQ(focus.size(), 3);
     EXPECT_EQ(rig.model.composeSymbol(), QStringLiteral("chevron.up"));
 }
@@ -389,4 +393,28 @@ TEST(CaptureModel, ChipsShowWhatTheLineWillBecome)
     rig.model.toggleCompose();
     rig.model.setText(QString());
     EXPECT_FALSE(rig.model.showChips());
+}
+
+// A typed line submitted with Enter is in the database file when submit returns, before the
+// event loop turns again (so before the next frame): a crash right after it loses nothing.
+TEST(CaptureModel, SubmittedTaskIsInTheFileWhenSubmitReturns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("orbel.db"));
+    Store store(path);
+    CaptureModel model;
+    model.setStore(&store);
+    model.setText(QStringLiteral("Купити молоко !"));
+    ASSERT_TRUE(model.submit());
+    EXPECT_EQ(test::readColumn(path, "SELECT title || ' ' || priority FROM tasks"),
+              QStringList{"Купити молоко 3"});
+
+    // Composed with notes.
+    model.toggleCompose();
+    model.draft()->setNotes(QStringLiteral("адреса"));
+    model.setText(QStringLiteral("Лист"));
+    ASSERT_TRUE(model.submit());
+    EXPECT_EQ(test::readColumn(path, "SELECT notes FROM tasks WHERE title = 'Лист'"),
+              QStringList{"адреса"});
 }

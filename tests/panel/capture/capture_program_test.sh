@@ -25,7 +25,7 @@ e2e_profile
 # A login launch keeps the panel closed until the hot key opens it.
 MOXIWELL_DB_PATH=$db "$bin" --autostart > "$work/out" 2> "$work/log" &
 pids+=($!)
-check "Control+Alt+T opens the panel" open_by_hotkey "$work/log"
+check "Control+Alt+T opens the panel" open_by_hotkey
 sleep 0.5
 
 typed="Купити молоко завтра 9:30 #Personal !"
@@ -52,14 +52,15 @@ if [ "$got" = "x" ]; then pass "the line is empty after Enter"; else fail "the l
 
 # Closing and reopening keeps the line and gives it the keyboard again.
 xdotool key ctrl+alt+t
-wait_until grep -qF "hide (was open: true)" "$work/log"
-sleep 0.5
+check "Control+Alt+T takes the panel off the screen" wait_until panel_hidden
 xdotool key ctrl+alt+t
-shown_twice() { test "$(grep -cF "show (was open: false)" "$work/log")" -ge 2; }
-wait_until shown_twice
-sleep 0.5
-xdotool type "y"
-got=$(line_text)
-if [ "$got" = "xy" ]; then pass "reopening keeps the line and its focus"; else fail "reopening keeps the line and its focus (then: $got)"; fi
+if wait_until panel_shown; then
+  sleep 0.5
+  xdotool type "y"
+  got=$(line_text)
+  if [ "$got" = "xy" ]; then pass "reopening keeps the line and its focus"; else fail "reopening keeps the line and its focus (then: $got)"; fi
+else
+  fail "Control+Alt+T puts the panel back on the screen"
+fi
 
 e2e_finish "capture"

@@ -3,7 +3,7 @@
 // dictation whose permissions, microphone and recogniser are fakes the test drives.
 
 #include "app/dictation/dictation.h"
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/window/panel_state.h"
 #include "model/store.h"
 #include "panel/capture/capture_model.h"

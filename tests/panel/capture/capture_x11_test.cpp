@@ -1,6 +1,6 @@
 // The capture field in a window of its own on an X server (run under xvfb-run), typed into
 // with xdotool like a user would: real key presses, Cyrillic included, then Enter.
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/window/panel_state.h"
 #include "model/calendar.h"
 #include "model/store.h"
@@ -15,10 +15,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using moxiwell::test::findItem;
@@ -48,7 +45,9 @@ TEST(CaptureFieldX11, TypedLineShowsChipsAndEnterStoresTheTask)
     component.setData(R"(
         import QtQuick
         import QtQuick.Window
-        import Moxiwell
+        import Moxiwell.App.Theme
+        import Moxiwell.App.Window
+        import Moxiwell.Panel.Capture
         Window {
             id: window
             required property Store store

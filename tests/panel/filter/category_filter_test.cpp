@@ -8,10 +8,7 @@
 #include "support/tasks.h"
 
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using namespace moxiwell::test;
@@ -130,7 +127,9 @@ TEST(CategoryFilter, StripFollowsTheStoreAndTogglesTheFilter)
         OffscreenView view(QSize(360, 50));
         QQuickItem* root = view.load(R"(
             import QtQuick
-            import Moxiwell
+            import Moxiwell.App.Theme
+            import Moxiwell.App.Window
+            import Moxiwell.Panel.Filter
             Rectangle {
                 required property Store store
                 required property PanelState panelState

@@ -1,4 +1,4 @@
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "list_fixture.h"
 #include "panel/list/drag_controller.h"
 #include "panel/list/task_list_model.h"
@@ -100,8 +100,9 @@ TEST_F(DragTest, DraggingTheFirstRowBelowTheLastShiftsTheOthersUpAndSavesTheOrde
         drag.reportFrame(section[n], rowAt(n));
     const QRectF frameOfA = drag.frames().at(a);
     drag.reorderDrag(a, section, "all", 25, 0, false);
-    // Frames reported during the drag do not move the measure.
-    drag.reportFrame(b, rowAt(0));
+    // Frames reported during the drag do not move the measure: b's live frame now lies
+    // below the pointer, yet b still counts as passed.
+    drag.reportFrame(b, rowAt(4));
     drag.reorderDrag(a, section, "all", 150, 125, false);
 
     EXPECT_EQ(drag.dropIndex(), 2);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program under Xvfb (1440×900, no window manager): three tasks due today in its
-# database file, the panel opened at launch on the today tab, and xdotool dragging the first
-# row below the last one; the saved order is then read back from the file.
+# database file, the panel opened at launch on the today tab, and xdotool dragging rows down
+# and up, past every row and between two; each saved order is read back from the file.
 # Usage: drag_program_test.sh <moxiwell>   (run inside dbus-run-session and xvfb-run)
 set -uo pipefail
 bin=$1
@@ -26,32 +26,43 @@ sqlite3 "$db" "INSERT INTO tasks (id, title, effort, created_at, due_at) VALUES
 
 "$bin" > "$work/run.out" 2> "$work/run.log" &
 pid=$!
-wait_for "$work/run.log" "show (was open: false)" || { echo "FAILED: the panel did not open"; cat "$work/run.log"; exit 1; }
+wait_until panel_shown || { echo "FAILED: the panel did not open"; cat "$work/run.log"; exit 1; }
 sleep 1.5 # the card's opening spring
 
-# Press in the middle of the first row, move down past the last row in small steps, release.
-y=$((list_top + 30))
-xdotool mousemove "$x" "$y"
-sleep 0.3
-xdotool mousedown 1
-for step in $(seq 1 15); do
-  xdotool mousemove "$x" $((y + step * 20))
-  sleep 0.05
-done
-sleep 0.3
-xdotool mouseup 1
-sleep 0.5
+# drag_row ROW TO: presses in the middle of row ROW (0 is the first), moves to the height TO
+# in small steps, releases. Drops are measured against the rows as they lay when the drag
+# began, whatever the rows between do while they make room.
+drag_row() {
+  local from=$((list_top + 30 + $1 * 68)) to=$2 n=15 step
+  xdotool mousemove "$x" "$from"
+  sleep 0.3
+  xdotool mousedown 1
+  for step in $(seq 1 "$n"); do
+    xdotool mousemove "$x" $((from + (to - from) * step / n))
+    sleep 0.05
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.5
+}
+# saved WHAT EXPECTED: the today tab's order in the file is EXPECTED.
+saved() {
+  local order
+  order=$(q "SELECT value FROM settings WHERE key = 'order:today'")
+  if [ "$order" = "$2" ]; then pass "$1: $order"; else fail "$1: the saved order is '$order', expected '$2'"; fi
+}
 
-order=$(sqlite3 "$db" "SELECT value FROM settings WHERE key = 'order:today'")
-expected='["b2","c3","a1"]'
-if [ "$order" = "$expected" ]; then
-  echo "ok: the dragged row is saved last: $order"
-else
-  echo "FAILED: the saved order is '$order', expected '$expected'"
-  cat "$work/run.log"
-  exit 1
-fi
+# Row midpoints lie 31, 99 and 167 below the list's top.
+drag_row 0 $((list_top + 30 + 300))
+saved "the first row dragged below the last is saved last" '["b2","c3","a1"]'
+drag_row 2 $((list_top + 10))
+saved "the last row dragged above the first is saved first" '["a1","b2","c3"]'
+drag_row 0 $((list_top + 133))
+saved "the first row dropped between the others is saved second" '["b2","a1","c3"]'
+drag_row 2 $((list_top + 65))
+saved "the last row dropped between the others is saved second" '["b2","c3","a1"]'
+
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 pid=
-exit 0
+e2e_finish "row drag" "$work/run.log"

@@ -1,4 +1,4 @@
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/theme/palette.h"
 #include "list_fixture.h"
 #include "panel/list/drag_controller.h"
@@ -6,16 +6,18 @@
 
 #include <QQmlComponent>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 namespace moxiwell::test {
 namespace {
 
-const QByteArray scene = R"(
+// The task list on the panel's background, and whatever `extra` adds beside it.
+QByteArray listScene(const QByteArray& extra = {})
+{
+    return R"(
     import QtQuick
-    import Moxiwell
+    import Moxiwell.App.Theme
+    import Moxiwell.App.Window
+    import Moxiwell.Panel.List
     Rectangle {
         id: scene
         required property Store store
@@ -32,11 +34,16 @@ const QByteArray scene = R"(
             state: scene.panelState
             staging: scene.staging
         }
-    })";
+)" + extra + "\n    }";
+}
+
+const QByteArray scene = listScene();
 
 const QByteArray barScene = R"(
     import QtQuick
-    import Moxiwell
+    import Moxiwell.App.Theme
+    import Moxiwell.App.Window
+    import Moxiwell.Panel.List
     Rectangle {
         id: scene
         required property Store store
@@ -138,9 +145,11 @@ TEST_F(TaskListViewTest, ScrollsToTheExpandedRowAndOpensTheHistory)
     EXPECT_EQ(list->property("contentY").toReal(), 0);
 
     state.setExpanded(target);
-    QTRY_VERIFY(list->property("contentY").toReal() > 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->property("contentY").toReal() > 0; }));
     DragController* drag = controller(view);
-    QTRY_COMPARE(list->property("contentY").toReal(), drag->frames().at(target).top());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return list->property("contentY").toReal() == drag->frames().at(target).top();
+    }));
 
     state.setExpanded(std::nullopt); // clearing does not scroll
     const qreal y = list->property("contentY").toReal();
@@ -151,11 +160,86 @@ TEST_F(TaskListViewTest, ScrollsToTheExpandedRowAndOpensTheHistory)
     view.render();
     QQuickItem* history = view.find("historyButton");
     ASSERT_TRUE(history);
-    QTRY_VERIFY(history->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return history->isVisible(); }));
     view.render();
     const QPointF centre = view.rectOf(history).center();
     QTest::mouseClick(&view.window(), Qt::LeftButton, {}, centre.toPoint());
     EXPECT_EQ(state.sheet(), PanelSheet::History);
+}
+
+// The last rows of a short list: the scroll waits for the editor's height, so the expanded
+// row stands at the top as far as the list can scroll, and its editor's action row is on
+// screen whole.
+TEST_F(TaskListViewTest, ExpandingOneOfTheLastRowsShowsItsWholeEditor)
+{
+    QStringList ids;
+    for (int i = 0; i < 5; ++i)
+        ids.append(dated(QStringLiteral("Задача %1").arg(i), 11 + i));
+    for (const int viewHeight : {640, 420}) {
+        SCOPED_TRACE(viewHeight);
+        state.setExpanded(std::nullopt);
+        OffscreenView view(QSize(520, viewHeight));
+        ASSERT_TRUE(show(view));
+        view.root()->setHeight(viewHeight);
+        QQuickItem* list = view.find("taskListView");
+        ASSERT_TRUE(list);
+        view.render();
+
+        state.setExpanded(ids.last());
+        QQuickItem* actions = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (actions = view.find("actionRow")) != nullptr; }));
+        QTest::qWait(900); // the editor's growth (350 ms) and the scroll (450 ms)
+        view.render();
+        const qreal top = controller(view)->frames().at(ids.last()).top();
+        const qreal furthest = list->property("originY").toReal()
+                               + list->property("contentHeight").toReal()
+                               + list->property("bottomMargin").toReal() - list->height();
+        EXPECT_EQ(list->property("contentY").toReal(), std::min(top, furthest));
+        const QRectF shown = view.rectOf(list);
+        const QRectF row = view.rectOf(actions);
+        EXPECT_GE(row.top(), shown.top());
+        EXPECT_LE(row.bottom(), shown.bottom());
+        EXPECT_TRUE(view.writePng(QStringLiteral("tasklist-last-expanded-%1").arg(viewHeight)));
+    }
+}
+
+// The editor of an expanded row offers the pin button only when the panel has a pin action
+// and the task is open (not for a task done today).
+TEST_F(TaskListViewTest, ThePinButtonShowsOnlyWithAPinActionForAnOpenTask)
+{
+    const QString open = dated("Полити квіти", 11), finished = done("Винести сміття");
+    QStringList pinned;
+    const struct {
+        const char* name;
+        bool action;
+        QString task;
+        bool shown;
+    } cases[] = {
+        {"open task, pin action", true, open, true},
+        {"open task, no pin action", false, open, false},
+        {"done task, pin action", true, finished, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.pinTask = nullptr;
+        if (c.action)
+            state.pinTask = [&](const QString& id) { pinned.append(id); };
+        state.setExpanded(c.task);
+        OffscreenView view(QSize(520, 640));
+        ASSERT_TRUE(show(view));
+        QQuickItem* actions = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (actions = view.find("actionRow")) != nullptr; }));
+        view.render();
+        QQuickItem* pin = view.find("pinButton");
+        ASSERT_TRUE(pin);
+        EXPECT_EQ(pin->isVisible(), c.shown);
+        if (c.shown) {
+            QTest::mouseClick(&view.window(), Qt::LeftButton, {},
+                              view.rectOf(pin).center().toPoint());
+            EXPECT_EQ(pinned, QStringList{c.task});
+        }
+    }
+    state.pinTask = nullptr;
 }
 
 TEST_F(TaskListViewTest, EmptyTodayTab)
@@ -172,22 +256,35 @@ TEST_F(TaskListViewTest, StagedScenesDrawTheDragTheDropAndTheLink)
 {
     fill();
     state.setTab(Tab::All);
+    // What each scene stages: a today row dragged down past others, a row of the whole list
+    // over a group block, a link from a row towards another.
     const struct {
         const char* name;
         void (Staging::*set)(bool);
-    } scenes[] = {{"tasklist-staged-reorder", &Staging::setSnapshotReorder},
-                  {"tasklist-staged-drop-group", &Staging::setSnapshotDropGroup},
-                  {"tasklist-staged-link", &Staging::setSnapshotLink}};
+        bool (*staged)(const DragController&);
+    } scenes[] = {
+        {"tasklist-staged-reorder", &Staging::setSnapshotReorder,
+         [](const DragController& d) {
+             return d.dragging() && !d.linking() && d.drag()->key == "today"
+                 && d.dropIndexValue() > 0;
+         }},
+        {"tasklist-staged-drop-group", &Staging::setSnapshotDropGroup,
+         [](const DragController& d) {
+             return d.dragging() && !d.linking() && d.drag()->key == "all"
+                 && !d.dropTargetKeyValue().isEmpty();
+         }},
+        {"tasklist-staged-link", &Staging::setSnapshotLink,
+         [](const DragController& d) { return d.linking() && !d.dragging(); }},
+    };
     for (const auto& s : scenes) {
         SCOPED_TRACE(s.name);
         staging.reset();
         (staging.*s.set)(true);
         OffscreenView view(QSize(520, 640));
         ASSERT_TRUE(show(view));
-        QTest::qWait(200);
-        view.render();
         DragController* drag = controller(view);
-        EXPECT_TRUE(drag->dragging() || drag->linking());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return s.staged(*drag); }, 5000));
+        view.render();
         EXPECT_TRUE(view.writePng(s.name));
     }
     staging.reset();
@@ -212,6 +309,55 @@ TEST_F(TaskListViewTest, AGroupsNameOpensForEditingWithItsName)
     EXPECT_TRUE(view.writePng("tasklist-group-rename"));
     QTest::keyClick(&view.window(), Qt::Key_Return);
     EXPECT_EQ(store->groups().first().name, "Ремонок");
+    EXPECT_FALSE(state.renamingGroup());
+}
+
+// "Згрупувати" in the selection bar: the new group's frame opens with its name in a field
+// that has the keyboard, so typing renames it.
+TEST_F(TaskListViewTest, ANewGroupOpensInRenameMode)
+{
+    const QString a = dated("Купити фарбу", 11), b = dated("Пофарбувати стіни", 12);
+    dated("Винести сміття", 13);
+    const QByteArray both = listScene(R"(
+        SelectionBar {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 16
+            visible: scene.panelState.selected.length > 0
+            store: scene.store
+            state: scene.panelState
+        })");
+    OffscreenView view(QSize(520, 640));
+    ASSERT_EQ(errorsOf(view, both), "");
+    ASSERT_TRUE(view.load(both, {{"store", QVariant::fromValue(store.get())},
+                                 {"panelState", QVariant::fromValue(&state)},
+                                 {"staging", QVariant::fromValue(&staging)}}));
+    state.setSelected({a, b});
+    view.render();
+    QQuickItem* button = view.find("groupSelected");
+    ASSERT_TRUE(button);
+    QTest::mouseClick(&view.window(), Qt::LeftButton, {},
+                      view.rectOf(button).center().toPoint());
+    ASSERT_EQ(store->groups().size(), 1);
+    const QString group = store->groups().first().id;
+    QTest::qWait(500); // the rows settle
+    view.render();
+
+    EXPECT_EQ(state.renamingGroup(), group);
+    QQuickItem* field = view.find("groupNameField");
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(field->property("text").toString(), "Нова група");
+    QQuickItem* count = view.find("groupCount");
+    ASSERT_TRUE(count);
+    EXPECT_FALSE(count->isVisible());
+
+    QTest::keyClick(&view.window(), Qt::Key_A, Qt::ControlModifier);
+    for (const QChar ch : QStringLiteral("Ремонт"))
+        QTest::sendKeyEvent(QTest::Click, &view.window(), Qt::Key_unknown, ch, Qt::NoModifier);
+    QTest::keyClick(&view.window(), Qt::Key_Return);
+    EXPECT_EQ(store->groups().first().name, "Ремонт");
     EXPECT_FALSE(state.renamingGroup());
 }
 

@@ -1,9 +1,10 @@
 // The panel root rendered offscreen with a small store, in both appearances: the card's and
 // the column's geometry through the item tree, the tiles' texts, and PNGs to look at.
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/settings/app_settings.h"
 #include "app/theme/palette.h"
 #include "app/window/panel_state.h"
+#include "panel/root/panel_root.h"
 #include "model/store.h"
 #include "support/kyiv.h"
 #include "support/render.h"
@@ -13,17 +14,14 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using namespace moxiwell::test;
 
 namespace {
 
-const QUrl rootUrl(QStringLiteral("qrc:/qt/qml/Moxiwell/PanelRoot.qml"));
+const QUrl rootUrl = moxiwell::panelRootUrl();
 
 class PanelRootView : public ::testing::Test {
 protected:
@@ -225,4 +223,12 @@ TEST_F(PanelRootView, PinToDeskReachesTheControllersPinAction)
     ASSERT_TRUE(pin.isCallable());
     pin.call({QJSValue(QStringLiteral("t1"))});
     EXPECT_EQ(pinned, QStringList{"t1"});
+}
+
+// Without a pin action (the snapshot mode has no panel controller) no view is handed one.
+TEST_F(PanelRootView, WithoutAPinActionNoViewOffersPinning)
+{
+    OffscreenView view(QSize(1264, 652));
+    ASSERT_TRUE(load(view));
+    EXPECT_FALSE(view.find("content")->property("pinToDesk").value<QJSValue>().isCallable());
 }

@@ -1,4 +1,4 @@
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/theme/palette.h"
 #include "row_fixture.h"
 #include "support/render.h"
@@ -7,10 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using namespace moxiwell::test;
@@ -20,7 +17,9 @@ namespace {
 // A column of list rows, 480 wide, named "row:<key>".
 constexpr auto scene = R"(
     import QtQuick
-    import Moxiwell
+    import Moxiwell.App.Theme
+    import Moxiwell.App.Window
+    import Moxiwell.Panel.Row
     Rectangle {
         id: scene
         required property Store store

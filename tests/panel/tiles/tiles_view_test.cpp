@@ -5,10 +5,7 @@
 #include "support/render.h"
 
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using namespace moxiwell::test;
@@ -17,7 +14,8 @@ namespace {
 
 const QByteArray scene = R"(
 import QtQuick
-import Moxiwell
+import Moxiwell.App.Theme
+import Moxiwell.Panel.Tiles
 Rectangle {
     id: root
     required property TileModel tiles

@@ -46,7 +46,7 @@ protected:
     PanelState state{std::nullopt, 0};
     CategoriesSheetModel model;
     QAbstractItemModelTester tester{&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Warning};
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 } // namespace

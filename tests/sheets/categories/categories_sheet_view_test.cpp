@@ -9,10 +9,7 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using moxiwell::test::findItem;
@@ -22,7 +19,9 @@ namespace {
 
 const QByteArray scene = R"(
     import QtQuick
-    import Moxiwell
+    import Moxiwell.App.Theme
+    import Moxiwell.App.Window
+    import Moxiwell.Sheets.Categories
     Rectangle {
         width: 700; height: 620
         color: AppPalette.background

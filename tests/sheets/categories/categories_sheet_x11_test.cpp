@@ -10,10 +10,7 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using moxiwell::test::OffscreenView;
@@ -30,7 +27,10 @@ void xdotool(const QStringList& args)
 // buttons beside it, as the panel lays them out.
 const QByteArray scene = R"(
     import QtQuick
-    import Moxiwell
+    import Moxiwell.App.Theme
+    import Moxiwell.App.Window
+    import Moxiwell.Sheets.Frame
+    import Moxiwell.Sheets.Overlay
     Rectangle {
         width: 964; height: 640
         color: "black"

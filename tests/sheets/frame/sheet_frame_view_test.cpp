@@ -5,10 +5,7 @@
 #include "support/render.h"
 
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using moxiwell::test::OffscreenView;
@@ -30,7 +27,8 @@ void clickItem(OffscreenView& view, const QString& name)
 // A sheet over a 700 × 620 card with `lines` rows of 40 points as its content.
 const QByteArray sheetScene = R"(
     import QtQuick
-    import Moxiwell
+    import Moxiwell.App.Theme
+    import Moxiwell.Sheets.Frame
     Item {
         id: scene
         width: 700; height: 620
@@ -135,7 +133,9 @@ TEST_F(SheetFrameView, SideButtonsToggleSheetsAndShowTheLayout)
     state.toggleWide = [&] { ++wideCalls; };
     ASSERT_TRUE(view.load(R"(
         import QtQuick
-        import Moxiwell
+        import Moxiwell.App.Theme
+        import Moxiwell.App.Window
+        import Moxiwell.Sheets.Frame
         Rectangle {
             width: 260; height: 60
             color: AppPalette.surface
@@ -189,7 +189,9 @@ TEST_F(SheetFrameView, SettingRowWrapsALongSubtitleAndKeepsItsEndsCentred)
 {
     ASSERT_TRUE(view.load(R"(
         import QtQuick
-        import Moxiwell
+        import Moxiwell.App.Controls
+        import Moxiwell.App.Theme
+        import Moxiwell.Sheets.Frame
         Rectangle {
             id: scene
             width: 564; height: 300

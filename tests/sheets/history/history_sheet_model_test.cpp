@@ -5,6 +5,7 @@
 #include "model/store_fixture.h"
 #include "sheets/history/history_sheet_model.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 using namespace moxiwell;
@@ -57,6 +58,7 @@ protected:
 
     PanelState state{std::nullopt, 0};
     HistorySheetModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
 };
 
 TEST(HistorySheetText, SubtitleCountsWithThePluralOfTask)

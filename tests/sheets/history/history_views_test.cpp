@@ -9,10 +9,7 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using moxiwell::test::findItem;
@@ -80,7 +77,9 @@ protected:
 
 const QByteArray toastScene = R"(
     import QtQuick
-    import Moxiwell
+    import Moxiwell.App.Theme
+    import Moxiwell.App.Window
+    import Moxiwell.Sheets.History
     Rectangle {
         width: 620; height: 120
         color: AppPalette.background
@@ -136,7 +135,9 @@ TEST_F(HistoryViews, ToastNamesTheTaskOnOneLineAndUndoReopensIt)
 
 const QByteArray sheetScene = R"(
     import QtQuick
-    import Moxiwell
+    import Moxiwell.App.Theme
+    import Moxiwell.App.Window
+    import Moxiwell.Sheets.History
     Rectangle {
         width: 700; height: 620
         color: AppPalette.background

@@ -2,25 +2,27 @@
 // temporary defaults file and autostart folder: the start tab, the switches as a user
 // clicks them, the notification row, the desktop buttons, quit, and PNGs of both tabs in
 // both appearances.
-#include "app/entry/staging.h"
+#include "app/window/staging.h"
 #include "app/settings/app_settings.h"
 #include "app/theme/palette.h"
 #include "app/window/panel_state.h"
 #include "model/store.h"
 #include "platform/notifications.h"
 #include "sheets/settings/settings_sheet.h"
+#include "support/fake_secrets.h"
 #include "support/render.h"
+#include "support/run_task.h"
 #include "support/scoped_env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QQuickItemGrabResult>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 #include <gtest/gtest.h>
-
-Q_IMPORT_QML_PLUGIN(MoxiwellPlugin)
 
 using namespace moxiwell;
 using moxiwell::test::findItem;
@@ -50,7 +52,10 @@ public:
 
 const QByteArray scene = R"(
     import QtQuick
-    import Moxiwell
+    import Moxiwell.App.Settings
+    import Moxiwell.App.Theme
+    import Moxiwell.App.Window
+    import Moxiwell.Sheets.Overlay
     Rectangle {
         width: 700; height: 800
         color: AppPalette.background
@@ -77,13 +82,14 @@ protected:
         if (autostartDir.isEmpty())
             autostartDir = dir.filePath("autostart");
         defaults = std::make_unique<QSettings>(dir.filePath("defaults.conf"), QSettings::IniFormat);
+        defaults->setValue("backendUrl", "http://127.0.0.1:9"); // a sign-out's request: nowhere
         settings = std::make_unique<AppSettings>(AppSettings::Services{
             .defaults = defaults.get(),
             .loginItem = Autostart(autostartDir, "moxiwell.desktop", "/usr/bin/moxiwell"),
             .notifications = &notifications,
             .appearance = nullptr,
             .arguments = {"moxiwell"},
-            .loadSession = {},
+            .secrets = &secrets,
         });
         settings->beep = [this] { ++beeps; };
         settings->onHoverChange = [this](bool on) { hoverReports << on; };
@@ -109,6 +115,21 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(view.render());
     }
+    // The sheet in both appearances, the light one through the setting itself (so a switch
+    // shows on); the colours and the knob ease over 0.2 s.
+    void shoot(const QString& name)
+    {
+        QTest::qWait(300);
+        settle();
+        EXPECT_TRUE(view.writePng(name + "_dark"));
+        settings->setLightTheme(true);
+        QTest::qWait(300);
+        settle();
+        EXPECT_TRUE(view.writePng(name + "_light"));
+        settings->setLightTheme(false);
+        QTest::qWait(300);
+        settle();
+    }
     void click(const QString& name)
     {
         QQuickItem* item = find(name);
@@ -129,6 +150,18 @@ protected:
         return tab ? tab->findChild<GeneralTabModel*>() : nullptr;
     }
     QQuickItem* find(const QString& name) const { return findItem(view.root(), name); }
+    // The words of another platform that a text of the sheet shows, if any.
+    static QStringList platformWords(const QQuickItem* from)
+    {
+        QStringList found;
+        const QString text = from->property("text").toString();
+        for (const char* word : {"iPhone", "Mac", "Finder", "менюбар"})
+            if (text.contains(QString::fromUtf8(word)))
+                found.append(text);
+        for (const QQuickItem* child : from->childItems())
+            found += platformWords(child);
+        return found;
+    }
     // The text of the tooltip on screen, if one is (attached tooltips share one, which
     // belongs to the engine).
     QString shownToolTip()
@@ -146,6 +179,7 @@ protected:
     PanelState state{std::nullopt, 0};
     Staging staging;
     PendingNotifications notifications;
+    test::FakeSecrets secrets;
     std::unique_ptr<QSettings> defaults;
     std::unique_ptr<AppSettings> settings;
     int beeps = 0;
@@ -374,27 +408,113 @@ TEST_F(SettingsSheetView, RendersBothTabsInBothAppearances)
     EXPECT_LE(view.rectOf(findItem(find("hoverRow"), "settingLabel")).right() + 8,
               hoverSwitch.left());
 
-    // The light shot through the setting itself, so its switch shows on; the colours and
-    // the knob ease over 0.2 s.
-    const auto shoot = [&](const QString& name) {
-        QTest::qWait(300);
-        settle();
-        EXPECT_TRUE(view.writePng(name + "_dark"));
-        settings->setLightTheme(true);
-        QTest::qWait(300);
-        settle();
-        EXPECT_TRUE(view.writePng(name + "_light"));
-        settings->setLightTheme(false);
-        QTest::qWait(300);
-        settle();
-    };
     shoot("settings_general");
+    EXPECT_EQ(platformWords(find("generalTab")).join(" | ").toStdString(), "");
+    EXPECT_EQ(find("lightThemeRow")->property("subtitle").toString().toStdString(),
+              "світлі картки замість темних, як на телефоні");
 
     click("pill1");
     ASSERT_NE(find("profileTab"), nullptr);
     EXPECT_EQ(find("accountName")->property("text").toString(), "Гість");
     EXPECT_EQ(view.rectOf(find("accountCard")).width(), 564);
-    EXPECT_EQ(view.rectOf(find("featureCard")).top(),
-              view.rectOf(find("accountCard")).bottom() + 10);
+    EXPECT_EQ(view.rectOf(find("syncRow")).top(), view.rectOf(find("accountCard")).bottom() + 10);
+    EXPECT_EQ(view.rectOf(find("featureCard")).top(), view.rectOf(find("syncRow")).bottom() + 10);
     shoot("settings_profile");
+    EXPECT_EQ(platformWords(find("profileTab")).join(" | ").toStdString(), "");
+}
+
+TEST_F(SettingsSheetView, ProfileTabSignedOutAndSignedIn)
+{
+    staging.setSettingsStartTab(2);
+    build();
+    open();
+    ASSERT_NE(find("profileTab"), nullptr);
+    const auto visible = [&](const QString& name) {
+        QQuickItem* item = find(name);
+        return item && item->isVisible();
+    };
+    const auto text = [&](const QString& name) { return find(name)->property("text").toString(); };
+
+    // A guest: what an account brings and the sign-in; "Moxiwell" without a session asks to
+    // sign in below, and the message wraps under the button.
+    EXPECT_EQ(text("accountName"), "Гість");
+    EXPECT_TRUE(visible("featureCard"));
+    EXPECT_TRUE(visible("googleSignIn"));
+    EXPECT_FALSE(visible("accountRow"));
+    EXPECT_FALSE(visible("deleteAccountButton"));
+    EXPECT_FALSE(visible("profileMessage"));
+    EXPECT_TRUE(find("mode_off")->property("on").toBool());
+    click("mode_cloud");
+    EXPECT_TRUE(find("mode_cloud")->property("on").toBool());
+    EXPECT_FALSE(find("mode_off")->property("on").toBool());
+    EXPECT_EQ(subtitleOf("syncRow"), "хмара Moxiwell · увійдіть нижче");
+    EXPECT_EQ(text("profileMessage"), "Увійдіть через Google, щоб синхронізувати.");
+    const QRectF button = view.rectOf(find("googleSignIn"));
+    EXPECT_EQ(button.height(), 42);
+    EXPECT_EQ(button.width(), 564);
+    EXPECT_EQ(view.rectOf(find("profileMessage")).top(), button.bottom() + 10);
+    shoot("settings_profile_signed_out");
+
+    // Signed in: the user, the provider row, the account row and the delete button.
+    test::runTask(settings->account().setSession(
+        CloudSession{"A", "R", 4e9, "u1", "olia@example.com", "Оля", "google"}));
+    settle();
+    EXPECT_EQ(text("accountName"), "Оля");
+    EXPECT_EQ(text("avatarLetter"), "О");
+    EXPECT_EQ(text("accountLine"), "olia@example.com · Google");
+    EXPECT_EQ(subtitleOf("syncRow"), "хмара Moxiwell · з'єднуємо…");
+    EXPECT_FALSE(visible("featureCard"));
+    EXPECT_FALSE(visible("googleSignIn"));
+    EXPECT_TRUE(visible("accountRow"));
+    EXPECT_TRUE(visible("deleteAccountButton"));
+    EXPECT_TRUE(visible("linkButton"));
+    EXPECT_FALSE(visible("linkedMark"));
+    settings->account().setLinked({"google"});
+    settings->account().setMessage(Account::deleteFailedText);
+    settle();
+    EXPECT_FALSE(visible("linkButton"));
+    EXPECT_TRUE(visible("linkedMark"));
+    EXPECT_EQ(subtitleOf("provider_google"), "можна входити на будь-якому пристрої");
+    EXPECT_EQ(text("profileMessage"), Account::deleteFailedText);
+    shoot("settings_profile_signed_in");
+
+    // The delete confirmation over the window: its question, cancel and the destructive
+    // button, nothing more.
+    click("deleteAccountButton");
+    const auto inWindow = [&](const QString& name) {
+        return findItem(view.window().contentItem(), name);
+    };
+    QQuickItem* dialog = inWindow("deleteDialogContent");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 2000));
+    QStringList buttons;
+    for (QObject* item : dialog->findChildren<QObject*>()) {
+        if (item->inherits("QQuickAbstractButton"))
+            buttons << item->property("text").toString();
+    }
+    EXPECT_EQ(buttons, (QStringList{"Скасувати", "Видалити назавжди"}));
+    // The dialog's card holds its question and buttons.
+    EXPECT_EQ(dialog->parentItem()->height(), dialog->height() + 2 * 18);
+    EXPECT_EQ(inWindow("deleteDialogTitle")->property("text").toString(),
+              "Видалити акаунт, усі задачі й світ на всіх пристроях і в хмарі?");
+    QTest::qWait(300);
+    settle();
+    // The dialog lies over the whole window, outside the sheet's own item.
+    QSharedPointer<QQuickItemGrabResult> shot = view.window().contentItem()->grabToImage();
+    ASSERT_TRUE(shot);
+    QSignalSpy grabbed(shot.data(), &QQuickItemGrabResult::ready);
+    ASSERT_TRUE(!shot->image().isNull() || grabbed.wait(2000));
+    EXPECT_TRUE(shot->image().save(QDir(test::shotsDir()).filePath("settings_profile_delete_dark.png")));
+    QTest::mouseClick(&view.window(), Qt::LeftButton, {},
+                      view.rectOf(inWindow("deleteCancel")).center().toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 2000));
+    EXPECT_TRUE(settings->account().hasSession());
+
+    // Signing out in "cloud" mode: the guest's layout with "Вимк." on.
+    click("signOutButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text("accountName") == "Гість"; }, 5000));
+    settle();
+    EXPECT_TRUE(find("mode_off")->property("on").toBool());
+    EXPECT_TRUE(visible("googleSignIn"));
+    EXPECT_FALSE(secrets.items.contains("session"));
 }

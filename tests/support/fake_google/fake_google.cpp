@@ -1,11 +1,16 @@
 #include "support/fake_google/fake_google.h"
 
+#include "calendar/google/google_mapping.h"
+
 #include <httplib.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 namespace moxiwell::test {
 
@@ -102,7 +107,8 @@ QString FakeGoogle::base() const
 GoogleConfig FakeGoogle::config() const
 {
     const QUrl url(base());
-    return {url, url, url, QString::fromLatin1(clientId), QString::fromLatin1(clientSecret)};
+    return {url, url, url, QString::fromLatin1(clientId), QString::fromLatin1(clientSecret),
+            QString::fromLatin1(GoogleMapping::googleGroupDomain)};
 }
 
 void FakeGoogle::setEmail(std::optional<std::string> email)
@@ -148,6 +154,32 @@ void FakeGoogle::expireAccessTokens()
 {
     std::lock_guard lock(mutex_);
     accessTokens_.clear();
+}
+
+void FakeGoogle::revokeGrants()
+{
+    std::lock_guard lock(mutex_);
+    refreshTokens_.clear();
+    accessTokens_.clear();
+}
+
+void FakeGoogle::addCalendar(const std::string& id)
+{
+    std::lock_guard lock(mutex_);
+    calendars_[id];
+}
+
+void FakeGoogle::putEvent(const std::string& calendarId, QJsonObject event)
+{
+    std::lock_guard lock(mutex_);
+    calendars_[calendarId].events.push_back(std::move(event));
+}
+
+std::vector<QJsonObject> FakeGoogle::events(const std::string& calendarId) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = calendars_.find(calendarId);
+    return it == calendars_.end() ? std::vector<QJsonObject>() : it->second.events;
 }
 
 void FakeGoogle::onApi(const std::string& method, const std::string& path, Handler handler)
@@ -326,10 +358,83 @@ FakeGoogle::Reply FakeGoogle::api(const Request& request, std::unique_lock<std::
         return {401, R"({"error":{"code":401,"message":"Request had invalid authentication credentials."}})"};
     const auto it = api_.find({request.method, request.path});
     if (it == api_.end())
-        return {404, R"({"error":{"code":404,"message":"Not Found"}})"};
+        return storedEvents(request);
     const Handler handler = it->second;
     lock.unlock(); // the handler may ask the fake what it saw
     return handler(request);
+}
+
+FakeGoogle::Reply FakeGoogle::storedEvents(const Request& request)
+{
+    // The type as Google sends it. cpp-httplib leaves it uncompressed (it would compress plain
+    // "application/json" with brotli, which costs seconds for a page of 2,500 events).
+    const std::string type = "application/json; charset=UTF-8";
+    const Reply notFound{404, R"({"error":{"code":404,"message":"Not Found"}})", type};
+    // The path as sent, split before decoding: "", "calendar", "v3", "calendars", <calendar
+    // id>, "events"[, <event id>].
+    const std::string sent = request.target.substr(0, request.target.find('?'));
+    std::vector<std::string> segments;
+    for (size_t from = 0;;) {
+        const size_t slash = sent.find('/', from);
+        segments.push_back(httplib::detail::decode_url(sent.substr(from, slash - from), false));
+        if (slash == std::string::npos)
+            break;
+        from = slash + 1;
+    }
+    if (segments.size() < 6 || segments.size() > 7 || segments[3] != "calendars"
+        || segments[5] != "events")
+        return notFound;
+    const auto found = calendars_.find(segments[4]);
+    if (found == calendars_.end())
+        return notFound;
+    StoredCalendar& calendar = found->second;
+    std::vector<QJsonObject>& events = calendar.events;
+
+    if (segments.size() == 6 && request.method == "GET") {
+        const size_t size = std::stoul("0" + request.queryValue("maxResults"));
+        const size_t first = std::stoul("0" + request.queryValue("pageToken"));
+        const size_t last = size ? std::min(events.size(), first + size) : events.size();
+        QJsonArray items;
+        for (size_t i = first; i < last; ++i)
+            items.append(events[i]);
+        QJsonObject page{{QStringLiteral("kind"), QStringLiteral("calendar#events")},
+                         {QStringLiteral("items"), items}};
+        if (last < events.size())
+            page.insert(QStringLiteral("nextPageToken"), QString::number(last));
+        return {200, json(page), type};
+    }
+    if (segments.size() == 6 && request.method == "POST") {
+        QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+        const QString id = QStringLiteral("ev_%1").arg(++serial_);
+        event.insert(QStringLiteral("id"), id);
+        event.insert(QStringLiteral("iCalUID"), id + QStringLiteral("@google.com"));
+        event.insert(QStringLiteral("status"), QStringLiteral("confirmed"));
+        events.push_back(event);
+        return {200, json(event), type};
+    }
+    if (segments.size() != 7)
+        return notFound;
+    const QString eventId = QString::fromStdString(segments[6]);
+    const auto stored = std::find_if(events.begin(), events.end(), [&](const QJsonObject& e) {
+        return e.value(QLatin1String("id")).toString() == eventId;
+    });
+    if (request.method == "DELETE") {
+        if (stored == events.end())
+            return calendar.deleted.count(segments[6])
+                       ? Reply{410, R"({"error":{"code":410,"message":"Resource has been deleted"}})", type}
+                       : notFound;
+        events.erase(stored);
+        calendar.deleted.insert(segments[6]);
+        return {204, "", type};
+    }
+    if (request.method == "PUT" && stored != events.end()) {
+        QJsonObject event = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+        for (const char* kept : {"id", "iCalUID", "status"})
+            event.insert(QLatin1String(kept), stored->value(QLatin1String(kept)));
+        *stored = event;
+        return {200, json(event), type};
+    }
+    return notFound;
 }
 
 } // namespace moxiwell::test

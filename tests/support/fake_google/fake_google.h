@@ -2,6 +2,7 @@
 
 #include "calendar/google/google_config.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <condition_variable>
@@ -86,10 +87,27 @@ public:
     void release();
     // Every access token issued so far stops being accepted.
     void expireAccessTokens();
+    // Google forgets every grant (the user removed the access): no token issued so far is
+    // accepted, and a refresh is answered with invalid_grant.
+    void revokeGrants();
 
     // --- the Calendar API: a handler for a method and a decoded path under "/calendar/v3"
     // (the bearer is checked before it runs). Without one: 404.
     void onApi(const std::string& method, const std::string& path, Handler handler);
+
+    // --- stored calendars: the events of each calendar added here, served under
+    // "/calendars/<id>/events" where no onApi handler answers the method and path. The ids
+    // are read from the path as sent, segment by segment, each decoded on its own: an id
+    // holding "/", "?", "#" or "%" is found only when it arrived encoded.
+    //   GET    …/events         the events in stored order, `maxResults` to a page (Google
+    //                           would filter by timeMin/timeMax; tests check the query)
+    //   POST   …/events         stores the body with a new id ("ev_" and a number) and iCalUID
+    //   PUT    …/events/<id>    replaces the event's body; 404 for an unknown id
+    //   DELETE …/events/<id>    removes it; 404 for an unknown id, 410 once deleted
+    void addCalendar(const std::string& id);
+    // Appends an event as it is given.
+    void putEvent(const std::string& calendarId, QJsonObject event);
+    [[nodiscard]] std::vector<QJsonObject> events(const std::string& calendarId) const;
 
     // --- what it saw
     [[nodiscard]] std::vector<Request> requests(const std::string& path = {}) const;
@@ -105,6 +123,7 @@ private:
     Reply token(const Request& request);
     Reply revoke(const Request& request);
     Reply api(const Request& request, std::unique_lock<std::mutex>& lock);
+    Reply storedEvents(const Request& request);
     std::string issueAccess(const std::string& refresh);
     std::string tokenReply(const std::string& access, const std::string* refresh,
                            bool idToken) const;
@@ -130,6 +149,11 @@ private:
     std::vector<std::string> revoked_;
     std::map<std::string, std::deque<Reply>> overrides_;
     std::map<std::pair<std::string, std::string>, Handler> api_;
+    struct StoredCalendar {
+        std::vector<QJsonObject> events;
+        std::set<std::string> deleted;
+    };
+    std::map<std::string, StoredCalendar> calendars_;
     std::vector<Request> requests_;
     int tokenRequests_ = 0;
     int serial_ = 0;

@@ -1,2 +1,0 @@
-# Dictation: permissions, recognition state and the text callback.
-moxiwell_sources(dictation.h dictation.cpp)

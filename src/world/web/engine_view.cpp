@@ -1,0 +1,199 @@
+#include "world/web/engine_view.h"
+
+#include "world/web/file_scheme.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QWebEngineNavigationRequest>
+#include <QWebEngineUrlRequestInfo>
+#include <QtWebEngineQuick/QQuickWebEngineProfile>
+
+#include <unistd.h>
+
+namespace moxiwell {
+
+Q_LOGGING_CATEGORY(lcWorldWeb, "moxiwell.world.web")
+
+namespace {
+
+const QUrl pageQml(QStringLiteral("qrc:/moxiwell/world/WorldPage.qml"));
+
+QString readResource(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcWorldWeb) << "missing resource" << path;
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// Qt's web channel client, then the page's message handler on top of it.
+QString messagesScript()
+{
+    return readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')
+        + readResource(QStringLiteral(":/moxiwell/world/messages.js"));
+}
+
+} // namespace
+
+const QString EngineView::builtInRoot = QStringLiteral(":/world");
+
+void OwnFilesOnly::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    if (info.requestUrl().scheme() != QLatin1String("orbel"))
+        info.block(true);
+}
+
+void PageGestures::gestureStarted()
+{
+    if (web_.onGestureStarted)
+        web_.onGestureStarted();
+}
+
+void PageGestures::gestureMoved(double scale, double rotationClockwise)
+{
+    if (web_.onGestureMoved)
+        web_.onGestureMoved(scale, rotationClockwise);
+}
+
+void prepareWebEngine()
+{
+    static const bool prepared = [] {
+        if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+            qCWarning(lcWorldWeb) << "running as root: the web engine's sandbox is off";
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        }
+        registerOrbelScheme();
+        return true;
+    }();
+    (void)prepared;
+}
+
+EngineView::EngineView(const WorldWebOptions& options)
+{
+    prepareWebEngine();
+    profile_ = new QQuickWebEngineProfile(this);
+    profile_->setOffTheRecord(true);
+    profile_->setHttpCacheType(QQuickWebEngineProfile::MemoryHttpCache);
+    scheme_ = new FileScheme(options.root.isEmpty() ? builtInRoot : options.root, this);
+    profile_->installUrlSchemeHandler("orbel", scheme_);
+    filter_ = new OwnFilesOnly(this);
+    profile_->setUrlRequestInterceptor(filter_);
+    channel_ = new PageChannel([this](const QJsonValue& body) {
+        if (onPost)
+            onPost(body);
+    }, this);
+    gestures_ = new PageGestures(*this, this);
+
+    engine_ = std::make_unique<QQmlEngine>();
+    QQmlComponent component(engine_.get(), pageQml);
+    QObject* object = component.createWithInitialProperties(
+        {{QStringLiteral("pageProfile"), QVariant::fromValue(profile_)},
+         {QStringLiteral("channelObject"), QVariant::fromValue<QObject*>(channel_)},
+         {QStringLiteral("shim"), messagesScript()},
+         {QStringLiteral("gestures"), QVariant::fromValue<QObject*>(gestures_)}});
+    item_.reset(qobject_cast<QQuickItem*>(object));
+    if (!item_) {
+        delete object;
+        qCWarning(lcWorldWeb).noquote() << "world page view failed to load:" << component.errorString();
+        return;
+    }
+    item_->setObjectName(QStringLiteral("worldPage"));
+    item_->setSize(options.size);
+    view_ = item_->property("view").value<QQuickItem*>();
+    connect(view_, SIGNAL(navigationRequested(QWebEngineNavigationRequest*)), this,
+            SLOT(navigationRequested(QWebEngineNavigationRequest*)));
+    connect(item_.get(), SIGNAL(answered(int,QVariant)), this, SLOT(answered(int,QVariant)));
+    view_->setProperty("url", options.url);
+}
+
+// The view goes before its profile.
+EngineView::~EngineView()
+{
+    for (const auto& c : hostConnections_)
+        disconnect(c);
+    item_.reset();
+    engine_.reset();
+}
+
+QObject* EngineView::item()
+{
+    return item_.get();
+}
+
+void EngineView::place(QObject* host)
+{
+    for (const auto& c : hostConnections_)
+        disconnect(c);
+    hostConnections_.clear();
+    host_ = qobject_cast<QQuickItem*>(host);
+    if (!item_)
+        return;
+    item_->setParentItem(host_);
+    if (!host_)
+        return;
+    const auto fit = [this] { item_->setSize(host_->size()); };
+    fit();
+    hostConnections_ << connect(host_, &QQuickItem::widthChanged, this, fit)
+                     << connect(host_, &QQuickItem::heightChanged, this, fit)
+                     << connect(host_, &QQuickItem::visibleChanged, this,
+                                &EngineView::hostVisibleChanged);
+    hostVisibleChanged();
+}
+
+// The page takes the keyboard (Escape closes the world) whenever it shows.
+void EngineView::hostVisibleChanged()
+{
+    if (host_ && host_->isVisible() && view_)
+        view_->forceActiveFocus();
+}
+
+QUrl EngineView::url() const
+{
+    return view_ ? view_->property("url").toUrl() : QUrl();
+}
+
+// Straight to the view (a long payload is not copied through QML).
+void EngineView::run(const QString& script)
+{
+    if (view_)
+        QMetaObject::invokeMethod(view_, "runJavaScript", Q_ARG(QString, script));
+}
+
+void EngineView::run(const QString& script, std::function<void(const QVariant&)> done)
+{
+    if (!item_) {
+        if (done)
+            done(QVariant());
+        return;
+    }
+    const int token = nextToken_++;
+    pending_.emplace(token, std::move(done));
+    QMetaObject::invokeMethod(item_.get(), "runWithResult", Q_ARG(QVariant, script),
+                              Q_ARG(QVariant, token));
+}
+
+void EngineView::answered(int token, const QVariant& result)
+{
+    const auto found = pending_.find(token);
+    if (found == pending_.end())
+        return;
+    auto done = std::move(found->second);
+    pending_.erase(found);
+    if (done)
+        done(result);
+}
+
+// The main frame and every frame stay on the world page: links, redirects, typed addresses
+// and history elsewhere are refused.
+void EngineView::navigationRequested(QWebEngineNavigationRequest* request)
+{
+    if (!isWorldPage(request->url()))
+        request->reject();
+}
+
+} // namespace moxiwell

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "world/world_web.h"
+
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QWebEngineUrlRequestInterceptor>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QQmlEngine;
+class QQuickItem;
+class QQuickWebEngineProfile;
+class QWebEngineNavigationRequest;
+
+namespace moxiwell {
+
+class FileScheme;
+
+// Lets only requests for the page's own files ("orbel:") leave the view: every other request
+// (a link, a redirect, an image, XMLHttpRequest, a web socket) is blocked before it is sent.
+class OwnFilesOnly final : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+};
+
+// The object the page's web channel publishes as "orbel": post() carries the page's messages
+// (and is all the page can call).
+class PageChannel final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PageChannel(std::function<void(const QJsonValue&)> post, QObject* parent = nullptr)
+        : QObject(parent), post_(std::move(post))
+    {
+    }
+    Q_INVOKABLE void post(const QJsonValue& body)
+    {
+        if (post_)
+            post_(body);
+    }
+
+private:
+    std::function<void(const QJsonValue&)> post_;
+};
+
+// The gestures the view's pinch handler reports, handed on to the view's owner.
+class PageGestures final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PageGestures(WorldWeb& web, QObject* parent = nullptr) : QObject(parent), web_(web) {}
+    Q_INVOKABLE void gestureStarted();
+    Q_INVOKABLE void gestureMoved(double scale, double rotationClockwise);
+
+private:
+    WorldWeb& web_;
+};
+
+// The world page in a QtWebEngine view (WorldPage.qml) on an off-the-record profile of its
+// own: the page's files come through FileScheme, every other request is blocked, the main
+// frame never leaves the world page, and no window opens.
+class EngineView final : public QObject, public WorldWeb {
+    Q_OBJECT
+
+public:
+    explicit EngineView(const WorldWebOptions& options);
+    ~EngineView() override;
+
+    QObject* item() override;
+    void place(QObject* host) override;
+    [[nodiscard]] QUrl url() const override;
+    void run(const QString& script) override;
+    void run(const QString& script, std::function<void(const QVariant&)> done) override;
+
+    // The built-in page's folder.
+    static const QString builtInRoot;
+
+private slots:
+    void navigationRequested(QWebEngineNavigationRequest* request);
+    void answered(int token, const QVariant& result);
+
+private:
+    void hostVisibleChanged();
+
+    QQuickWebEngineProfile* profile_ = nullptr;
+    FileScheme* scheme_ = nullptr;
+    OwnFilesOnly* filter_ = nullptr;
+    PageChannel* channel_ = nullptr;
+    PageGestures* gestures_ = nullptr;
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QQuickItem> item_;
+    QQuickItem* view_ = nullptr;
+    QPointer<QQuickItem> host_;
+    QList<QMetaObject::Connection> hostConnections_;
+    int nextToken_ = 1;
+    std::map<int, std::function<void(const QVariant&)>> pending_;
+};
+
+// Gets the web engine ready before its first profile: the "orbel" scheme registered, and as
+// root (where the engine's sandbox cannot run and the engine would end the process) the
+// sandbox turned off.
+void prepareWebEngine();
+
+} // namespace moxiwell

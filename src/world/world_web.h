@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace moxiwell {
+
+// What the world's web view is made with.
+struct WorldWebOptions {
+    QUrl url{};       // the page to load (worldPageUrl)
+    QString root{};   // the folder the page's files are served from; empty: the built-in page
+    QSizeF size{};    // the view's first size, until a host item sizes it
+};
+
+// The web view that shows the world page, with the page's messages and script calls. The
+// web engine behind it is a plugin loaded when the first view is made, so that nothing of it
+// is loaded before the world first opens. Main thread only.
+//
+// Header only and without a meta-object: the plugin implements it without linking this
+// library.
+class WorldWeb {
+public:
+    virtual ~WorldWeb() = default;
+
+    // The view's Qt Quick item.
+    [[nodiscard]] virtual QObject* item() = 0;
+    // Shows the view in a host item, filling it and following its size, and gives the page the
+    // keyboard whenever the host becomes visible; null takes it out.
+    virtual void place(QObject* host) = 0;
+    // The address the view's main frame shows.
+    [[nodiscard]] virtual QUrl url() const = 0;
+    // Evaluates a script in the page without waiting for its result.
+    virtual void run(const QString& script) = 0;
+    // Evaluates a script in the page; done gets its result (an invalid value when the script
+    // failed or gave nothing that converts).
+    virtual void run(const QString& script, std::function<void(const QVariant&)> done) = 0;
+
+    // Every body the page posts to window.webkit.messageHandlers.orbel, in order, whatever the
+    // view shows at the time (the receiver decides whether to take it).
+    std::function<void(const QJsonValue&)> onPost;
+    // A pinch or rotation over the view: its start, then each update with the scale and the
+    // rotation (degrees, clockwise on screen) since the start.
+    std::function<void()> onGestureStarted;
+    std::function<void(double scale, double rotationClockwise)> onGestureMoved;
+};
+
+// Whether an address is the world page's own (scheme "orbel", host "world"): the only page
+// whose messages are taken and the only place the view may go.
+[[nodiscard]] inline bool isWorldPage(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("orbel") && url.host() == QLatin1String("world");
+}
+
+using WorldWebFactory = std::function<std::unique_ptr<WorldWeb>(const WorldWebOptions&)>;
+
+// The plugin's entry (a Qt plugin object implementing this interface).
+class WorldWebPlugin {
+public:
+    virtual ~WorldWebPlugin() = default;
+    [[nodiscard]] virtual std::unique_ptr<WorldWeb> create(const WorldWebOptions& options) = 0;
+};
+
+// Before the application object: what the web engine needs of the application (OpenGL
+// contexts that share their textures). Costs nothing until the engine loads.
+void prepareWorldWebEngine();
+
+// The factory of the running program: loads the web engine's plugin on its first call (from
+// the program's folder, or the installed plugin folder) and makes views with it. Without the
+// plugin every call gives null and says so in the log once.
+[[nodiscard]] WorldWebFactory worldWebPlugin();
+
+} // namespace moxiwell
+
+#define MoxiwellWorldWebPlugin_iid "org.moxiwell.WorldWebPlugin/1"
+Q_DECLARE_INTERFACE(moxiwell::WorldWebPlugin, MoxiwellWorldWebPlugin_iid)

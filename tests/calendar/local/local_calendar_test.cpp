@@ -1,0 +1,395 @@
+// The local calendar store over real folders: access, the calendars on offer, the import and
+// own-event reads, plans written atomically, ids that never become paths, the parse cache
+// and the watcher. Cases that need file permissions to bite run as an unprivileged user
+// (the "Unprivileged" suite; root reads and writes everything).
+#include "calendar/local/local_calendar.h"
+
+#include "calendar/export/helpers.h"
+#include "calendar/export/records.h"
+#include "calendar/local/vdir.h"
+#include "calendar/records/calendar_event.h"
+#include "calendar/records/calendar_source.h"
+#include "local_test_util.h"
+#include "support/kyiv.h"
+#include "support/log_capture.h"
+#include "support/print_qstring.h"
+#include "support/run_task.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <memory>
+
+using namespace moxiwell;
+using namespace moxiwell::test;
+
+namespace {
+
+class LocalStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        config_.root = tmp_.path() + QStringLiteral("/calendars");
+        store_ = std::make_unique<LocalCalendarStore>([this] { return config_; }, cal_,
+                                                      [this] { return now_; });
+    }
+
+    QString root() const { return config_.root; }
+    QString in(const QString& relative) const { return root() + u'/' + relative; }
+
+    QByteArray plan(const QJsonArray& create, const QJsonArray& update = {},
+                    const QJsonArray& remove = {}) const
+    {
+        return QJsonDocument(QJsonObject{{"create", create}, {"update", update}, {"remove", remove}})
+            .toJson(QJsonDocument::Compact);
+    }
+
+    QList<CalendarExport::OwnEvent> own(const QString& target)
+    {
+        const CalendarExport::Window w = CalendarExport::window(now_, 60, cal_);
+        const std::optional<QList<CalendarExport::OwnEvent>> events =
+            CalendarExport::ownEventsFromJson(store_->ownEventsJSON(target, w.from, w.to));
+        EXPECT_TRUE(events);
+        return events.value_or(QList<CalendarExport::OwnEvent>{});
+    }
+
+    QList<CalendarEvent> incoming(const QStringList& calendars)
+    {
+        const std::optional<QList<CalendarEvent>> events =
+            eventsFromJson(store_->incomingEventsJSON(calendars, 30, now_));
+        EXPECT_TRUE(events);
+        return events.value_or(QList<CalendarEvent>{});
+    }
+
+    QTemporaryDir tmp_;
+    Calendar cal_ = kyiv();
+    qint64 now_ = local(cal_, 2025, 3, 10, 12);
+    LocalCalendarConfig config_;
+    std::unique_ptr<LocalCalendarStore> store_;
+};
+
+QJsonObject draft(const QString& taskId, qint64 v, const QString& title, qint64 due)
+{
+    return {{"taskId", taskId}, {"v", v}, {"title", title}, {"due", due}};
+}
+
+QJsonObject update(const QString& eventId, const QString& taskId, qint64 v, const QString& title,
+                   qint64 due)
+{
+    QJsonObject o = draft(taskId, v, title, due);
+    o.insert("eventId", eventId);
+    return o;
+}
+
+QStringList icsIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST_F(LocalStore, AccessFollowsTheRootFolder)
+{
+    EXPECT_EQ(store_->accessStatus(), "notDetermined");
+    writeFile(tmp_.path() + "/file", "x");
+    config_.root = tmp_.path() + "/file";
+    EXPECT_EQ(store_->accessStatus(), "denied");
+    config_.root = tmp_.path() + "/file/calendars"; // under a regular file
+    EXPECT_EQ(store_->accessStatus(), "denied");
+    EXPECT_FALSE(runTask(store_->requestAccess()));
+    EXPECT_THROW((void)store_->calendarsJSON(), LocalCalendarError);
+    EXPECT_THROW((void)store_->ownEventsJSON("work", 0, 1), LocalCalendarError);
+    // A root that cannot be made: a link to a folder that does not exist.
+    config_.root = tmp_.path() + "/link";
+    ASSERT_TRUE(QFile::link(tmp_.path() + "/missing/calendars", config_.root));
+    EXPECT_EQ(store_->accessStatus(), "notDetermined");
+    EXPECT_THROW(runTask(store_->requestAccess()), LocalCalendarError);
+
+    config_.root = tmp_.path() + "/calendars";
+    EXPECT_TRUE(runTask(store_->requestAccess()));
+    EXPECT_EQ(store_->accessStatus(), "full");
+    const auto sources = sourcesFromJson(store_->calendarsJSON());
+    ASSERT_TRUE(sources);
+    ASSERT_EQ(sources->size(), 1);
+    EXPECT_EQ(sources->at(0), (CalendarSource{"Moxiwell", "Moxiwell", "", "#8E8E93", true, true, false}));
+}
+
+TEST_F(LocalStore, ListsTheCalendarFoldersByName)
+{
+    QDir().mkpath(in("b-home"));
+    writeFile(in("b-home/displayname"), "Дім\n");
+    writeFile(in("b-home/color"), "#ff8800\n");
+    QDir().mkpath(in("a-work"));
+    QDir().mkpath(in(".hidden"));
+    writeFile(in("notes.txt"), "not a calendar");
+    const auto sources = sourcesFromJson(store_->calendarsJSON());
+    ASSERT_TRUE(sources);
+    EXPECT_EQ(*sources, (QList<CalendarSource>{
+                            {"a-work", "a-work", "", "#8E8E93", true, true, false},
+                            {"b-home", "Дім", "", "#FF8800", true, true, false},
+                        }));
+}
+
+TEST_F(LocalStore, ImportsTheChosenCalendarsOnly)
+{
+    writeFile(in("work/weekly.ics"), fixture("weekly.ics"));
+    writeFile(in("work/kinds.ics"), fixture("kinds.ics"));
+    writeFile(in("work/invite.ics"), fixture("invite.ics"));
+    writeFile(in("work/garbage.ics"), "hello");
+    writeFile(in("work/huge.ics"), fixture("invite.ics").replace("Invitation", QByteArray(5 << 20, 'x')));
+    writeFile(in("home/khal.ics"), fixture("khal_timed.ics"));
+    config_.addresses = {QStringLiteral("me@example.org")};
+
+    LogCapture log("moxiwell.calendar.local");
+    const QList<CalendarEvent> events =
+        incoming({QStringLiteral("work"), QStringLiteral(".."), QStringLiteral("missing")});
+    QStringList got;
+    for (const CalendarEvent& e : events)
+        got << e.title + u' ' + QString::fromStdString(text(cal_, e.due));
+    // Today 12:00: the floating 08:00 event and this morning's standup have ended; the
+    // invitation was declined by the user; the 17th is excluded, the 31st cancelled.
+    EXPECT_EQ(got, (QStringList{
+                       "All day 2025-03-11 23:59:59.999",
+                       "Two hours 2025-03-12 12:00:00.000",
+                       "Standup 2025-04-07 09:00:00.000",
+                       "Standup moved 2025-03-25 12:00:00.000",
+                   }));
+    EXPECT_EQ(events[2].id, "cal" + CalendarExport::hashId("weekly|2025-04-07"));
+    EXPECT_EQ(events[3].id, "cal" + CalendarExport::hashId("weekly|2025-03-24"));
+    EXPECT_EQ(events[2].changed, local(cal_, 2025, 1, 2, 5, 4, 5)); // LAST-MODIFIED
+    EXPECT_EQ(log.lines().filter("garbage.ics").size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.lines().filter("huge.ics").size(), 1);
+
+    config_.addresses.clear(); // the declined invitation is no longer the user's
+    EXPECT_EQ(incoming({QStringLiteral("work")}).size(), 5);
+    EXPECT_EQ(log.lines().size(), 3); // unchanged skipped files are logged once
+    EXPECT_EQ(store_->incomingEventsJSON({QStringLiteral("none")}, 30, now_), "[]");
+}
+
+TEST_F(LocalStore, IdsNeverBecomePaths)
+{
+    writeFile(in("work/a.ics"), fixture("invite.ics"));
+    writeFile(in("home/c.ics"), fixture("kinds.ics"));
+    writeFile(tmp_.path() + "/outside/b.ics", fixture("khal_timed.ics"));
+    const QByteArray create = plan({draft("t", 1, "T", now_)});
+    for (const char* id : {"..", "../outside", "work/../home", "", "work/", "/", "."}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(store_->ownEventsJSON(QString::fromUtf8(id), 0, now_ * 2), "[]");
+        EXPECT_EQ(store_->incomingEventsJSON({QString::fromUtf8(id)}, 30, now_), "[]");
+        EXPECT_THROW(store_->applyPlan(QString::fromUtf8(id), create), LocalCalendarError);
+    }
+    // Updates and removals name files of the target only.
+    store_->applyPlan("work", plan({}, {update("../home/c.ics", "t", 1, "Hijacked", now_),
+                                        update("c.ics", "t", 1, "Hijacked", now_)},
+                                   {"../outside/b.ics", "../home/c.ics", "c.ics", "/", ".."}));
+    EXPECT_EQ(readFile(in("home/c.ics")), fixture("kinds.ics"));
+    EXPECT_EQ(readFile(tmp_.path() + "/outside/b.ics"), fixture("khal_timed.ics"));
+    EXPECT_EQ(namesIn(in("work")), QStringList{"a.ics"});
+    EXPECT_EQ(namesIn(tmp_.path()), (QStringList{"calendars", "outside"}));
+}
+
+TEST_F(LocalStore, WritesPlansThatReadBackAsOwnEvents)
+{
+    QDir().mkpath(in("work"));
+    const qint64 timed = local(cal_, 2025, 3, 12, 10) + 750;
+    const qint64 dateOnly = cal_.endOfDay(local(cal_, 2025, 3, 13));
+    store_->applyPlan("work", plan({draft("t1", 100, "Call, Ann; \"now\"\nsecond line", timed),
+                                    draft("t2", 200, "Pay", dateOnly), QJsonObject{{"due", timed}}}));
+    const QStringList files = icsIn(in("work"));
+    ASSERT_EQ(files.size(), 2) << "the draft without a task id makes nothing";
+    EXPECT_EQ(namesIn(in("work")), files) << "no temporary file is left";
+
+    QList<CalendarExport::OwnEvent> events = own("work");
+    ASSERT_EQ(events.size(), 2);
+    std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.taskId < b.taskId; });
+    EXPECT_EQ(events[0].taskId, "t1");
+    EXPECT_EQ(events[0].v, 100);
+    EXPECT_EQ(events[0].title, "Call, Ann; \"now\"\nsecond line");
+    EXPECT_EQ(events[0].due, timed - 750);
+    EXPECT_EQ(events[1].taskId, "t2");
+    EXPECT_EQ(events[1].due, dateOnly);
+    EXPECT_EQ(events[0].eventId, events[0].uid + ".ics");
+
+    const QByteArray timedText = readFile(in("work/" + events[0].eventId));
+    EXPECT_TRUE(timedText.contains("DTSTART;TZID=Europe/Kyiv:20250312T100000\r\n"));
+    EXPECT_TRUE(timedText.contains("DTEND;TZID=Europe/Kyiv:20250312T103000\r\n"));
+    EXPECT_TRUE(timedText.contains("BEGIN:VTIMEZONE\r\nTZID:Europe/Kyiv\r\n"));
+    const QByteArray allDayText = readFile(in("work/" + events[1].eventId));
+    EXPECT_TRUE(allDayText.contains("DTSTART;VALUE=DATE:20250313\r\n"));
+    EXPECT_TRUE(allDayText.contains("DTEND;VALUE=DATE:20250314\r\n"));
+
+    // The user adds an alarm and a property of their own; an update keeps only the latter.
+    QByteArray edited = timedText;
+    edited.replace("END:VEVENT", "X-MINE:kept\r\nCATEGORIES:Work\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+                                 "DESCRIPTION:Ring\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\nEND:VEVENT");
+    writeFile(in("work/" + events[0].eventId), edited);
+    const qint64 moved = local(cal_, 2025, 3, 14, 16);
+    store_->applyPlan("work", plan({}, {update(events[0].eventId, "t1", 300, "Call Ann", moved),
+                                        update("gone.ics", "t9", 1, "Gone", moved)},
+                                   {events[1].eventId, "gone.ics"}));
+    EXPECT_EQ(icsIn(in("work")), QStringList{events[0].eventId});
+    const QByteArray updated = readFile(in("work/" + events[0].eventId));
+    EXPECT_TRUE(updated.contains("X-MINE:kept"));
+    EXPECT_TRUE(updated.contains("CATEGORIES:Work"));
+    EXPECT_FALSE(updated.contains("VALARM"));
+    EXPECT_EQ(updated.count("SUMMARY:"), 1);
+    const QList<CalendarExport::OwnEvent> after = own("work");
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0], (CalendarExport::OwnEvent{events[0].eventId, events[0].uid, "t1", 300,
+                                                  "Call Ann", moved}));
+
+    // Texts that are no plan.
+    for (const QByteArray& nothing : {QByteArray("{}"), QByteArray("[1,2]"),
+                                      QByteArray(R"({"create":[1],"remove":[7]})")}) {
+        store_->applyPlan("work", nothing);
+        EXPECT_EQ(icsIn(in("work")), QStringList{events[0].eventId});
+    }
+    EXPECT_THROW(store_->applyPlan("work", "{not json"), LocalCalendarError);
+}
+
+TEST_F(LocalStore, AnUnparsableFileInTheTargetIsSkippedNotFatal)
+{
+    QDir().mkpath(in("work"));
+    store_->applyPlan("work", plan({draft("t1", 1, "One", now_)}));
+    writeFile(in("work/broken.ics"), "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n");
+    LogCapture log("moxiwell.calendar.local");
+    EXPECT_EQ(own("work").size(), 1);
+    EXPECT_EQ(log.lines().filter("broken.ics").size(), 1);
+}
+
+TEST_F(LocalStore, ReadsAFileAgainOnlyWhenItChanged)
+{
+    QDir().mkpath(in("work"));
+    store_->applyPlan("work", plan({draft("t1", 1, "Aaaa", now_)}));
+    const QString file = in("work/" + icsIn(in("work")).at(0));
+    ASSERT_EQ(own("work").at(0).title, "Aaaa");
+
+    // Replaced through a rename (a new inode) with the same size and modification time.
+    struct stat before {};
+    ASSERT_EQ(stat(QFile::encodeName(file).constData(), &before), 0);
+    QByteArray text = readFile(file);
+    writeFile(file + ".new", text.replace("SUMMARY:Aaaa", "SUMMARY:Bbbb"));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(file + ".new").constData(), times, 0), 0);
+    ASSERT_EQ(rename(QFile::encodeName(file + ".new").constData(), QFile::encodeName(file).constData()), 0);
+    EXPECT_EQ(own("work").at(0).title, "Bbbb");
+
+    // Rewritten in place with another size.
+    writeFile(file, text.replace("SUMMARY:Bbbb", "SUMMARY:Cc"));
+    EXPECT_EQ(own("work").at(0).title, "Cc");
+}
+
+TEST_F(LocalStore, WatchingGivesOneChangeForABurst)
+{
+    QDir().mkpath(in("work"));
+    store_->watch();
+    QSignalSpy changed(store_.get(), &LocalCalendarStore::changed);
+    for (int i = 0; i < 5; ++i)
+        writeFile(in(QStringLiteral("work/%1.ics").arg(i)), fixture("invite.ics"));
+    ASSERT_TRUE(changed.wait(2000));
+    QTest::qWait(3 * LocalCalendarStore::changeDelayMs);
+    EXPECT_EQ(changed.size(), 1);
+
+    // A calendar made later is watched too.
+    QDir().mkpath(in("later"));
+    ASSERT_TRUE(changed.wait(2000));
+    QTest::qWait(3 * LocalCalendarStore::changeDelayMs);
+    changed.clear();
+    writeFile(in("later/x.ics"), fixture("invite.ics"));
+    EXPECT_TRUE(changed.wait(2000));
+}
+
+TEST(LocalCalendarConfig, ReadsTheFolderAndTheAddressesFromSettings)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    const QString home = QDir::homePath();
+    qputenv("XDG_DATA_HOME", "/data/home");
+    EXPECT_EQ(LocalCalendarConfig::fromSettings(settings).root, "/data/home/calendars");
+    qputenv("XDG_DATA_HOME", "relative/ignored");
+    EXPECT_EQ(LocalCalendarConfig::fromSettings(settings).root, home + "/.local/share/calendars");
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(LocalCalendarConfig::fromSettings(settings).root, home + "/.local/share/calendars");
+    const std::pair<const char*, QString> folders[] = {
+        {"~/Calendars", home + "/Calendars"}, {"~", home}, {"/srv/cal/", "/srv/cal"},
+        {"cal", home + "/cal"},
+    };
+    for (const auto& [stored, root] : folders) {
+        SCOPED_TRACE(stored);
+        settings.setValue("calendarFolder", QString::fromUtf8(stored));
+        EXPECT_EQ(LocalCalendarConfig::fromSettings(settings).root, root);
+    }
+    settings.setValue("calendarAddresses", QStringList{" Me@Example.org ", ""});
+    EXPECT_EQ(LocalCalendarConfig::fromSettings(settings).addresses, QStringList{"me@example.org"});
+}
+
+// Run as an unprivileged user by CTest (LocalCalendarUnprivileged); skipped as root.
+class Unprivileged : public LocalStore {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() == 0)
+            GTEST_SKIP() << "root reads and writes everything; CTest runs these as nobody";
+        LocalStore::SetUp();
+    }
+};
+
+TEST_F(Unprivileged, ReadOnlyCalendarsAreNeitherWritableNorSuggested)
+{
+    QDir().mkpath(in("shared"));
+    ASSERT_EQ(chmod(QFile::encodeName(in("shared")).constData(), 0555), 0);
+    const auto sources = sourcesFromJson(store_->calendarsJSON());
+    ASSERT_TRUE(sources);
+    EXPECT_EQ(sources->at(0), (CalendarSource{"shared", "shared", "", "#8E8E93", false, false, false}));
+    EXPECT_THROW(store_->applyPlan("shared", plan({draft("t", 1, "T", now_)})), LocalCalendarError);
+    EXPECT_TRUE(namesIn(in("shared")).isEmpty());
+
+    ASSERT_EQ(chmod(QFile::encodeName(root()).constData(), 0), 0);
+    EXPECT_EQ(store_->accessStatus(), "denied");
+    EXPECT_THROW((void)store_->calendarsJSON(), LocalCalendarError);
+    chmod(QFile::encodeName(root()).constData(), 0755);
+    chmod(QFile::encodeName(in("shared")).constData(), 0755);
+}
+
+TEST_F(Unprivileged, AReadErrorIsNoEmptyCalendar)
+{
+    QDir().mkpath(in("work"));
+    store_->applyPlan("work", plan({draft("t1", 1, "One", now_ + 3'600'000),
+                                    draft("t2", 1, "Two", now_ + 7'200'000)}));
+    const QStringList files = icsIn(in("work"));
+    const QByteArray locked = QFile::encodeName(in("work/" + files[0]));
+    ASSERT_EQ(chmod(locked.constData(), 0), 0);
+
+    // The export must not take the unreadable event for a missing one.
+    const CalendarExport::Window w = CalendarExport::window(now_, 60, cal_);
+    EXPECT_THROW((void)store_->ownEventsJSON("work", w.from, w.to), LocalCalendarError);
+    // The import never deletes: it reads what it can.
+    writeFile(in("work/invite.ics"), fixture("invite.ics"));
+    EXPECT_EQ(incoming({"work"}).size(), 1);
+
+    // A plan that cannot stage all its files changes nothing.
+    const QStringList before = namesIn(in("work"));
+    EXPECT_THROW(store_->applyPlan("work", plan({draft("t3", 1, "Three", now_)},
+                                                {update(files[0], "t1", 2, "One!", now_)},
+                                                {files[1]})),
+                 LocalCalendarError);
+    EXPECT_EQ(namesIn(in("work")), before);
+    chmod(locked.constData(), 0644);
+
+    ASSERT_EQ(chmod(QFile::encodeName(in("work")).constData(), 0), 0);
+    EXPECT_THROW((void)store_->ownEventsJSON("work", w.from, w.to), LocalCalendarError);
+    chmod(QFile::encodeName(in("work")).constData(), 0755);
+}

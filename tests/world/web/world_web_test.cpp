@@ -1,0 +1,419 @@
+// The world bridge through the real web engine: the "orbel" scheme, the page's messages over
+// the web channel, the payload's road into the page, what may leave the view, and our page's
+// figures and picture. Pages are small folders written by each test (a probe page that posts
+// "ready" at once and answers orbel.load by sending the payload back as its style), or the
+// built-in page.
+#include "world/web/engine_view.h"
+#include "world/world_model.h"
+
+#include "model/store.h"
+#include "support/log_capture.h"
+#include "support/print_qstring.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace moxiwell;
+using moxiwell::test::LogCapture;
+
+namespace {
+
+// Slow machines and a cold engine: generous waits.
+constexpr int waitMs = 30000;
+
+// The probe: "ready" at once, every load echoed back as {"loads": n, "payload": ...}, and
+// read(paths) posting what XMLHttpRequest got for each path.
+const char* probePage = R"(<!doctype html><meta charset="utf-8"><script>
+var loads = 0;
+window.orbel = { load: function (p) {
+  loads++;
+  window.webkit.messageHandlers.orbel.postMessage({ type: "style", loads: loads, payload: p });
+} };
+function read(paths) {
+  Promise.all(paths.map(function (path) {
+    return new Promise(function (done) {
+      var r = new XMLHttpRequest();
+      r.open("GET", path);
+      r.responseType = "arraybuffer";
+      r.onload = function () {
+        done({ path: path, status: r.status, type: r.getResponseHeader("Content-Type"),
+               bytes: r.response.byteLength });
+      };
+      r.onerror = function () { done({ path: path, status: 0 }); };
+      r.send();
+    });
+  })).then(function (results) {
+    window.webkit.messageHandlers.orbel.postMessage({ type: "style", results: results });
+  });
+}
+window.webkit.messageHandlers.orbel.postMessage({ type: "ready" });
+</script>)";
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+class WorldWebTest : public ::testing::Test {
+protected:
+    WorldWebTest()
+    {
+        window.resize(900, 700);
+        window.show();
+        world.setWebFactory([](const WorldWebOptions& options) -> std::unique_ptr<WorldWeb> {
+            return std::make_unique<EngineView>(options);
+        });
+        world.setDefaults(&defaults);
+        world.setHost(window.contentItem());
+    }
+
+    // Opens the page in root (empty: the built-in page) and waits for "ready".
+    bool open(const QString& root, bool check = false)
+    {
+        world.pageRoot = root;
+        world.webView(check, 900, 700);
+        return QTest::qWaitFor([this] { return world.ready(); }, waitMs);
+    }
+    QString probe()
+    {
+        writeFile(pages.filePath("probe/index.html"), probePage);
+        return pages.filePath("probe");
+    }
+    // Posts a message from the page (a script literal) and waits until it has been handled.
+    bool post(const QString& literal)
+    {
+        QSignalSpy handled(&world, &WorldModel::messageHandled);
+        world.evaluate("window.webkit.messageHandlers.orbel.postMessage(" + literal + ")");
+        return handled.wait(waitMs);
+    }
+    // Waits for a member of the stored style.
+    QJsonValue styleMember(const QString& name)
+    {
+        (void)QTest::qWaitFor([&] { return world.style().contains(name); }, waitMs);
+        return world.style().value(name);
+    }
+    QVariant result(const QString& script)
+    {
+        QVariant out;
+        bool done = false;
+        world.evaluate(script, [&](const QVariant& r) {
+            out = r;
+            done = true;
+        });
+        (void)QTest::qWaitFor([&] { return done; }, waitMs);
+        return out;
+    }
+    QObject* pageView() { return world.web()->findChild<QObject*>("worldPageView"); }
+
+    QTemporaryDir pages;
+    QSettings defaults{pages.filePath("defaults.conf"), QSettings::IniFormat};
+    Store store{QStringLiteral(":memory:")};
+    WorldModel world{&store};
+    QQuickWindow window;
+};
+
+} // namespace
+
+// The scheme serves files inside the page's folder, typed by their extension with the charset
+// added, and fails everything else alike: the folder itself, a subfolder, a missing file, and
+// a path that climbs out of the folder once decoded (an encoded slash is not a separator to
+// the engine, so "..%2F" reaches the scheme as it is).
+TEST_F(WorldWebTest, SchemeServesOnlyThePagesFiles)
+{
+    const QString root = probe();
+    writeFile(root + "/data/spots.json", R"({"a": 1})");
+    writeFile(root + "/UPPER.JSON", "[]");
+    writeFile(root + "/empty.js", "");
+    writeFile(pages.filePath("outside/secret.txt"), "secret");
+    writeFile(pages.filePath("probe-evil/secret.txt"), "secret");
+    ASSERT_TRUE(open(root));
+
+    struct Case {
+        const char* path;
+        int status;
+        const char* type;
+        int bytes;
+    };
+    const Case cases[] = {
+        {"data/spots.json", 200, "application/json; charset=utf-8", 8},
+        {"data%2Fspots.json", 200, "application/json; charset=utf-8", 8},
+        {"UPPER.JSON", 200, "application/octet-stream; charset=utf-8", 2},
+        {"empty.js", 200, "text/javascript; charset=utf-8", 0},
+        {"/", 0, nullptr, 0},
+        {"data", 0, nullptr, 0},
+        {"missing.json", 0, nullptr, 0},
+        {"../outside/secret.txt", 0, nullptr, 0},
+        {"%2e%2e/outside/secret.txt", 0, nullptr, 0},
+        {"..%2Foutside%2Fsecret.txt", 0, nullptr, 0},
+        {"data/..%2F..%2Foutside/secret.txt", 0, nullptr, 0},
+        {"..%2Fprobe-evil%2Fsecret.txt", 0, nullptr, 0},
+    };
+    QStringList paths;
+    for (const Case& c : cases)
+        paths << QStringLiteral("\"%1\"").arg(c.path);
+    world.evaluate("read([" + paths.join(',') + "])");
+    const QJsonArray results = styleMember("results").toArray();
+    ASSERT_EQ(results.size(), std::size(cases));
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        const Case& c = cases[i];
+        const QJsonObject got = results.at(i).toObject();
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(got["status"].toInt(), c.status);
+        if (c.type) {
+            EXPECT_EQ(got["type"].toString(), c.type);
+            EXPECT_EQ(got["bytes"].toInt(), c.bytes);
+        }
+    }
+}
+
+// The page's messages as the page posts them, through the channel, one table.
+TEST_F(WorldWebTest, MessagesFromThePage)
+{
+    ASSERT_TRUE(open(probe()));
+    // The page's answer to the payload of "ready" first; then one message at a time.
+    ASSERT_EQ(styleMember("loads"), 1);
+    QString opened;
+    int closed = 0;
+    world.onOpenTask = [&](const QString& id) { opened = id; };
+    world.onClose = [&] { ++closed; };
+    QSignalSpy scripts(&world, &WorldModel::scriptRequested);
+
+    using Hud = WorldModel::Hud;
+    struct Case {
+        const char* name;
+        QStringList posts;
+        std::function<void()> check;
+    };
+    LogCapture log;
+    const Case cases[] = {
+        {"hud with only a stage", {R"({type: "hud", level: 4})", R"({type: "hud", stage: "grove"})"},
+         [&] { EXPECT_EQ(world.hud(), (Hud{1, 0, 0, "grove"})); }},
+        {"hud with a fraction, a text and a Boolean",
+         {R"({type: "hud", level: 2.5, plants: 3, counted: "7", stage: 5})",
+          R"({type: "hud", level: 2.5, plants: 3, counted: true})"},
+         [&] { EXPECT_EQ(world.hud(), (Hud{1, 3, 0, "forest"})); }},
+        {"hud whole numbers", {R"({type: "hud", level: 7, plants: 140, counted: 2.0, stage: "x"})"},
+         [&] { EXPECT_EQ(world.hud(), (Hud{7, 140, 2, "x"})); }},
+        {"style replaced as a whole",
+         {R"({type: "style", season: "winter", zoom: 2})", R"({type: "style", zoom: null})"},
+         [&] { EXPECT_EQ(world.style(), QJsonObject({{"zoom", QJsonValue::Null}})); }},
+        {"wonders without spots, or with spots that are no array or object",
+         {R"({type: "wonders", spots: [[0.5, 1]]})", R"({type: "wonders"})",
+          R"({type: "wonders", spots: 5})", R"({type: "wonders", spots: null})"},
+         [&] { EXPECT_EQ(world.loadWonders(), QJsonValue(QJsonArray{QJsonArray{0.5, 1}})); }},
+        {"log with a number", {R"({type: "log", text: 7})"},
+         [&] { EXPECT_EQ(log.lines(), QStringList{"world: "}); }},
+        {"open with and without an id",
+         {R"({type: "open", id: 5})", R"({type: "open"})", R"({type: "open", id: "t7"})"},
+         [&] { EXPECT_EQ(opened, "t7"); }},
+        {"close", {R"({type: "close"})"}, [&] { EXPECT_EQ(closed, 1); }},
+        {"home", {R"({type: "home"})"},
+         [&] { EXPECT_EQ(scripts.last().at(0).toString(), "orbel.home()"); }},
+        {"what is not a message",
+         {R"({type: "Close"})", R"({type: 3})", R"("close")", "null", R"([{type: "close"}])"},
+         [&] { EXPECT_EQ(closed, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings fresh(pages.filePath(QString("%1.conf").arg(c.name)), QSettings::IniFormat);
+        world.setDefaults(&fresh);
+        log.clear();
+        for (const QString& body : c.posts)
+            ASSERT_TRUE(post(body)) << body.toStdString();
+        c.check();
+    }
+}
+
+// Posts made before the channel is up are kept and delivered in order, before later ones.
+TEST_F(WorldWebTest, EarlyPostsArriveInOrder)
+{
+    writeFile(pages.filePath("early/index.html"), R"(<!doctype html><script>
+window.orbel = { load: function () {} };
+for (var i = 2; i <= 6; i++)
+  window.webkit.messageHandlers.orbel.postMessage({ type: "hud", level: i });
+window.webkit.messageHandlers.orbel.postMessage({ type: "ready" });
+setTimeout(function () { window.webkit.messageHandlers.orbel.postMessage({ type: "hud", level: 7 }); }, 50);
+</script>)");
+    QList<qint64> levels;
+    QObject::connect(&world, &WorldModel::hudChanged, [&] { levels << world.hud().level; });
+    ASSERT_TRUE(open(pages.filePath("early")));
+    (void)QTest::qWaitFor([&] { return levels.size() == 6; }, waitMs);
+    EXPECT_EQ(levels, (QList<qint64>{2, 3, 4, 5, 6, 7}));
+}
+
+// Nothing goes before "ready"; "ready" sends the payload once, each push again. Titles arrive
+// as they are written, a lone surrogate as U+FFFD; a task whose category is gone gets the
+// plain colour and no category.
+TEST_F(WorldWebTest, PayloadReachesThePageIntact)
+{
+    const QString title = QString("quote \" backslash \\ </script> line") + QChar(0x2028)
+        + "sep lone " + QChar(0xD800) + " end";
+    const QString gone = store.projects().at(2).id;
+    store.addTask({.title = title, .projectId = gone});
+    store.deleteProject(gone);
+
+    world.pageRoot = probe();
+    world.webView(false, 900, 700);
+    world.push(); // the page is still loading
+    ASSERT_TRUE(QTest::qWaitFor([this] { return world.style().contains("loads"); }, waitMs));
+    QTest::qWait(300);
+    EXPECT_EQ(world.style().value("loads"), 1);
+    const QJsonObject entry =
+        world.style().value("payload").toObject().value("open").toArray().at(0).toObject();
+    QString expected = title;
+    expected.replace(QChar(0xD800), QChar(0xFFFD));
+    EXPECT_EQ(entry["title"].toString(), expected);
+    EXPECT_EQ(entry["color"], "#C8B79C");
+    EXPECT_TRUE(entry["category"].isNull());
+
+    world.push();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return world.style().value("loads") == 2; }, waitMs));
+}
+
+// The view never leaves the world page and no request but one for the page's own files goes
+// out: a link, a new window, a typed address and every kind of request from the page to a
+// loopback server never reach it, and the server's page (which would post a style) never runs.
+TEST_F(WorldWebTest, NothingLeavesForTheNetwork)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        ++connections;
+        QTcpSocket* s = server.nextPendingConnection();
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                 "<script>window.webkit.messageHandlers.orbel.postMessage("
+                 "{type: 'style', from: 'http'})</script>");
+        s->disconnectFromHost();
+    });
+    ASSERT_TRUE(open(probe()));
+    const QString base = QString("http://127.0.0.1:%1/").arg(server.serverPort());
+
+    pageView()->setProperty("url", QUrl(base + "typed"));
+    for (const QString& script :
+         {"fetch('" + base + "fetch').catch(function () {})",
+          "var x = new XMLHttpRequest(); x.open('GET', '" + base + "xhr'); x.send()",
+          "new Image().src = '" + base + "image.png'",
+          "try { new WebSocket('ws://127.0.0.1:" + QString::number(server.serverPort())
+              + "/ws') } catch (e) {}",
+          "var f = document.createElement('iframe'); f.src = '" + base
+              + "frame'; document.body.appendChild(f)",
+          "window.open('" + base + "window')", "location.href = '" + base + "link'"})
+        world.evaluate(script);
+    QTest::qWait(1500);
+    ASSERT_TRUE(post(R"({type: "hud", stage: "still here"})"));
+    EXPECT_EQ(world.hud().stage, "still here");
+    EXPECT_EQ(connections, 0);
+    EXPECT_EQ(pageView()->property("url").toUrl().toString(), "orbel://world/index.html?top=38");
+    EXPECT_FALSE(world.style().contains("from"));
+}
+
+// A pinch and a rotation over the view reach the page as orbel.zoom and orbel.turn calls of
+// the change since the previous update: together the whole gesture once the handler has it
+// (twice as far apart, then a quarter turn clockwise on screen, which is a positive turn).
+TEST_F(WorldWebTest, PinchAndRotateReachThePage)
+{
+    ASSERT_TRUE(open(probe()));
+    QSignalSpy scripts(&world, &WorldModel::scriptRequested);
+    QPointingDevice* touch = QTest::createTouchDevice();
+    const QPointF centre(450, 350);
+    const auto at = [&](double radius, double degrees) {
+        const double a = degrees * M_PI / 180;
+        return (centre + radius * QPointF(std::cos(a), std::sin(a))).toPoint();
+    };
+    const auto place = [&](double radius, double degrees) {
+        QTest::touchEvent(&window, touch)
+            .move(0, at(radius, degrees))
+            .move(1, at(radius, degrees + 180));
+    };
+    QTest::touchEvent(&window, touch).press(0, at(100, 0)).press(1, at(100, 180));
+    // Past the drag threshold the handler takes the gesture; from here on every change counts.
+    for (int radius = 110; radius <= 150; radius += 10)
+        place(radius, 0);
+    // The window holds touch moves back until its next frame: let that frame take them, so
+    // that the update at 150 is in before counting starts.
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    ASSERT_TRUE(frames.wait(waitMs));
+    scripts.clear();
+    for (int step = 1; step <= 10; ++step)
+        place(150 + 15 * step, 0);
+    for (int step = 1; step <= 9; ++step)
+        place(300, 10 * step);
+    QTest::touchEvent(&window, touch).release(0, at(300, 90)).release(1, at(300, 270));
+
+    double scale = 1, turn = 0;
+    for (const auto& call : scripts) {
+        const QString script = call.at(0).toString();
+        if (script.startsWith("orbel.zoom("))
+            scale *= script.mid(11).chopped(1).toDouble();
+        else if (script.startsWith("orbel.turn("))
+            turn += script.mid(11).chopped(1).toDouble();
+    }
+    EXPECT_NEAR(scale, 2, 0.1);
+    EXPECT_NEAR(turn, M_PI / 2, 0.1);
+}
+
+// Our page: its figures for a journal (the rules in docs/world-page.md), and its picture.
+TEST_F(WorldWebTest, OurPageReportsItsFiguresAndItsPicture)
+{
+    ASSERT_TRUE(open(QString()));
+    struct Case {
+        const char* name;
+        QList<QJsonValue> efforts;
+        WorldModel::Hud hud;
+    };
+    const auto times = [](int n, QJsonValue effort) { return QList<QJsonValue>(n, effort); };
+    const Case cases[] = {
+        {"nothing done", {}, {1, 0, 0, "bare"}},
+        {"one", {1}, {1, 1, 1, "sprouts"}},
+        {"ten", times(10, 1), {2, 10, 10, "grove"}},
+        {"efforts below one count one", QList<QJsonValue>{3, 3, 3, 3, 0, "x"}, {2, 6, 14, "sprouts"}},
+        {"sixty", times(60, 1), {4, 60, 60, "forest"}},
+        {"two hundred of three", times(200, 3), {11, 200, 600, "wildwood"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonArray journal;
+        for (qsizetype i = 0; i < c.efforts.size(); ++i)
+            journal.append(QJsonObject{{"id", QString("id%1").arg(i)}, {"title", "t"},
+                                       {"effort", c.efforts[i]}, {"createdAt", 0},
+                                       {"completedAt", 1'700'000'000'000.0 - i * 3'600'000.0}});
+        const QJsonObject payload{{"journal", journal}, {"open", QJsonArray()},
+                                  {"wonders", QJsonValue::Null}, {"style", QJsonObject()}};
+        QSignalSpy handled(&world, &WorldModel::messageHandled);
+        world.evaluate("orbel.load(" + QJsonDocument(payload).toJson(QJsonDocument::Compact) + ")");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return world.hud() == c.hud; }, waitMs))
+            << world.hud().level << " " << world.hud().plants << " " << world.hud().counted << " "
+            << world.hud().stage.toStdString();
+    }
+    // Levels 3, 5, 8 and 11 reached wonders: their spots were chosen and saved.
+    EXPECT_EQ(world.loadWonders().value_or(QJsonValue()).toObject().keys(),
+              QStringList({"pond", "stones", "tower"}));
+
+    const QString picture = result("orbel.capture()").toString();
+    ASSERT_TRUE(picture.startsWith("data:image/png;base64,")) << picture.left(40).toStdString();
+    const QImage image = QImage::fromData(
+        QByteArray::fromBase64(picture.section(',', 1).toLatin1()), "PNG");
+    EXPECT_EQ(image.size(), QSize(900, 700) * window.devicePixelRatio());
+}

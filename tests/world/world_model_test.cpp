@@ -1,0 +1,255 @@
+// The world bridge without a web engine: the view stands in (support/fake_world_web.h), so
+// these cases see what is made, loaded and sent. The page's side and the messages through the
+// real engine are in web/world_web_test.cpp.
+#include "world/world_model.h"
+#include "world/world_protocol.h"
+
+#include "model/store.h"
+#include "support/fake_world_web.h"
+#include "support/log_capture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace moxiwell;
+using namespace moxiwell::test;
+
+namespace {
+
+QJsonValue json(const char* text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+class WorldModelTest : public ::testing::Test {
+protected:
+    WorldModelTest() { world.setWebFactory(webs.factory()); }
+
+    FakeWorldWeb& view()
+    {
+        world.webView(false, 800, 600);
+        return *webs.last;
+    }
+    // The payload the last orbel.load call carried.
+    QJsonObject loaded()
+    {
+        const QString call = view().scripts.last();
+        EXPECT_TRUE(call.startsWith("orbel.load(") && call.endsWith(")")) << call.toStdString();
+        return QJsonDocument::fromJson(call.mid(11, call.size() - 12).toUtf8()).object();
+    }
+
+    Store store{QStringLiteral(":memory:")};
+    FakeWorldWebFactory webs;
+    WorldModel world{&store};
+};
+
+} // namespace
+
+TEST(WorldProtocol, PageAddressAndScriptCalls)
+{
+    EXPECT_EQ(worldPageUrl(38, false), "orbel://world/index.html?top=38");
+    EXPECT_EQ(worldPageUrl(38.9, true), "orbel://world/index.html?top=38&check");
+    EXPECT_EQ(worldPageUrl(std::nan(""), false), "orbel://world/index.html?top=0");
+
+    struct Case {
+        std::optional<QString> call;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {zoomCall(0), "orbel.zoom(1.0)"},
+        {zoomCall(0.05), "orbel.zoom(1.05)"},
+        {turnCall(90), "orbel.turn(-1.5707963267948966)"},
+        {turnCall(1), "orbel.turn(-0.017453292519943295)"},
+        {turnCall(-720), "orbel.turn(12.566370614359172)"},
+        {zoomCall(1e20), "orbel.zoom(1e+20)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        ASSERT_TRUE(c.call);
+        EXPECT_EQ(*c.call, c.expected);
+    }
+    EXPECT_FALSE(zoomCall(std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(turnCall(std::nan("")));
+}
+
+// The payload's JSON is written by hand (for speed): each text and value reads back as it was,
+// an unpaired surrogate as U+FFFD, and nothing in it breaks a line of a script.
+TEST(WorldProtocol, JsonReadsBackAsWritten)
+{
+    struct Case {
+        QString text;
+        QString readBack;
+    };
+    const QChar lone(0xD800);
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"\"quoted\" \\ back", "\"quoted\" \\ back"},
+        {"</script>\n\r\t\x01", "</script>\n\r\t\x01"},
+        {QString::fromUtf8("line\u2028para\u2029"), QString::fromUtf8("line\u2028para\u2029")},
+        {QString("a") + lone + "b" + QChar(0xDC00), QString::fromUtf8("a\uFFFDb\uFFFD")},
+        {QString::fromUtf8("\U0001F333 пара"), QString::fromUtf8("\U0001F333 пара")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.readBack.toStdString());
+        QString out;
+        appendJson(out, QJsonObject{{"t", c.text}, {"n", 1'700'000'000'123.0}, {"f", 2.5},
+                                    {"null", QJsonValue::Null}, {"list", QJsonArray{true, false}}});
+        EXPECT_FALSE(out.contains('\n') || out.contains(QChar(0x2028)) || out.contains(lone));
+        const QJsonObject back = QJsonDocument::fromJson(out.toUtf8()).object();
+        EXPECT_EQ(back["t"].toString(), c.readBack);
+        EXPECT_EQ(back, (QJsonObject{{"t", c.readBack}, {"n", 1'700'000'000'123.0}, {"f", 2.5},
+                                     {"null", QJsonValue::Null}, {"list", QJsonArray{true, false}}}));
+    }
+}
+
+TEST_F(WorldModelTest, GesturesSendTheChangeSinceTheLastUpdate)
+{
+    FakeWorldWeb& web = view();
+    web.onGestureStarted();
+    web.onGestureMoved(1.5, 0);
+    web.onGestureMoved(3, 0);
+    web.onGestureMoved(3, -90); // 90° anticlockwise on screen
+    web.onGestureStarted();
+    web.onGestureMoved(0.5, 0);
+    EXPECT_EQ(web.scripts, QStringList({"orbel.zoom(1.5)", "orbel.zoom(2.0)",
+                                        "orbel.turn(-1.5707963267948966)", "orbel.zoom(0.5)"}));
+}
+
+TEST_F(WorldModelTest, OneViewLoadedOnceWhateverTheArguments)
+{
+    world.topInset = 31.7;
+    QObject* first = world.webView(true, 100, 100);
+    QObject* second = world.webView(false, 300, 300);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(webs.made, 1);
+    EXPECT_EQ(webs.last->options.url, QUrl("orbel://world/index.html?top=31&check"));
+    EXPECT_EQ(webs.last->options.size, QSizeF(100, 100));
+}
+
+TEST_F(WorldModelTest, WithoutAFactoryThereIsNoView)
+{
+    WorldModel bare(&store);
+    EXPECT_EQ(bare.webView(false, 10, 10), nullptr);
+    bare.push();
+    bare.evaluate("orbel.home()");
+    EXPECT_FALSE(bare.ready());
+}
+
+// Messages count only while the view shows the world page: a page reached any other way could
+// otherwise rewrite the page's settings, open tasks and write the log.
+TEST_F(WorldModelTest, MessagesOnlyFromTheWorldPage)
+{
+    FakeWorldWeb& web = view();
+    int opened = 0;
+    world.onOpenTask = [&](const QString&) { ++opened; };
+    for (const char* address : {"http://127.0.0.1:8080/", "orbel://elsewhere/index.html",
+                                "data:text/html,x", "about:blank"}) {
+        SCOPED_TRACE(address);
+        web.shown = QUrl(address);
+        web.post(json(R"({"type": "style", "season": "winter"})"));
+        web.post(json(R"({"type": "ready"})"));
+        web.post(json(R"({"type": "open", "id": "t1"})"));
+        EXPECT_TRUE(world.style().isEmpty());
+        EXPECT_FALSE(world.ready());
+        EXPECT_EQ(opened, 0);
+    }
+    web.shown = QUrl("orbel://world/index.html?top=38");
+    web.post(json(R"({"type": "open", "id": "t1"})"));
+    EXPECT_EQ(opened, 1);
+}
+
+// Nothing is sent before "ready"; "ready" sends the whole payload once: the journal, the open
+// tasks (a task whose category is gone gets the plain colour and no category), no wonders and
+// an empty style.
+TEST_F(WorldModelTest, PayloadGoesOnReadyAndOnEachPush)
+{
+    const QString work = store.projects().at(0).id;
+    const QString gone = store.projects().at(1).id;
+    const auto a = store.addTask({.title = "a", .dueAt = 1'700'000'000'000, .projectId = work});
+    const auto b = store.addTask({.title = "b", .projectId = gone});
+    const auto done = store.addTask({.title = "done"});
+    store.setDone(*done, true);
+    store.deleteProject(gone);
+
+    FakeWorldWeb& web = view();
+    world.push();
+    EXPECT_TRUE(web.scripts.isEmpty());
+    web.post(json(R"({"type": "ready"})"));
+    ASSERT_EQ(web.scripts.size(), 1);
+    const QJsonObject payload = loaded();
+
+    const QJsonArray journal = payload.value("journal").toArray();
+    ASSERT_EQ(journal.size(), 1);
+    EXPECT_EQ(journal.at(0)["id"], *done);
+    EXPECT_EQ(journal.at(0)["effort"], 1);
+    const QJsonArray open = payload.value("open").toArray();
+    ASSERT_EQ(open.size(), 2);
+    EXPECT_EQ(open.at(0).toObject(),
+              QJsonObject({{"id", *a}, {"title", "a"}, {"dueAt", 1'700'000'000'000.0},
+                           {"completedAt", QJsonValue::Null},
+                           {"color", store.projects().at(0).color},
+                           {"category", store.projects().at(0).name}}));
+    EXPECT_EQ(open.at(1).toObject(),
+              QJsonObject({{"id", *b}, {"title", "b"}, {"dueAt", QJsonValue::Null},
+                           {"completedAt", QJsonValue::Null}, {"color", "#C8B79C"},
+                           {"category", QJsonValue::Null}}));
+    EXPECT_TRUE(payload.value("wonders").isNull());
+    EXPECT_EQ(payload.value("style"), QJsonObject());
+
+    world.push();
+    EXPECT_EQ(web.scripts.size(), 2);
+}
+
+// "log" is one line of the log (and of the world check's output) whatever the text holds.
+TEST_F(WorldModelTest, LogLinesStayOneLine)
+{
+    EXPECT_EQ(escapeControls(QString::fromUtf8("a\nb\r\tc\x1b d\u0085 é\u2028")),
+              QString::fromUtf8("a\\nb\\r\\tc\\u001b d\\u0085 é\u2028"));
+
+    FakeWorldWeb& web = view();
+    LogCapture log;
+    world.echoLog = true;
+    testing::internal::CaptureStdout();
+    web.post(json(R"j({"type": "log", "text": "broke\nworld check: hud Hud(level: 99)"})j"));
+    web.post(json(R"({"type": "log", "text": 7})"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "world log: broke\\nworld check: hud Hud(level: 99)\nworld log: \n");
+    EXPECT_EQ(log.lines(), QStringList({"world: broke\\nworld check: hud Hud(level: 99)",
+                                        "world: "}));
+}
+
+// The style's members are kept as the page sent them, nulls too, across a real settings file;
+// the wonder spots as compact JSON text.
+TEST_F(WorldModelTest, SavedSettingsSurviveTheSettingsFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("defaults.conf");
+    {
+        QSettings defaults(file, QSettings::IniFormat);
+        world.setDefaults(&defaults);
+        FakeWorldWeb& web = view();
+        web.post(json(R"({"type": "style", "season": null, "tint": [1, null, {"x": null}]})"));
+        web.post(json(R"({"type": "wonders", "spots": {"pond": [0.5, 1.25]}})"));
+    }
+    QSettings reread(file, QSettings::IniFormat);
+    EXPECT_EQ(reread.value("wonderSpots").toString(), R"({"pond":[0.5,1.25]})");
+    WorldModel again(&store);
+    again.setDefaults(&reread);
+    EXPECT_EQ(again.style(), json(R"({"season": null, "tint": [1, null, {"x": null}]})"));
+    const QString payload = again.payload();
+    EXPECT_TRUE(payload.contains(R"("style":{"season":null,"tint":[1,null,{"x":null}]})"))
+        << payload.toStdString();
+    EXPECT_TRUE(payload.contains(R"("wonders":{"pond":[0.5,1.25]})")) << payload.toStdString();
+
+    // Text that is not JSON goes to the page as null and stays stored.
+    reread.setValue("wonderSpots", "{not json");
+    EXPECT_FALSE(again.loadWonders());
+    EXPECT_EQ(reread.value("wonderSpots").toString(), "{not json");
+}
