@@ -153,17 +153,25 @@ TEST_F(PanelWindowX11, ShowsAtTheTopCentreWithTheKeyboard)
 
     // The self-check's item tree shows the card centred at the top and the column 14 to its
     // right, 6 below the top inset (24 on a screen without a camera housing).
-    QTest::qWait(600); // the column follows the card 0.1 s later
-    const QStringList tree = dumpItemTree(window()->contentItem());
+    // The opening springs settle (the column follows the card 0.1 s later); under load a
+    // frame can take long, so wait for the settled tree rather than a fixed time.
+    QStringList tree;
     const auto frameOf = [&](const char* type) {
         const auto found = std::find_if(tree.begin(), tree.end(), [&](const QString& l) {
             return l.startsWith(QStringLiteral("    ") + type);
         });
         return found == tree.end() ? QString() : found->section(' ', 5);
     };
-    EXPECT_EQ(frameOf("PanelCard"), "(282.0, 0.0, 700.0, 620.0) alpha 1.0 hidden false")
-        << tree.join('\n').toStdString();
-    EXPECT_EQ(frameOf("WidgetColumn"), "(996.0, 30.0, 236.0, 546.0) alpha 1.0 hidden false");
+    const QString card = QStringLiteral("(282.0, 0.0, 700.0, 620.0) alpha 1.0 hidden false");
+    const QString column = QStringLiteral("(996.0, 30.0, 236.0, 546.0) alpha 1.0 hidden false");
+    QTest::qWaitFor(
+        [&] {
+            tree = dumpItemTree(window()->contentItem());
+            return frameOf("PanelCard") == card && frameOf("WidgetColumn") == column;
+        },
+        5000);
+    EXPECT_EQ(frameOf("PanelCard"), card) << tree.join('\n').toStdString();
+    EXPECT_EQ(frameOf("WidgetColumn"), column);
 }
 
 TEST_F(PanelWindowX11, ClickInsideKeepsItOpenAndClickOutsideClosesIt)
