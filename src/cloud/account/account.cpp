@@ -130,7 +130,13 @@ Account::Account(Services services, QObject* parent)
     load();
 }
 
-Account::~Account() = default;
+Account::~Account()
+{
+    // A flow under way ends with the account: its result would find nobody.
+    ++googleFlow_;
+    if (browser_)
+        browser_->cancel();
+}
 
 double Account::nowSeconds() const
 {
