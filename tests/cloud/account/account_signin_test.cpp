@@ -328,6 +328,9 @@ TEST_F(GoogleSignIn, ExchangeFailuresShowTheGoogleTextAndLogOneLine)
         {"not JSON", FakeGoogle::Reply{502, "<html>Bad Gateway</html>", "text/html"},
          "google sign-in failed: ", false},
         {"no connection", std::nullopt, "google sign-in failed: ", false},
+        // Not followed: the code and the verifier go to the token endpoint alone.
+        {"a redirect", FakeGoogle::Reply{307, "", "text/plain", "/token"}, "google sign-in failed: ",
+         false},
     };
     Account& a = start();
     for (const Case& c : cases) {
@@ -347,6 +350,33 @@ TEST_F(GoogleSignIn, ExchangeFailuresShowTheGoogleTextAndLogOneLine)
         else
             EXPECT_TRUE(line.startsWith(c.line) && line.size() > c.line.size()) << line.toStdString();
         EXPECT_FALSE(a.hasSession());
+    }
+    EXPECT_EQ(google.tokenRequests(), 4) << "one exchange for each case that reached Google";
+}
+
+TEST_F(GoogleSignIn, AConfigurationThatCannotBeUsedStopsBeforeTheBrowser)
+{
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"no client id", "googleClientId", ""},
+        {"a token endpoint in the clear", "googleOAuthBase", "http://example.com"},
+    };
+    Account& a = start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVariant kept = defaults.value(c.key);
+        defaults.setValue(c.key, c.value);
+        a.setMessage(std::nullopt);
+        LogCapture logs;
+        a.signInWithGoogle();
+        EXPECT_EQ(a.message(), Account::googleFailedText);
+        EXPECT_EQ(logs.lines().size(), 1);
+        EXPECT_TRUE(opened.empty());
+        defaults.setValue(c.key, kept);
     }
 }
 
