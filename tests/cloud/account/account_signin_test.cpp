@@ -100,12 +100,13 @@ protected:
     {
         return account->user() && account->user()->email == email;
     }
-    QString tokenRequestsTo(const char* path)
+    // How many requests the peer has had to a path.
+    int peerRequestsTo(const char* path)
     {
         int n = 0;
         for (const QJsonValue& r : peer.requests())
             n += r.toObject().value("target").toString().startsWith(path) ? 1 : 0;
-        return QString::number(n);
+        return n;
     }
 
     FakeGoogle google;
@@ -203,13 +204,13 @@ TEST_F(GoogleSignIn, SignsInKeepsTheSessionTurnsOnSyncAndReadsTheIdentities)
         defaults.setValue("syncMode", c.mode);
         Account& a = start();
         LogCapture logs;
-        QString userReadsAtSignIn;
+        int userReadsAtSignIn = -1;
         int signIns = 0;
         a.onSignIn = [&] {
             ++signIns;
-            userReadsAtSignIn = tokenRequestsTo("/auth/v1/user");
+            userReadsAtSignIn = peerRequestsTo("/auth/v1/user");
         };
-        const QString readsBefore = tokenRequestsTo("/auth/v1/user");
+        const int readsBefore = peerRequestsTo("/auth/v1/user");
         a.signInWithGoogle();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !a.linked().isEmpty(); }, 10000));
         EXPECT_TRUE(signedInAs("tester@example.com"));
