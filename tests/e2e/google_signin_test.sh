@@ -26,7 +26,7 @@ e2e_profile
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export XDG_CURRENT_DESKTOP= DE=
 
-tree() { "$tree_tool" Moxiwell 2>/dev/null; }
+tree() { "$tree_tool" Moxiwell 2>>"$work/tree.err"; }
 shown() { tree | grep -v ' hidden$' | grep -qF -- "$1 \"$2\""; }
 gone() { ! shown "$1" "$2"; }
 centre() {
@@ -104,6 +104,7 @@ start_profile() {
   MOXIWELL_DB_PATH=$db "$bin" >> "$work/out" 2>> "$work/log" &
   pid=$!
   wait_for "$work/log" "show (was open: false)" "$1" || { echo "the panel did not open"; cat "$work/log"; exit 1; }
+  wait_until shown frame "" || echo "the panel is not in the item tree"
   sleep 1.5 # the card and the column settle
   click_at 1234 58
   sleep 0.5
@@ -127,6 +128,9 @@ check "the sync mode became cloud" grep -q "^syncMode=cloud" "$XDG_CONFIG_HOME/M
 # link adds a second Google identity and the row shows "прив'язано".
 peer_query "update auth.identities set provider = 'apple'" > /dev/null
 kill "$pid"; wait "$pid" 2>/dev/null
+# The next program joins the accessibility bus once the registry has let the last one go.
+no_program() { ! "$tree_tool" Moxiwell > /dev/null 2>&1; }
+wait_until no_program || echo "the registry still lists the program that ended"
 start_profile 2
 check "a new start finds the session in the keyring" wait_until shown label "tester@example.com · Google"
 check "Google can be linked" wait_until shown "push button" "Прив'язати"
@@ -168,5 +172,5 @@ check "Cancel closes the port" wait_until port_closed "$port"
 check "Cancel leaves no message" gone label "Не вдалося увійти. Спробуйте ще раз."
 check "nor a Google failure" gone label "Вхід через Google не вдався."
 
-[ "$failures" -eq 0 ] || { echo "--- item tree"; tree; }
+[ "$failures" -eq 0 ] || { echo "--- item tree"; tree; sort "$work/tree.err" | uniq -c; }
 e2e_finish "google sign-in"
