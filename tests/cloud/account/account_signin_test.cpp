@@ -4,6 +4,7 @@
 // "browser" that the test drives: it follows the page when told to, or the test sends the
 // redirect itself. Then the backend sign-in and linking on their own.
 #include "cloud/account/account.h"
+#include "cloud/account/google_signin.h"
 #include "cloud/backend/supabase.h"
 #include "platform/browser_signin/browser_signin.h"
 #include "support/backend_peer/peer_process.h"
@@ -140,6 +141,21 @@ protected:
 };
 
 } // namespace
+
+TEST(GoogleSignInSecrets, ARandomUuidNonceAndItsHash)
+{
+    EXPECT_EQ(hashNonce("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const GoogleSignInSecrets one = GoogleSignInSecrets::make(&secureRandomBytes);
+    const GoogleSignInSecrets two = GoogleSignInSecrets::make(&secureRandomBytes);
+    const QRegularExpression uuid(QStringLiteral(
+        "^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$"));
+    EXPECT_TRUE(uuid.match(one.rawNonce).hasMatch()) << one.rawNonce.toStdString();
+    EXPECT_EQ(one.hashedNonce, hashNonce(one.rawNonce));
+    EXPECT_NE(one.rawNonce, two.rawNonce);
+    EXPECT_NE(one.verifier, two.verifier);
+    EXPECT_EQ(one.verifier.size(), 43);
+}
 
 TEST_F(GoogleSignIn, ThePageCarriesTheChallengeTheHashedNonceAndAState)
 {
