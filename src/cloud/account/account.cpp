@@ -3,6 +3,7 @@
 #include "cloud/backend/supabase.h"
 #include "cloud/session/renewal.h"
 #include "cloud/session/session_keychain.h"
+#include "platform/browser_signin/browser_signin.h"
 #include "platform/defaults.h"
 
 #include <QDateTime>
@@ -114,11 +115,28 @@ Account::Account(Services services, QObject* parent)
         ownBackend_ = std::make_unique<Supabase>(*ownNetwork_, BackendConfig::fromSettings(defaults_));
         backend_ = ownBackend_.get();
     }
+    googleNetwork_ = services.network;
+    if (!googleNetwork_) {
+        if (!ownNetwork_)
+            ownNetwork_ = std::make_unique<QNetworkAccessManager>();
+        googleNetwork_ = ownNetwork_.get();
+    }
+    browser_ = services.browser;
+    if (!browser_) {
+        ownBrowser_ = std::make_unique<BrowserSignIn>();
+        browser_ = ownBrowser_.get();
+    }
     syncMode_ = storedString(defaults_, kSyncMode).value_or(kOff);
     load();
 }
 
-Account::~Account() = default;
+Account::~Account()
+{
+    // A flow under way ends with the account: its result would find nobody.
+    ++googleFlow_;
+    if (browser_)
+        browser_->cancel();
+}
 
 double Account::nowSeconds() const
 {
@@ -389,18 +407,6 @@ QCoro::Task<> Account::deleteAccount()
         const auto handler = onSignOut;
         co_await handler(true);
     }
-}
-
-void Account::signInWithGoogle()
-{
-    linking_ = false;
-    setMessage(googleUnavailableText);
-}
-
-void Account::signInWithApple()
-{
-    linking_ = false;
-    setMessage(QStringLiteral("Вхід через Apple не вдався: на цьому комп'ютері він недоступний."));
 }
 
 } // namespace moxiwell

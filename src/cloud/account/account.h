@@ -2,9 +2,11 @@
 
 #include "cloud/session/cloud_session.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <QCoroTask>
 
@@ -17,10 +19,14 @@ class QSettings;
 
 namespace moxiwell {
 
+class BrowserSignIn;
 class RenewalGate;
 class Secrets;
 class SessionKeychain;
 class Supabase;
+
+struct GoogleSignInSecrets;
+struct SignInOutcome;
 
 // The signed-in user as the profile shows them.
 struct AccountUser {
@@ -52,6 +58,10 @@ public:
         Secrets* secrets = nullptr;      // the keychain; null: nothing is stored
         const Supabase* backend = nullptr; // null: the account's own, from the settings
         Clock clock{};                   // empty: the system clock
+        // The sign-in in the system browser; null: the account's own.
+        BrowserSignIn* browser = nullptr;
+        // Reaches Google's token endpoint; null: the account's own.
+        QNetworkAccessManager* network = nullptr;
     };
 
     // Reads the sync mode and starts reading the session from the keychain.
@@ -88,7 +98,8 @@ public:
     [[nodiscard]] const QStringList& linked() const { return linked_; }
     // Set by refreshUser() (and by tests of what shows it).
     void setLinked(QStringList linked);
-    // The next completed sign-in links a further identity instead of signing in.
+    // The next flow started links a further identity instead of signing in; the flow takes
+    // the flag over at its start, so it never outlives that flow.
     [[nodiscard]] bool linking() const { return linking_; }
     void setLinking(bool on) { linking_ = on; }
     // A sign-out or an account deletion is under way.
@@ -110,10 +121,32 @@ public:
     // onSignOut(true). A failure ends in `message`, the session kept. Does nothing while a
     // sign-out or deletion is under way.
     QCoro::Task<> deleteAccount();
-    // Sign-in through the system browser is not built yet: both answer at once with a
-    // message that it is unavailable.
+    // What a sign-in flow does with the identity token it obtains.
+    enum class Intent { SignIn, Link };
+
+    // Starts a sign-in with Google in the system browser and returns at once; it links the
+    // identity instead when linking() was set (the flow takes the flag over and clears it).
+    // A flow under way is cancelled and its late result ignored. The browser comes back to
+    // a listener on 127.0.0.1 that accepts only the flow's own `state`; Google's code is
+    // traded for an identity token (PKCE, the hashed nonce), which signIn() hands to the
+    // backend with the raw nonce. Cancelling is silent; a failure ends in `message`, and an
+    // exchange failure is logged. Where Google lives and the client id come from the
+    // settings (GoogleConfig::fromSettings), read at each start.
     void signInWithGoogle();
+    // Sign in with Apple is not available on this system: the message says so.
     void signInWithApple();
+    // The backend sign-in with an identity token (POST /auth/v1/token, grant `grant`), or
+    // link(body) for a linking flow. Makes and keeps the session, turns "off" into "cloud",
+    // runs onSignIn and reads the linked identities. A failure is logged and ends in
+    // `message`, the previous session kept. Never fails.
+    QCoro::Task<> signIn(QString grant, QJsonObject body, QString provider,
+                         std::optional<QString> name, Intent intent = Intent::SignIn);
+    // Links the identity token of `body` to the signed-in user and reads the linked
+    // identities again; the session stays as it is. Nothing without a session. A failure
+    // is logged and ends in `message`. Never fails.
+    QCoro::Task<> link(QJsonObject body);
+    // Whether a Google flow waits for the browser.
+    [[nodiscard]] bool googleSignInRunning() const;
 
     // Installed by the sync engine.
     std::function<void()> onSyncModeChange;
@@ -122,8 +155,14 @@ public:
 
     static inline const QString deleteFailedText =
         QStringLiteral("Не вдалося видалити акаунт. Спробуйте ще раз.");
-    static inline const QString googleUnavailableText =
-        QStringLiteral("Вхід через Google тут поки недоступний.");
+    static inline const QString googleFailedText =
+        QStringLiteral("Вхід через Google не вдався.");
+    static inline const QString signInFailedText =
+        QStringLiteral("Не вдалося увійти. Спробуйте ще раз.");
+    static inline const QString linkFailedText = QStringLiteral(
+        "Не вдалося прив'язати. Можливо, цей акаунт уже використовується окремо.");
+    static inline const QString appleUnavailableText =
+        QStringLiteral("Вхід через Apple не вдався: на цьому комп'ютері він недоступний.");
 
 signals:
     void userChanged();
@@ -140,11 +179,20 @@ private:
     QCoro::Task<bool> assign(std::optional<CloudSession> session);
     QCoro::Task<std::optional<QString>> renew();
     [[nodiscard]] double nowSeconds() const;
+    QCoro::Task<> runGoogleFlow(Intent intent);
+    QCoro::Task<> googleCallback(SignInOutcome outcome, GoogleSignInSecrets secrets,
+                                 QUrl redirect, Intent intent, quint64 flow);
+    QCoro::Task<> exchangeGoogleCode(QString code, GoogleSignInSecrets secrets, QUrl redirect,
+                                     Intent intent, quint64 flow);
 
     QSettings& defaults_;
     std::unique_ptr<QNetworkAccessManager> ownNetwork_;
     std::unique_ptr<Supabase> ownBackend_;
     const Supabase* backend_;
+    QNetworkAccessManager* googleNetwork_ = nullptr;
+    std::unique_ptr<BrowserSignIn> ownBrowser_;
+    BrowserSignIn* browser_ = nullptr;
+    quint64 googleFlow_ = 0; // counts Google flows: a result of an older one is dropped
     Clock clock_;
     SessionKeychain* keychain_;
 

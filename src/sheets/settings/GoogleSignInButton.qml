@@ -15,6 +15,7 @@ T.AbstractButton {
     implicitHeight: 42
     focusPolicy: Qt.NoFocus
     opacity: down ? 0.7 : 1
+    Accessible.name: "Увійти з Google"
 
     contentItem: Item {
         Row {

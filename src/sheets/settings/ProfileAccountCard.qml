@@ -78,6 +78,8 @@ Rectangle {
                 objectName: "accountLine"
                 width: parent.width
                 text: root.model.accountLine
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: AppPalette.monoFont

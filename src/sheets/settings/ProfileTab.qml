@@ -101,6 +101,8 @@ Column {
         width: parent.width
         text: profile.message
         textFormat: Text.PlainText
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         wrapMode: Text.Wrap
         font: AppPalette.monoFont
         color: AppPalette.secondaryText

@@ -61,6 +61,8 @@ Item {
             visible: root.modelData.linked
             text: "прив'язано"
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font: AppPalette.monoFont
             color: AppPalette.success
         }

@@ -222,13 +222,18 @@ TEST_F(ProfileTab, TheDatabaseCheckAppliesOnlyWhenNoModeWasChosenMeanwhile)
 TEST_F(ProfileTab, ActionsOnTheAccount)
 {
     build(true);
-    // Google sign-in and linking are not available yet: they say so.
+    // Linking starts a Google flow, which takes the intent over; no Google client is set up
+    // here, so the flow ends at once with the Google text.
+    defaults.setValue("googleClientId", "");
     model.link("google");
     EXPECT_FALSE(account().linking());
-    EXPECT_EQ(model.message(), Account::googleUnavailableText);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.message() == Account::googleFailedText; }, 2000));
     model.choose("off");
+    EXPECT_EQ(model.message(), "");
     model.signInWithGoogle();
-    EXPECT_EQ(model.message(), Account::googleUnavailableText);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.message() == Account::googleFailedText; }, 2000));
+    model.link("apple");
+    EXPECT_EQ(model.message(), Account::appleUnavailableText);
 
     QSignalSpy confirm(&model, &ProfileTabModel::confirmDeleteChanged);
     model.askDelete();

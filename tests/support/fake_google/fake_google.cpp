@@ -3,11 +3,17 @@
 #include "calendar/google/google_mapping.h"
 
 #include <httplib.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDateTime>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -61,6 +67,9 @@ std::string FakeGoogle::Request::formValue(const std::string& name) const
 
 FakeGoogle::FakeGoogle() : server_(std::make_unique<httplib::Server>())
 {
+    key_ = std::shared_ptr<void>(EVP_RSA_gen(2048), [](void* key) {
+        EVP_PKEY_free(static_cast<EVP_PKEY*>(key));
+    });
     const auto handle = [this](const httplib::Request& in, httplib::Response& out) {
         Request request;
         request.method = in.method;
@@ -115,6 +124,78 @@ void FakeGoogle::setEmail(std::optional<std::string> email)
 {
     std::lock_guard lock(mutex_);
     email_ = std::move(email);
+}
+
+void FakeGoogle::setSubject(std::string subject)
+{
+    std::lock_guard lock(mutex_);
+    subject_ = std::move(subject);
+}
+
+void FakeGoogle::setTokenNonce(std::optional<std::string> nonce)
+{
+    std::lock_guard lock(mutex_);
+    tokenNonce_ = std::move(nonce);
+}
+
+std::string FakeGoogle::publicKeyPem() const
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+    PEM_write_bio_PUBKEY(bio.get(), static_cast<EVP_PKEY*>(key_.get()));
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, size_t(size));
+}
+
+std::string FakeGoogle::signedIdToken(const std::string* nonce) const
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QJsonObject claims{{QStringLiteral("iss"), QString::fromLatin1(issuer)},
+                       {QStringLiteral("aud"), QString::fromLatin1(clientId)},
+                       {QStringLiteral("azp"), QString::fromLatin1(clientId)},
+                       {QStringLiteral("sub"), QString::fromStdString(subject_)},
+                       {QStringLiteral("iat"), now},
+                       {QStringLiteral("exp"), now + 3600}};
+    if (email_) {
+        claims.insert(QStringLiteral("email"), QString::fromStdString(*email_));
+        claims.insert(QStringLiteral("email_verified"), true);
+    }
+    if (tokenNonce_)
+        claims.insert(QStringLiteral("nonce"), QString::fromStdString(*tokenNonce_));
+    else if (nonce)
+        claims.insert(QStringLiteral("nonce"), QString::fromStdString(*nonce));
+    const std::string input = base64Url(R"({"alg":"RS256","kid":"fake-1","typ":"JWT"})") + "."
+        + base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+    EVP_PKEY* key = static_cast<EVP_PKEY*>(key_.get());
+    size_t size = 0;
+    const auto* data = reinterpret_cast<const unsigned char*>(input.data());
+    EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key);
+    EVP_DigestSign(context.get(), nullptr, &size, data, input.size());
+    QByteArray signature(qsizetype(size), Qt::Uninitialized);
+    EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size, data,
+                   input.size());
+    return input + "." + base64Url(signature.left(qsizetype(size)));
+}
+
+std::string FakeGoogle::keySet() const
+{
+    const auto number = [this](const char* name) {
+        BIGNUM* value = nullptr;
+        EVP_PKEY_get_bn_param(static_cast<EVP_PKEY*>(key_.get()), name, &value);
+        QByteArray bytes(BN_num_bytes(value), Qt::Uninitialized);
+        BN_bn2bin(value, reinterpret_cast<unsigned char*>(bytes.data()));
+        BN_free(value);
+        return QString::fromStdString(base64Url(bytes));
+    };
+    const QJsonObject key{{QStringLiteral("kty"), QStringLiteral("RSA")},
+                          {QStringLiteral("alg"), QStringLiteral("RS256")},
+                          {QStringLiteral("use"), QStringLiteral("sig")},
+                          {QStringLiteral("kid"), QStringLiteral("fake-1")},
+                          {QStringLiteral("n"), number(OSSL_PKEY_PARAM_RSA_N)},
+                          {QStringLiteral("e"), number(OSSL_PKEY_PARAM_RSA_E)}};
+    return json({{QStringLiteral("keys"), QJsonArray{key}}});
 }
 
 void FakeGoogle::setRefuseConsent(bool refuse)
@@ -228,6 +309,15 @@ std::optional<std::string> FakeGoogle::liveRefreshToken() const
 FakeGoogle::Reply FakeGoogle::dispatch(const Request& request)
 {
     std::unique_lock lock(mutex_);
+    // The controls of a fake in a process of its own (fake_google_main.cpp).
+    if (request.method == "POST" && request.path == "/test/subject") {
+        subject_ = request.body;
+        return {204, ""};
+    }
+    if (request.method == "POST" && request.path == "/test/token_nonce") {
+        tokenNonce_ = request.body.empty() ? std::nullopt : std::optional(request.body);
+        return {204, ""};
+    }
     requests_.push_back(request);
     if (request.path == "/token") {
         ++tokenRequests_;
@@ -244,6 +334,8 @@ FakeGoogle::Reply FakeGoogle::dispatch(const Request& request)
         return token(request);
     if (request.method == "POST" && request.path == "/revoke")
         return revoke(request);
+    if (request.method == "GET" && request.path == "/oauth2/v3/certs")
+        return {200, keySet()};
     if (request.path.rfind("/calendar/v3/", 0) == 0)
         return api(request, lock);
     return {404, "Not Found", "text/plain"};
@@ -263,7 +355,10 @@ FakeGoogle::Reply FakeGoogle::authorize(const Request& request)
     } else {
         // A code with a slash, as Google's have: it must reach the token endpoint whole.
         const std::string code = "4/fake-code-" + std::to_string(++serial_);
-        codes_[code] = {request.queryValue("code_challenge"), redirect};
+        std::optional<std::string> nonce;
+        if (request.query.count("nonce"))
+            nonce = request.queryValue("nonce");
+        codes_[code] = {request.queryValue("code_challenge"), redirect, nonce};
         secrets_.push_back(code);
         query += "&code=" + httplib::detail::encode_query_param(code);
     }
@@ -279,7 +374,7 @@ std::string FakeGoogle::issueAccess(const std::string& refresh)
 }
 
 std::string FakeGoogle::tokenReply(const std::string& access, const std::string* refresh,
-                                   bool idToken) const
+                                   const std::string* nonce) const
 {
     QJsonObject answer{{QStringLiteral("access_token"), QString::fromStdString(access)},
                        {QStringLiteral("token_type"), QStringLiteral("Bearer")},
@@ -288,16 +383,8 @@ std::string FakeGoogle::tokenReply(const std::string& access, const std::string*
         answer.insert(QStringLiteral("expires_in"), *expiresIn_);
     if (refresh)
         answer.insert(QStringLiteral("refresh_token"), QString::fromStdString(*refresh));
-    if (idToken) {
-        QJsonObject claims{{QStringLiteral("iss"), QStringLiteral("https://accounts.google.com")},
-                           {QStringLiteral("aud"), QString::fromLatin1(clientId)},
-                           {QStringLiteral("sub"), QStringLiteral("1000001")}};
-        if (email_)
-            claims.insert(QStringLiteral("email"), QString::fromStdString(*email_));
-        const std::string header = base64Url(R"({"alg":"none","typ":"JWT"})");
-        answer.insert(QStringLiteral("id_token"),
-                      QString::fromStdString(header + "." + base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact)) + ".sig"));
-    }
+    if (refresh) // the code exchange: with an ID token
+        answer.insert(QStringLiteral("id_token"), QString::fromStdString(signedIdToken(nonce)));
     return json(answer);
 }
 
@@ -326,13 +413,14 @@ FakeGoogle::Reply FakeGoogle::token(const Request& request)
         const std::string refresh = "1//fake+refresh/" + std::to_string(++serial_);
         refreshTokens_.insert(refresh);
         secrets_.push_back(refresh);
-        return {200, tokenReply(issueAccess(refresh), &refresh, true)};
+        return {200, tokenReply(issueAccess(refresh), &refresh,
+                                granted.nonce ? &*granted.nonce : nullptr)};
     }
     if (grant == "refresh_token") {
         const std::string refresh = request.formValue("refresh_token");
         if (!refreshTokens_.count(refresh))
             return oauthError(400, "invalid_grant", "Token has been expired or revoked.");
-        return {200, tokenReply(issueAccess(refresh), nullptr, false)};
+        return {200, tokenReply(issueAccess(refresh), nullptr, nullptr)};
     }
     return oauthError(400, "unsupported_grant_type", "Invalid grant_type.");
 }

@@ -28,7 +28,13 @@ namespace moxiwell::test {
 // Google on 127.0.0.1 for tests: the authorisation page (a 302 back to the redirect URI
 // with a code and the state), the token endpoint (code exchange with the PKCE verifier
 // checked, refresh), revocation, and the Calendar API under "/calendar/v3" behind a bearer
-// check. It runs on its own threads; every method may be called from the test's thread.
+// check. The code exchange's identity token is an RS256 JWT signed with the fake's own key
+// (publicKeyPem(), or the key set at "/oauth2/v3/certs"): issuer "https://accounts.google.com",
+// audience the client id, the subject and e-mail set here, and the `nonce` of the
+// authorisation request when it had one. It runs on its own threads; every method may be
+// called from the test's thread. In a process of its own (the program `fake_google`) it is
+// steered over HTTP: POST "/test/subject" and "/test/token_nonce" with the value as the body
+// (an empty nonce: as asked).
 class FakeGoogle {
 public:
     using Params = std::multimap<std::string, std::string>;
@@ -75,6 +81,12 @@ public:
 
     // --- the account and the consent page
     void setEmail(std::optional<std::string> email); // nothing: an ID token without e-mail
+    void setSubject(std::string subject);            // the ID token's `sub` ("1000001")
+    // The ID token's `nonce` whatever the authorisation request asked; nothing: as asked.
+    void setTokenNonce(std::optional<std::string> nonce);
+    // The public half of the key that signs the ID tokens, as PEM.
+    [[nodiscard]] std::string publicKeyPem() const;
+    static constexpr const char* issuer = "https://accounts.google.com";
     void setRefuseConsent(bool refuse);              // the page answers error=access_denied
     // The expires_in of token answers; nothing leaves it out.
     void setExpiresIn(std::optional<int> seconds);
@@ -126,7 +138,9 @@ private:
     Reply storedEvents(const Request& request);
     std::string issueAccess(const std::string& refresh);
     std::string tokenReply(const std::string& access, const std::string* refresh,
-                           bool idToken) const;
+                           const std::string* nonce) const;
+    std::string signedIdToken(const std::string* nonce) const;
+    std::string keySet() const;
 
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
@@ -136,11 +150,15 @@ private:
     std::condition_variable released_;
     bool holding_ = false;
     std::optional<std::string> email_ = "tester@example.com";
+    std::string subject_ = "1000001";
+    std::optional<std::string> tokenNonce_;
+    std::shared_ptr<void> key_; // the signing key (an EVP_PKEY)
     bool refuseConsent_ = false;
     std::optional<int> expiresIn_ = 3599;
     struct Grant {
         std::string challenge;
         std::string redirectUri;
+        std::optional<std::string> nonce;
     };
     std::map<std::string, Grant> codes_;
     std::set<std::string> refreshTokens_;

@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Signing in with Google in the real program under Xvfb, driven with xdotool: the fake Google
+# and the backend peer on 127.0.0.1, and a "browser" ($BROWSER through xdg-open) that follows
+# the sign-in page to the program's redirect. The profile tab's "Увійти з Google" ends with
+# the user shown and the session in the keyring; after a new start that finds the session
+# there, linking a second Google identity shows "прив'язано"; a token whose nonce is not the one asked for is refused by the peer and shows
+# the sign-in failure; Cancel in the sign-in window leaves no message and closes the port.
+# What the user sees is read from the item tree on the accessibility bus (a11y_tree).
+# Usage: google_signin_test.sh <moxiwell> <a11y_tree> <backend_peer> <fake_google>
+#          <backend/schema.sql> <follow_url.sh>
+#        (run inside with_keyring.sh and xvfb-run, 1440×900, beside PostgreSQL)
+#
+# Places on the 1440 × 900 screen: the settings side button is centred at (1234, 58); the
+# settings sheet's "Профіль" pill at (555, 133).
+set -uo pipefail
+bin=$1
+tree_tool=$2
+peer_bin=$3
+google_bin=$4
+schema=$5
+follow=$6
+
+source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh"
+poll=0.3 # the accessible tree is read over the bus: not more often than this
+e2e_profile
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export XDG_CURRENT_DESKTOP= DE=
+
+tree() { "$tree_tool" Moxiwell 2>>"$work/tree.err"; }
+shown() { tree | grep -v ' hidden$' | grep -qF -- "$1 \"$2\""; }
+gone() { ! shown "$1" "$2"; }
+centre() {
+  tree | grep -v ' hidden$' | grep -F -- "$1 \"$2\"" | head -1 \
+    | sed -E 's/.*\((-?[0-9]+), (-?[0-9]+), ([0-9]+), ([0-9]+)\)$/\1 \2 \3 \4/' \
+    | awk '{ printf "%d %d\n", $1 + $3 / 2, $2 + $4 / 2 }'
+}
+click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
+click_on() { # click_on ROLE NAME
+  local at
+  at=$(centre "$1" "$2")
+  [ -n "$at" ] || { echo "no $1 \"$2\" on screen"; return 1; }
+  # shellcheck disable=SC2086
+  click_at $at
+}
+
+# The peers. The backend peer stops when its standard input closes: a pipe held open here.
+mkfifo "$work/peer.in"
+exec 7<>"$work/peer.in"
+"$peer_bin" --schema "$schema" < "$work/peer.in" > "$work/peer.out" 2> "$work/peer.log" &
+pids+=($!)
+"$google_bin" > "$work/google.out" 2> "$work/google.log" &
+pids+=($!)
+wait_for "$work/peer.out" "backend peer listening" || { echo "no backend peer"; cat "$work/peer.log"; exit 1; }
+wait_for "$work/google.out" "fake google listening" || { echo "no fake Google"; cat "$work/google.log"; exit 1; }
+peer=http://127.0.0.1:$(sed -nE 's/.*127\.0\.0\.1:([0-9]+).*/\1/p' "$work/peer.out")
+google=http://127.0.0.1:$(sed -nE 's/.*127\.0\.0\.1:([0-9]+).*/\1/p' "$work/google.out")
+client=1234-fake.apps.googleusercontent.com
+control() { curl -sf -X POST "$1" --data-binary "$2" > /dev/null; }
+control "$peer/test/id_token" "{\"provider\":\"google\",\"audience\":\"$client\",
+  \"issuer\":\"https://accounts.google.com\",\"jwks_url\":\"$google/oauth2/v3/certs\"}" \
+  || { echo "the peer took no identity token check"; exit 1; }
+
+# The browser: notes each page; follows it unless told to stay ($work/stay).
+cat > "$work/browser" <<EOF
+#!/bin/sh
+echo "\$1" >> "$work/pages"
+[ -e "$work/stay" ] && exit 0
+exec "$follow" "\$1"
+EOF
+chmod +x "$work/browser"
+export BROWSER=$work/browser
+
+mkdir -p "$XDG_CONFIG_HOME/Moxiwell"
+cat > "$XDG_CONFIG_HOME/Moxiwell/Moxiwell.conf" <<EOF
+[General]
+backendUrl=$peer
+backendKey=sb_publishable_moxiwellLoopbackPeerTestKey0001
+googleAccountsBase=$google
+googleOAuthBase=$google
+googleApiBase=$google
+googleClientId=$client
+googleClientSecret=fake-client-secret
+EOF
+
+# The session item in the keyring, as the Secret Service lists it (unlocked items first).
+keyring_has_session() {
+  gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets \
+    --method org.freedesktop.Secret.Service.SearchItems \
+    "{'server': 'app.moxiwell.mac', 'user': 'session'}" 2>/dev/null \
+    | grep -q "^(\[objectpath '/"
+}
+keyring_lacks_session() { ! keyring_has_session; }
+# A query on the peer's database, with full rights.
+database=$(sed -nE 's/.* database ([^ ]+).*/\1/p' "$work/peer.out")
+peer_query() { psql -qAt -d "$database" -c "$1" 2>/dev/null; }
+port_closed() { ! curl -s -o /dev/null "http://127.0.0.1:$1/"; }
+
+# The accessibility bus starts on demand with the session bus's environment; given this
+# run's runtime folder and display, its socket is this run's own (without them it would be
+# one path shared with every other run on the machine, which a later run takes over).
+gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  --method org.freedesktop.DBus.UpdateActivationEnvironment \
+  "{'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'DISPLAY': '$DISPLAY', 'XAUTHORITY': '${XAUTHORITY:-}'}" > /dev/null
+gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+  --method org.a11y.Bus.GetAddress > /dev/null || { echo "no accessibility bus"; exit 1; }
+
+# start_profile: starts the program, opens the settings sheet and its profile tab.
+start_profile() {
+  xdotool mousemove 720 800
+  MOXIWELL_DB_PATH=$db "$bin" >> "$work/out" 2>> "$work/log" &
+  pid=$!
+  wait_for "$work/log" "show (was open: false)" "$1" || { echo "the panel did not open"; cat "$work/log"; exit 1; }
+  wait_until shown frame "" || echo "the panel is not in the item tree"
+  sleep 1.5 # the card and the column settle
+  click_at 1234 58
+  sleep 0.5
+  click_at 555 133
+}
+start_profile 1
+check "the profile tab offers Увійти з Google" wait_until shown "push button" "Увійти з Google"
+
+# 1. Sign in: the browser goes through Google's page; the peer checks the identity token's
+# signature, its audience, and the raw nonce against the hash in the token; the user is
+# shown and the session is in the keyring.
+click_on "push button" "Увійти з Google"
+check "signed in: the user is shown" wait_until shown label "tester@example.com · Google"
+check "the session is in the keyring" wait_until keyring_has_session
+check "the peer made the user from the checked token" \
+  test "$(peer_query "select count(*) from auth.identities where provider = 'google' and provider_id = '1000001'")" = 1
+check "the sync mode became cloud" grep -q "^syncMode=cloud" "$XDG_CONFIG_HOME/Moxiwell/Moxiwell.conf"
+
+# 2. Linking. The peer's user is left with an Apple identity only, and the program starts
+# again: it finds the session in the keyring, reads the identities and offers Google; the
+# link adds a second Google identity and the row shows "прив'язано".
+peer_query "update auth.identities set provider = 'apple'" > /dev/null
+kill "$pid"; wait "$pid" 2>/dev/null
+# The next program joins the accessibility bus once the registry has let the last one go.
+no_program() { ! "$tree_tool" Moxiwell > /dev/null 2>&1; }
+wait_until no_program || echo "the registry still lists the program that ended"
+start_profile 2
+check "a new start finds the session in the keyring" wait_until shown label "tester@example.com · Google"
+check "Google can be linked" wait_until shown "push button" "Прив'язати"
+control "$google/test/subject" "second-identity"
+click_on "push button" "Прив'язати"
+check "linked: прив'язано" wait_until shown label "прив'язано"
+check "the peer holds the second identity" \
+  test "$(peer_query "select count(*) from auth.identities where provider = 'google' and provider_id = 'second-identity'")" = 1
+check "still the same user" shown label "tester@example.com · Google"
+
+# 3. Signed out, a sign-in whose token carries a nonce other than the one asked for is
+# refused by the peer, and the profile says so.
+click_on "push button" "Вийти"
+check "signed out" wait_until shown "push button" "Увійти з Google"
+check "the session left the keyring" wait_until keyring_lacks_session
+control "$google/test/subject" "1000001"
+control "$google/test/token_nonce" "0000000000000000000000000000000000000000000000000000000000000000"
+click_on "push button" "Увійти з Google"
+check "a nonce that does not match: Не вдалося увійти" \
+  wait_until shown label "Не вдалося увійти. Спробуйте ще раз."
+check "and nobody is signed in" keyring_lacks_session
+control "$google/test/token_nonce" ""
+
+# 4. Cancel in the sign-in window: no message, and the redirect's port is closed.
+touch "$work/stay"
+: > "$work/pages"
+click_on "push button" "Увійти з Google"
+check "the browser got the sign-in page" wait_for "$work/pages" "/o/oauth2/v2/auth"
+port=$(sed -nE 's/.*redirect_uri=http%3A%2F%2F127\.0\.0\.1%3A([0-9]+).*/\1/p' "$work/pages" | head -1)
+check "the sign-in page names the redirect's port ($port)" test -n "$port"
+check "the port listens" curl -s -o /dev/null "http://127.0.0.1:$port/"
+# The window (460 × 140, centred) shows Cancel at the middle of its foot.
+if wait_until shown "push button" "Скасувати"; then
+  click_on "push button" "Скасувати"
+else
+  click_at 720 488
+fi
+check "Cancel closes the port" wait_until port_closed "$port"
+check "Cancel leaves no message" gone label "Не вдалося увійти. Спробуйте ще раз."
+check "nor a Google failure" gone label "Вхід через Google не вдався."
+
+[ "$failures" -eq 0 ] || { echo "--- item tree"; tree; sort "$work/tree.err" | uniq -c; }
+e2e_finish "google sign-in"
