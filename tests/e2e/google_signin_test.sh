@@ -95,14 +95,7 @@ database=$(sed -nE 's/.* database ([^ ]+).*/\1/p' "$work/peer.out")
 peer_query() { psql -qAt -d "$database" -c "$1" 2>/dev/null; }
 port_closed() { ! curl -s -o /dev/null "http://127.0.0.1:$1/"; }
 
-# The accessibility bus starts on demand with the session bus's environment; given this
-# run's runtime folder and display, its socket is this run's own (without them it would be
-# one path shared with every other run on the machine, which a later run takes over).
-gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-  --method org.freedesktop.DBus.UpdateActivationEnvironment \
-  "{'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'DISPLAY': '$DISPLAY', 'XAUTHORITY': '${XAUTHORITY:-}'}" > /dev/null
-gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-  --method org.a11y.Bus.GetAddress > /dev/null || { echo "no accessibility bus"; exit 1; }
+e2e_a11y_bus
 
 # start_profile: starts the program, opens the settings sheet and its profile tab.
 start_profile() {

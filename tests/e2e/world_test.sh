@@ -31,8 +31,7 @@ leaf_is() { [ "$(pixel 711 798)" = "$1" ]; }
 leaf_is_not() { ! leaf_is "$1"; }
 compact() { shown frame "" "(88, 0, 1264, 652)"; }
 
-gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-  --method org.a11y.Bus.GetAddress > /dev/null || { echo "no accessibility bus"; exit 1; }
+e2e_a11y_bus
 
 # 1. The panel self-check with the world: status 0 and the page's web view shown in the dump.
 MOXIWELL_DB_PATH=$db timeout 120 "$bin" --panel-check world > "$work/check.out" 2> "$work/check.log"

@@ -101,6 +101,19 @@ e2e_profile() {
   export QT_QPA_PLATFORM=xcb
 }
 
+# e2e_a11y_bus: starts this run's own accessibility bus (after e2e_profile). The bus starts on
+# demand with the session bus's environment; given this run's runtime folder and display, its
+# socket is this run's own (without them it would be one path shared with every other run on
+# the machine, which a later run takes over).
+e2e_a11y_bus() {
+  gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.UpdateActivationEnvironment \
+    "{'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'DISPLAY': '$DISPLAY', 'XAUTHORITY': '${XAUTHORITY:-}'}" \
+    > /dev/null
+  gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+    --method org.a11y.Bus.GetAddress > /dev/null || { echo "no accessibility bus"; exit 1; }
+}
+
 # What the user sees of the program on the 1440 × 900 screen, asked of the X server.
 # shown_windows: the program's windows that are mapped and viewable, one id a line.
 shown_windows() { xdotool search --onlyvisible --class moxiwell 2>/dev/null | sort; }

@@ -56,8 +56,7 @@ line="Зателефонувати Олені завтра о 10 #Family"
 title="Зателефонувати Олені"
 "$keys" "$line" || { echo "could not put the letters on keys"; exit 1; }
 # The accessibility bus is up before the program looks for it.
-gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-  --method org.a11y.Bus.GetAddress > /dev/null || { echo "no accessibility bus"; exit 1; }
+e2e_a11y_bus
 
 xdotool mousemove 720 800
 # A login launch keeps the panel closed until the hot key opens it.
