@@ -149,8 +149,10 @@ TEST_F(SyncTest, TheExportCalendarMovesThroughTheChain)
     CalendarSync& c = attached();
     EXPECT_EQ(local.ownTaskIds("A"), QStringList{task});
 
+    const int reads = local.ownReads;
     c.setTarget("A");
-    EXPECT_EQ(c.chainLength(), 0) << "the same calendar enqueues nothing";
+    settle();
+    EXPECT_EQ(local.ownReads, reads) << "the same calendar enqueues nothing";
 
     c.setTarget("B");
     settle();
