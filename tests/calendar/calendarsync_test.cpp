@@ -4,6 +4,9 @@
 
 #include "model/capture.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+
 namespace moxiwell::test {
 namespace {
 
@@ -402,6 +405,53 @@ TEST_F(SyncTest, TheFirstRunWaitsForTheKeychain)
     EXPECT_EQ(local.incomingReads, 1);
     EXPECT_EQ(googleReads("work"), 1);
     EXPECT_EQ(store->tasks().size(), 1);
+}
+
+} // namespace
+} // namespace moxiwell::test
+
+namespace moxiwell::test {
+namespace {
+
+// What the settings sheet binds to: the published properties and the invokables, from QML.
+TEST_F(SyncTest, QmlReadsAndDrivesTheController)
+{
+    connectAccount();
+    listGoogle({"work"});
+    local.calendars = {localSource("A"), localSource("B")};
+    defaults->setValue("calendarTarget", "A");
+    CalendarSync& c = attached();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQml
+        import Moxiwell.Calendar
+        QtObject {
+            required property CalendarSync calendar
+            property string email: calendar.google.email
+            property var ids: calendar.sources.map(s => s.id + (s.writable ? "+" : "-"))
+            property string target: calendar.target
+            property bool importing: calendar.enabled
+            property var selected: calendar.selected
+            property var lastRun: calendar.lastRun
+            function pick() { calendar.selected = ["B"]; calendar.enabled = true; calendar.setTarget("B") }
+        })",
+                      QUrl("qrc:/test/CalendarRows.qml"));
+    std::unique_ptr<QObject> root(
+        component.createWithInitialProperties({{"calendar", QVariant::fromValue(&c)}}));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    EXPECT_EQ(root->property("email").toString(), "tester@example.com");
+    EXPECT_EQ(root->property("ids").toStringList(), (QStringList{"A+", "B+", "g:work+"}));
+    EXPECT_EQ(root->property("target").toString(), "A");
+    EXPECT_TRUE(root->property("lastRun").isNull());
+    QMetaObject::invokeMethod(root.get(), "pick");
+    settle();
+    EXPECT_TRUE(c.enabled());
+    EXPECT_TRUE(root->property("importing").toBool());
+    EXPECT_EQ(root->property("selected").toStringList(), QStringList{"B"});
+    EXPECT_EQ(root->property("target").toString(), "B");
+    EXPECT_FALSE(root->property("lastRun").isNull());
 }
 
 } // namespace
