@@ -503,9 +503,21 @@ void CalendarSync::refreshSources()
 
 QCoro::Task<> CalendarSync::refreshGoogleCalendars()
 {
+    const QPointer<CalendarSync> self(this);
+    if (!googleKnown()) {
+        // The keychain could not answer before (locked, not on the bus yet): a call of the
+        // client asks it again, so an account comes back once it is unlocked.
+        try {
+            QCoro::Task<QString> asking = google_->accessToken();
+            (void)co_await std::move(asking);
+        } catch (...) {
+            // Still unknown, or not connected.
+        }
+        if (!self)
+            co_return;
+    }
     if (!googleConnected())
         co_return;
-    const QPointer<CalendarSync> self(this);
     QList<Source> list;
     try {
         QCoro::Task<QList<Source>> reading = google_->calendars();

@@ -146,7 +146,8 @@ public:
     void refreshSources();
     // True when the local calendars are fully accessible or Google is connected.
     [[nodiscard]] bool canSync() const;
-    // Refreshes `googleSources` from Google; a failure changes nothing.
+    // Refreshes `googleSources` from Google (asking the keychain again while Google's state
+    // is unknown); a failure changes nothing.
     QCoro::Task<> refreshGoogleCalendars();
     void saveGoogleSources();
     // Writes "calendarIds", then sync().

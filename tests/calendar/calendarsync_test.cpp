@@ -378,6 +378,13 @@ TEST_F(SyncTest, AnUnknownGoogleStateKeepsTheTargetAndSkipsGoogle)
     settle();
     EXPECT_EQ(c.target(), QString("g:work"));
     EXPECT_EQ(fake.requests().size(), requests) << "Google is neither read nor written";
+
+    // Unlocked: the next refresh asks the keychain again, and the export follows.
+    secrets.readsFail = false;
+    scheduler.advance(CalendarSync::refreshIntervalMs);
+    settle();
+    EXPECT_EQ(c.google().state(), GoogleCalendar::State::Connected);
+    EXPECT_EQ(googleExported("work"), 1);
 }
 
 TEST_F(SyncTest, TheFirstRunWaitsForTheKeychain)
