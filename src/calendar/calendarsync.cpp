@@ -1,38 +1,815 @@
 #include "calendar/calendarsync.h"
 
+#include "calendar/calendar_import.h"
+#include "calendar/export/helpers.h"
+#include "calendar/export/planner.h"
+#include "calendar/records/calendar_event.h"
+#include "model/app_log.h"
 #include "model/store.h"
-
+#include "platform/browser_signin/browser_signin.h"
 #include "platform/defaults.h"
+#include "platform/secrets/secrets.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
 #include <QSettings>
+#include <QTimer>
+
+#include <algorithm>
+#include <stdexcept>
 
 namespace moxiwell {
 
-CalendarSync::CalendarSync(QSettings& defaults, QObject* parent) : QObject(parent)
+namespace {
+
+const QString kImport = QStringLiteral("calendarImport");
+const QString kIds = QStringLiteral("calendarIds");
+const QString kExport = QStringLiteral("calendarExport");
+const QString kTarget = QStringLiteral("calendarTarget");
+const QString kGoogle = QStringLiteral("googleCalendars");
+const QString kFull = QStringLiteral("full");
+const QString kNotDetermined = QStringLiteral("notDetermined");
+
+QString describe(std::exception_ptr error)
 {
-    enabled_ = storedBool(defaults, QStringLiteral("calendarImport")).value_or(false);
-    const QStringList ids =
-        storedStringList(defaults, QStringLiteral("calendarIds")).value_or(QStringList{});
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}
+
+// The keychain of a controller that was given none: nothing is stored, and nothing was.
+class NoSecrets final : public Secrets {
+public:
+    QCoro::Task<SecretResult> read(QString) override
+    {
+        co_return SecretResult{SecretStatus::Missing, {}, {}};
+    }
+    QCoro::Task<SecretResult> write(QString, QByteArray) override
+    {
+        co_return SecretResult{SecretStatus::Unavailable, {}, QStringLiteral("no keychain")};
+    }
+    QCoro::Task<SecretResult> remove(QString) override
+    {
+        co_return SecretResult{SecretStatus::Ok, {}, {}};
+    }
+};
+
+// One single-shot QTimer per step.
+class QtTimers final : public QObject {
+public:
+    quint64 after(int ms, std::function<void()> step)
+    {
+        const quint64 token = next_++;
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, token, timer, step = std::move(step)] {
+            timers_.remove(token);
+            timer->deleteLater();
+            step();
+        });
+        timers_.insert(token, timer);
+        timer->start(ms);
+        return token;
+    }
+    void cancel(quint64 token)
+    {
+        if (QTimer* timer = timers_.take(token))
+            timer->deleteLater();
+    }
+
+private:
+    quint64 next_ = 1;
+    QHash<quint64, QTimer*> timers_;
+};
+
+} // namespace
+
+CalendarSync::CalendarSync(Services services, QObject* parent)
+    : QObject(parent)
+    , defaults_(*services.defaults)
+    , clock_(std::move(services.clock))
+    , timers_(std::move(services.timers))
+    , calendar_(services.calendar)
+{
+    if (!clock_)
+        clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    if (!timers_.after || !timers_.cancel) {
+        auto* timers = new QtTimers;
+        timerHost_.reset(timers);
+        timers_.after = [timers](int ms, std::function<void()> step) {
+            return timers->after(ms, std::move(step));
+        };
+        timers_.cancel = [timers](quint64 token) { timers->cancel(token); };
+    }
+    if (services.local) {
+        local_ = services.local;
+    } else {
+        ownLocal_ = makeLocalCalendars(defaults_, calendar_);
+        local_ = ownLocal_.get();
+    }
+    if (services.google) {
+        google_ = services.google;
+    } else {
+        if (!services.secrets) {
+            ownSecrets_ = std::make_unique<NoSecrets>();
+            services.secrets = ownSecrets_.get();
+        }
+        ownSignIn_ = std::make_unique<BrowserSignIn>();
+        ownGoogle_ = std::make_unique<GoogleCalendar>(GoogleConfig::fromSettings(defaults_),
+                                                      *services.secrets, *ownSignIn_);
+        ownGoogle_->setCalendar(calendar_);
+        google_ = ownGoogle_.get();
+    }
+
+    enabled_ = storedBool(defaults_, kImport).value_or(false);
+    const QStringList ids = storedStringList(defaults_, kIds).value_or(QStringList{});
     selected_ = QSet<QString>(ids.begin(), ids.end());
-    exporting_ = storedBool(defaults, QStringLiteral("calendarExport")).value_or(false);
-    target_ = storedString(defaults, QStringLiteral("calendarTarget"));
-    const QVariant google = defaults.value(QStringLiteral("googleCalendars"));
+    exporting_ = storedBool(defaults_, kExport).value_or(false);
+    target_ = storedString(defaults_, kTarget);
+    status_ = local_->accessStatus();
+    const QVariant google = defaults_.value(kGoogle);
     if (google.isValid())
         googleSources_ = sourcesFromJson(google.toByteArray()).value_or(QList<Source>{});
 }
 
+CalendarSync::~CalendarSync() = default;
+
+// --- published state ---------------------------------------------------------------------
+
+QStringList CalendarSync::selectedList() const
+{
+    QStringList ids(selected_.begin(), selected_.end());
+    ids.sort();
+    return ids;
+}
+
+void CalendarSync::setSelectedList(const QStringList& ids)
+{
+    setSelected(QSet<QString>(ids.begin(), ids.end()));
+}
+
+QVariantList CalendarSync::sourcesList() const
+{
+    QVariantList out;
+    out.reserve(sources_.size());
+    for (const Source& s : sources_) {
+        out.append(QVariantMap{{QStringLiteral("id"), s.id},
+                               {QStringLiteral("title"), s.title},
+                               {QStringLiteral("source"), s.source},
+                               {QStringLiteral("color"), s.color},
+                               {QStringLiteral("suggested"), s.suggested},
+                               {QStringLiteral("writable"), s.writable},
+                               {QStringLiteral("default"), s.isDefault}});
+    }
+    return out;
+}
+
+QVariant CalendarSync::lastRunValue() const
+{
+    return lastRun_ ? QVariant(double(*lastRun_)) : QVariant::fromValue(nullptr);
+}
+
+void CalendarSync::setLastRun(qint64 at)
+{
+    lastRun_ = at;
+    emit lastRunChanged();
+}
+
+void CalendarSync::setMessage(std::optional<QString> text)
+{
+    message_ = std::move(text);
+    emit messageChanged();
+}
+
+bool CalendarSync::googleKnown() const
+{
+    return google_->state() != GoogleCalendar::State::Unknown;
+}
+
+bool CalendarSync::googleConnected() const
+{
+    return google_->email().has_value();
+}
+
+bool CalendarSync::canSync() const
+{
+    return status_ == kFull || googleConnected();
+}
+
+// --- the settings' changes -------------------------------------------------------------
+
+void CalendarSync::setEnabled(bool on)
+{
+    enabled_ = on;
+    defaults_.setValue(kImport, on);
+    emit enabledChanged();
+    if (on)
+        prepare();
+}
+
+void CalendarSync::setExporting(bool on)
+{
+    exporting_ = on;
+    defaults_.setValue(kExport, on);
+    emit exportingChanged();
+    if (on) {
+        prepare();
+    } else if (target_) {
+        enqueue([this, id = *target_] { return disableExport(id); });
+    }
+}
+
+void CalendarSync::setSelected(QSet<QString> ids)
+{
+    selected_ = std::move(ids);
+    emit selectedChanged();
+    saveSelected();
+}
+
+void CalendarSync::saveSelected()
+{
+    defaults_.setValue(kIds, selectedList());
+    sync();
+}
+
+void CalendarSync::saveTarget(std::optional<QString> id)
+{
+    target_ = std::move(id);
+    if (target_)
+        defaults_.setValue(kTarget, *target_);
+    else
+        defaults_.remove(kTarget);
+    emit targetChanged();
+}
+
+void CalendarSync::setTarget(const QString& id)
+{
+    if (target_ == id)
+        return;
+    enqueue([this, id] { return targetSwitch(id); });
+}
+
+QCoro::Task<> CalendarSync::targetSwitch(QString id)
+{
+    const QPointer<CalendarSync> self(this);
+    if (target_) {
+        try {
+            QCoro::Task<> clearing = clearExported(*target_);
+            co_await std::move(clearing);
+        } catch (...) {
+            // The old calendar keeps its events; the switch goes on.
+        }
+        if (!self)
+            co_return;
+    }
+    saveTarget(id);
+    try {
+        QCoro::Task<> run = exportRun();
+        co_await std::move(run);
+    } catch (...) {
+        qCCritical(appLog, "calendar export failed: %s",
+                   qUtf8Printable(describe(std::current_exception())));
+    }
+}
+
+void CalendarSync::connectGoogle()
+{
+    setMessage(std::nullopt);
+    connectTask();
+}
+
+QCoro::Task<> CalendarSync::connectTask()
+{
+    const QPointer<CalendarSync> self(this);
+    bool connected = false;
+    try {
+        QCoro::Task<bool> connecting = google_->connect();
+        connected = co_await std::move(connecting);
+    } catch (...) {
+        const QString why = describe(std::current_exception());
+        qCCritical(appLog, "google calendar connect failed: %s", qUtf8Printable(why));
+        if (self)
+            setMessage(connectFailedMessage);
+        co_return;
+    }
+    if (!self || !connected)
+        co_return;
+    QCoro::Task<> refreshing = refreshGoogleCalendars();
+    co_await std::move(refreshing);
+    if (!self)
+        co_return;
+    QSet<QString> ids = selected_;
+    for (const Source& s : googleSources_) {
+        if (s.suggested)
+            ids.insert(s.id);
+    }
+    setSelected(std::move(ids));
+    sync();
+}
+
+void CalendarSync::disconnectGoogle()
+{
+    enqueue([this] { return disconnectGoogleNow(); });
+}
+
+QCoro::Task<> CalendarSync::disconnectGoogleNow()
+{
+    const QPointer<CalendarSync> self(this);
+    if (target_ && isGoogleSourceId(*target_)) {
+        try {
+            QCoro::Task<> clearing = clearExported(*target_);
+            co_await std::move(clearing);
+        } catch (...) {
+            // The events stay in Google; the disconnection goes on.
+        }
+        if (!self)
+            co_return;
+        saveTarget(std::nullopt);
+    }
+    QSet<QString> kept;
+    for (const QString& id : std::as_const(selected_)) {
+        if (!isGoogleSourceId(id))
+            kept.insert(id);
+    }
+    setSelected(std::move(kept));
+    QCoro::Task<> disconnecting = google_->disconnect();
+    co_await std::move(disconnecting);
+    if (!self)
+        co_return;
+    googleSources_.clear();
+    saveGoogleSources();
+}
+
+// --- wiring --------------------------------------------------------------------------------
+
 void CalendarSync::attach(Store& store, const QStringList& arguments)
 {
-    if (arguments.contains(QStringLiteral("--snapshot")))
+    if (arguments.contains(QStringLiteral("--snapshot")) || store_)
         return;
     store_ = &store;
-    // Reading and writing calendars comes with the calendar link itself; until then the
-    // timers only keep the schedule.
-    refreshTimer_.setInterval(refreshIntervalMs);
-    refreshTimer_.start();
-    exportTimer_.setSingleShot(true);
-    exportTimer_.setInterval(exportDelayMs);
-    connect(&store, &Store::tasksChanged, &exportTimer_, qOverload<>(&QTimer::start));
+    local_->watch();
+    connect(local_, &LocalCalendars::changed, this, [this] {
+        refreshSources();
+        sync();
+    });
+    // Google calendars join or leave the offer once the keychain has told the account.
+    connect(google_, &GoogleCalendar::stateChanged, this, &CalendarSync::refreshSources);
+    scheduleRefresh();
+    connect(&store, &Store::tasksChanged, this, &CalendarSync::scheduleExport);
+    refreshSources();
+    if (enabled_ || exporting_)
+        firstRun();
+}
+
+void CalendarSync::scheduleRefresh()
+{
+    const QPointer<CalendarSync> self(this);
+    refreshTimer_ = timers_.after(refreshIntervalMs, [self] {
+        if (!self)
+            return;
+        self->scheduleRefresh();
+        self->refreshThenSync();
+    });
+}
+
+void CalendarSync::scheduleExport()
+{
+    if (exportTimer_)
+        timers_.cancel(*exportTimer_);
+    const QPointer<CalendarSync> self(this);
+    exportTimer_ = timers_.after(exportDelayMs, [self] {
+        if (!self)
+            return;
+        self->exportTimer_.reset();
+        self->queueExport();
+    });
+}
+
+QCoro::Task<> CalendarSync::firstRun()
+{
+    const QPointer<CalendarSync> self(this);
+    // Until the keychain answers, Google's state is unknown: a run now would skip Google.
+    QCoro::Task<> loading = google_->loaded();
+    co_await std::move(loading);
+    if (!self)
+        co_return;
+    QCoro::Task<> refreshing = refreshThenSync();
+    co_await std::move(refreshing);
+}
+
+QCoro::Task<> CalendarSync::refreshThenSync()
+{
+    const QPointer<CalendarSync> self(this);
+    QCoro::Task<> refreshing = refreshGoogleCalendars();
+    co_await std::move(refreshing);
+    if (self)
+        sync();
+}
+
+// --- the chain -----------------------------------------------------------------------------
+
+void CalendarSync::enqueue(Operation operation)
+{
+    chain_.push_back(std::move(operation));
+    if (!chainRunning_)
+        runChain();
+}
+
+QCoro::Task<> CalendarSync::runChain()
+{
+    chainRunning_ = true;
+    const QPointer<CalendarSync> self(this);
+    while (!chain_.empty()) {
+        // Kept here until its task ends: the task may refer to what the operation holds.
+        const Operation operation = std::move(chain_.front());
+        chain_.pop_front();
+        try {
+            QCoro::Task<> task = operation();
+            co_await std::move(task);
+        } catch (...) {
+            qCCritical(appLog, "calendar operation failed: %s",
+                       qUtf8Printable(describe(std::current_exception())));
+        }
+        if (!self)
+            co_return;
+    }
+    chainRunning_ = false;
+}
+
+// --- sources and targets -------------------------------------------------------------------
+
+QCoro::Task<> CalendarSync::prepare()
+{
+    const QPointer<CalendarSync> self(this);
+    if (status_ == kNotDetermined) {
+        try {
+            QCoro::Task<bool> asking = local_->requestAccess();
+            (void)co_await std::move(asking);
+        } catch (...) {
+            // The status after the request tells what was granted.
+        }
+        if (!self)
+            co_return;
+    }
+    refreshSources();
+    if (exporting_ && !sources_.isEmpty() && targetInvalid(true))
+        saveTarget(defaultTarget());
+    if (enabled_ && selected_.isEmpty()) {
+        QSet<QString> ids;
+        for (const Source& s : std::as_const(sources_)) {
+            if (s.suggested)
+                ids.insert(s.id);
+        }
+        setSelected(std::move(ids));
+        co_return;
+    }
+    sync();
+}
+
+void CalendarSync::refreshSources()
+{
+    status_ = local_->accessStatus();
+    emit statusChanged();
+    QList<Source> list;
+    if (status_ == kFull) {
+        // A listing that fails keeps the calendars last listed: taking it for "no calendars"
+        // would replace the user's export calendar.
+        try {
+            const QByteArray json = local_->calendarsJSON();
+            if (std::optional<QList<Source>> read = sourcesFromJson(json)) {
+                localSources_ = std::move(*read);
+                localListed_ = true;
+            } else {
+                localListed_ = false;
+                qCWarning(appLog, "calendar list unreadable");
+            }
+        } catch (...) {
+            localListed_ = false;
+            qCWarning(appLog, "calendar list failed: %s",
+                      qUtf8Printable(describe(std::current_exception())));
+        }
+        list = localSources_;
+    }
+    if (googleConnected())
+        list += googleSources_;
+    sources_ = std::move(list);
+    emit sourcesChanged();
+}
+
+QCoro::Task<> CalendarSync::refreshGoogleCalendars()
+{
+    const QPointer<CalendarSync> self(this);
+    if (!googleKnown()) {
+        // The keychain could not answer before (locked, not on the bus yet): a call of the
+        // client asks it again, so an account comes back once it is unlocked.
+        try {
+            QCoro::Task<QString> asking = google_->accessToken();
+            (void)co_await std::move(asking);
+        } catch (...) {
+            // Still unknown, or not connected.
+        }
+        if (!self)
+            co_return;
+    }
+    if (!googleConnected())
+        co_return;
+    QList<Source> list;
+    try {
+        QCoro::Task<QList<Source>> reading = google_->calendars();
+        list = co_await std::move(reading);
+    } catch (...) {
+        co_return; // the list stays as it was
+    }
+    if (!self || list == googleSources_)
+        co_return;
+    googleSources_ = std::move(list);
+    saveGoogleSources();
+}
+
+void CalendarSync::saveGoogleSources()
+{
+    defaults_.setValue(kGoogle, sourcesToJson(googleSources_));
+    refreshSources();
+}
+
+std::optional<QString> CalendarSync::defaultTarget() const
+{
+    for (const Source& s : sources_) {
+        if (s.isDefault && s.writable)
+            return s.id;
+    }
+    for (const Source& s : sources_) {
+        if (s.writable)
+            return s.id;
+    }
+    return std::nullopt;
+}
+
+bool CalendarSync::offersWritable(const QString& id) const
+{
+    return std::any_of(sources_.begin(), sources_.end(),
+                       [&id](const Source& s) { return s.id == id && s.writable; });
+}
+
+bool CalendarSync::targetInvalid(bool preparing) const
+{
+    if (!target_)
+        return true;
+    if (isGoogleSourceId(*target_)) {
+        // While the keychain has not told the account, the Google list says nothing.
+        if (!googleKnown())
+            return false;
+        if (!preparing && googleSources_.isEmpty())
+            return false;
+    } else {
+        // A failed listing of the local calendars says nothing about the target.
+        if (status_ == kFull && !localListed_)
+            return false;
+        if (!preparing && status_ != kFull)
+            return false;
+    }
+    return !offersWritable(*target_);
+}
+
+// --- the import run ------------------------------------------------------------------------
+
+void CalendarSync::sync()
+{
+    if (!enabled_ && !exporting_)
+        return;
+    if (!store_)
+        return;
+    refreshSources();
+    if (!canSync())
+        return;
+    syncTask();
+}
+
+QCoro::Task<> CalendarSync::syncTask()
+{
+    const QPointer<CalendarSync> self(this);
+    QCoro::Task<> importing = importEvents();
+    co_await std::move(importing);
+    if (!self)
+        co_return;
+    queueExport();
+    setLastRun(now());
+}
+
+QCoro::Task<> CalendarSync::importEvents()
+{
+    if (!enabled_ || !store_)
+        co_return;
+    if (importing_) {
+        importAgain_ = true;
+        co_return;
+    }
+    importing_ = true;
+    const QPointer<CalendarSync> self(this);
+    QCoro::Task<bool> run = importOnce();
+    (void)co_await std::move(run);
+    if (!self)
+        co_return;
+    importing_ = false;
+    repeatImport();
+}
+
+void CalendarSync::repeatImport()
+{
+    if (!importAgain_)
+        return;
+    importAgain_ = false;
+    importEvents();
+}
+
+QCoro::Task<bool> CalendarSync::importOnce()
+{
+    const QPointer<CalendarSync> self(this);
+    QList<CalendarEvent> events;
+    if (status_ == kFull) {
+        QStringList ids;
+        for (const QString& id : std::as_const(selected_)) {
+            if (!isGoogleSourceId(id))
+                ids.append(id);
+        }
+        ids.sort();
+        if (!ids.isEmpty()) {
+            try {
+                const QByteArray json = local_->incomingEventsJSON(ids, importDays, now());
+                events = eventsFromJson(json).value_or(QList<CalendarEvent>{});
+            } catch (...) {
+                // The import never deletes: without these events their tasks just stay.
+                qCWarning(appLog, "calendar events unreadable: %s",
+                          qUtf8Printable(describe(std::current_exception())));
+            }
+            for (CalendarEvent& e : events) {
+                if (e.title.isEmpty())
+                    e.title = defaultEventTitle;
+            }
+        }
+    }
+    if (googleConnected()) {
+        QStringList ids;
+        for (const QString& id : std::as_const(selected_)) {
+            const bool listed = std::any_of(googleSources_.begin(), googleSources_.end(),
+                                            [&id](const Source& s) { return s.id == id; });
+            if (listed)
+                ids.append(id);
+        }
+        ids.sort();
+        if (!ids.isEmpty()) {
+            try {
+                QCoro::Task<QList<CalendarEvent>> reading =
+                    google_->events(ids, now(), importDays, defaultEventTitle);
+                const QList<CalendarEvent> google = co_await std::move(reading);
+                events += google;
+            } catch (...) {
+                qCCritical(appLog, "google calendar import failed: %s",
+                           qUtf8Printable(describe(std::current_exception())));
+                co_return false;
+            }
+            if (!self || !store_)
+                co_return false;
+        }
+    }
+    // A seen map that cannot be read is not taken for an empty one: deleted imports would
+    // come back, and the map would be written over.
+    const std::optional<QHash<QString, QString>> seen = store_->readCalendarSeen();
+    if (!seen) {
+        qCCritical(appLog, "calendar import failed: %s", "the seen map cannot be read");
+        co_return false;
+    }
+    CalendarImport::Reconciled result = CalendarImport::reconcile(events, *seen, now(), *store_);
+    store_->importCalendar(result.inserts, result.updates, result.seen);
+    co_return true;
+}
+
+// --- the export run ------------------------------------------------------------------------
+
+void CalendarSync::queueExport()
+{
+    if (!exporting_ || exportQueued_)
+        return;
+    exportQueued_ = true;
+    enqueue([this] { return queuedExport(); });
+}
+
+QCoro::Task<> CalendarSync::queuedExport()
+{
+    exportQueued_ = false;
+    try {
+        QCoro::Task<> run = exportRun();
+        co_await std::move(run);
+    } catch (...) {
+        qCCritical(appLog, "calendar export failed: %s",
+                   qUtf8Printable(describe(std::current_exception())));
+    }
+}
+
+QCoro::Task<> CalendarSync::exportRun()
+{
+    if (!exporting_ || !store_)
+        co_return;
+    refreshSources();
+    if (!target_)
+        co_return;
+    if (isGoogleSourceId(*target_)) {
+        // Unknown is not disconnected: the target stays until the keychain has answered.
+        if (!googleKnown())
+            co_return;
+        if (!googleConnected()) {
+            saveTarget(std::nullopt);
+            co_return;
+        }
+    }
+    if (targetInvalid(false))
+        saveTarget(defaultTarget());
+    if (!target_)
+        co_return;
+    const QString target = *target_;
+
+    const QPointer<CalendarSync> self(this);
+    QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> reading = ownEvents(target);
+    const std::optional<QList<CalendarExport::OwnEvent>> own = co_await std::move(reading);
+    if (!self || !store_ || !own)
+        co_return;
+
+    const CalendarExport::Window window = CalendarExport::window(now(), exportDays, calendar_);
+    const QList<QString> deleted = store_->calendarOutDeleted();
+    const QSet<QString> tombstones(deleted.begin(), deleted.end());
+    const QList<CalendarExport::TaskInfo> tasks = store_->exportTasks(window.from, window.to);
+    CalendarExport::Plan plan =
+        CalendarExport::plan(tasks, *own, window.from, window.to, tombstones, *store_);
+
+    QCoro::Task<> writing = apply(target, std::move(plan));
+    co_await std::move(writing);
+    if (!self || !store_)
+        co_return;
+    store_->clearOutDeleted(deleted);
+}
+
+QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> CalendarSync::ownEvents(QString target)
+{
+    using Own = std::optional<QList<CalendarExport::OwnEvent>>;
+    const CalendarExport::Window window = CalendarExport::window(now(), exportDays, calendar_);
+    if (isGoogleSourceId(target)) {
+        if (!googleConnected())
+            co_return Own{};
+        QCoro::Task<QList<CalendarExport::OwnEvent>> reading =
+            google_->ownEvents(target, window.from, window.to);
+        QList<CalendarExport::OwnEvent> events = co_await std::move(reading);
+        co_return Own{std::move(events)};
+    }
+    if (local_->accessStatus() != kFull)
+        co_return Own{};
+    const QByteArray json = local_->ownEventsJSON(target, window.from, window.to);
+    Own events = CalendarExport::ownEventsFromJson(json);
+    // Taken for "no events", an unreadable answer would have every event created again.
+    if (!events)
+        throw std::runtime_error("the export calendar's events cannot be read");
+    co_return events;
+}
+
+QCoro::Task<> CalendarSync::apply(QString target, CalendarExport::Plan plan)
+{
+    if (plan.isEmpty())
+        co_return;
+    if (isGoogleSourceId(target)) {
+        QCoro::Task<> pushing =
+            google_->push(target, plan.create, plan.update, QStringList(plan.remove));
+        co_await std::move(pushing);
+        co_return;
+    }
+    local_->applyPlan(target, CalendarExport::planJSON(plan.create, plan.update, plan.remove));
+}
+
+QCoro::Task<> CalendarSync::clearExported(QString target)
+{
+    const QPointer<CalendarSync> self(this);
+    QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> reading = ownEvents(target);
+    const std::optional<QList<CalendarExport::OwnEvent>> own = co_await std::move(reading);
+    if (!self || !own || own->isEmpty())
+        co_return;
+    CalendarExport::Plan plan;
+    for (const CalendarExport::OwnEvent& e : *own)
+        plan.remove.append(e.eventId);
+    QCoro::Task<> writing = apply(target, std::move(plan));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> CalendarSync::disableExport(QString target)
+{
+    try {
+        QCoro::Task<> clearing = clearExported(std::move(target));
+        co_await std::move(clearing);
+    } catch (...) {
+        // Switched off: what stays in the calendar is not worth a message.
+    }
 }
 
 } // namespace moxiwell

@@ -5,55 +5,260 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
+#include <QVariant>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
+#include <qcoro/qcorotask.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 
+#include "calendar/export/records.h"
+#include "calendar/google/google_calendar.h"
+#include "calendar/local_calendars.h"
 #include "calendar/records/calendar_source.h"
+#include "model/calendar.h"
 
 class QSettings;
 
 namespace moxiwell {
 
+class BrowserSignIn;
+class Secrets;
 class Store;
 
-// The calendar link's controller: which calendars are imported, whether and where tasks
-// are exported, and the Google calendars last listed. Built from the user defaults.
+// The calendar link's controller: which calendars are imported, whether and where tasks are
+// exported, the calendars on offer, and when import and export runs take place. It reaches
+// the desktop's calendars through LocalCalendars and Google's through the one GoogleCalendar
+// client. Main thread only.
+//
+// Triggers: a change of the local calendars (sources refreshed, then a sync), a 300 s timer
+// (the Google list refreshed, then a sync), the store's task list quiet for 2 s (an export
+// queued), and the settings' changes. A sync imports, then queues an export. Exports, changes
+// of the export calendar, the export switch-off and the Google disconnection run one after
+// another in a serial chain; imports run one at a time outside it.
+//
+// Every published property notifies on every assignment, also of an unchanged value.
 class CalendarSync : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("CalendarSync is created by the application settings")
+    Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
+    Q_PROPERTY(QStringList selected READ selectedList WRITE setSelectedList NOTIFY selectedChanged)
+    Q_PROPERTY(bool exporting READ exporting WRITE setExporting NOTIFY exportingChanged)
+    // "" while no export calendar is chosen.
+    Q_PROPERTY(QString target READ targetText NOTIFY targetChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
+    // One map per calendar: id, title, source, color, suggested, writable, default.
+    Q_PROPERTY(QVariantList sources READ sourcesList NOTIFY sourcesChanged)
+    // Milliseconds since 1970 when the last sync task ended, or null.
+    Q_PROPERTY(QVariant lastRun READ lastRunValue NOTIFY lastRunChanged)
+    // "" unless the last Google connection failed.
+    Q_PROPERTY(QString message READ messageText NOTIFY messageChanged)
+    Q_PROPERTY(GoogleCalendar* google READ googlePtr CONSTANT)
 
 public:
     using Source = CalendarSource;
+    using Clock = std::function<qint64()>; // ms since 1970
+    // One operation of the serial chain.
+    using Operation = std::function<QCoro::Task<>()>;
+
+    // Runs a step once after ms milliseconds, and cancels one by its token.
+    struct Timers {
+        std::function<quint64(int ms, std::function<void()> step)> after;
+        std::function<void(quint64 token)> cancel;
+    };
+
+    // What the controller works with; what is given must outlive it.
+    struct Services {
+        QSettings* defaults = nullptr;   // the user defaults (required)
+        LocalCalendars* local = nullptr; // null: the local calendar store under the defaults
+        GoogleCalendar* google = nullptr; // null: the controller's own client
+        Secrets* secrets = nullptr;      // the keychain of its own client; null: nothing kept
+        Clock clock{};                   // default: the system clock
+        Timers timers{};                 // default: Qt timers
+        Calendar calendar{};             // the user's time zone (the export window)
+    };
+
+    static constexpr int refreshIntervalMs = 300'000;
+    static constexpr int exportDelayMs = 2000;
+    static constexpr int importDays = 30;
+    static constexpr int exportDays = 60;
+    static inline const QString defaultEventTitle = QStringLiteral("Подія з календаря");
+    static inline const QString connectFailedMessage =
+        QStringLiteral("Не вдалося підключити Google. Спробуй ще раз.");
 
     // Reads "calendarImport", "calendarIds", "calendarExport", "calendarTarget" and
-    // "googleCalendars" (an empty list when that cannot be read as a whole).
-    explicit CalendarSync(QSettings& defaults, QObject* parent = nullptr);
+    // "googleCalendars" (an empty list when that cannot be read as a whole) and the access
+    // status; no change behaviour runs.
+    explicit CalendarSync(Services services, QObject* parent = nullptr);
+    ~CalendarSync() override;
 
+    // --- published state
     [[nodiscard]] bool enabled() const { return enabled_; }
     [[nodiscard]] const QSet<QString>& selected() const { return selected_; }
     [[nodiscard]] bool exporting() const { return exporting_; }
     [[nodiscard]] const std::optional<QString>& target() const { return target_; }
+    [[nodiscard]] const QString& status() const { return status_; }
+    [[nodiscard]] const QList<Source>& sources() const { return sources_; }
+    [[nodiscard]] const std::optional<qint64>& lastRun() const { return lastRun_; }
+    [[nodiscard]] const std::optional<QString>& message() const { return message_; }
+    [[nodiscard]] GoogleCalendar& google() { return *google_; }
     [[nodiscard]] const QList<Source>& googleSources() const { return googleSources_; }
-
-    static constexpr int refreshIntervalMs = 300'000;
-    static constexpr int exportDelayMs = 2000;
-
-    // Links the controller to the store once at launch (not in the screenshot mode): a
-    // refresh every 300 s and an export 2 s after the last change of the store's tasks.
-    void attach(Store& store, const QStringList& arguments);
     [[nodiscard]] Store* store() const { return store_; }
-    [[nodiscard]] bool exportPending() const { return exportTimer_.isActive(); }
-    [[nodiscard]] bool refreshing() const { return refreshTimer_.isActive(); }
+    [[nodiscard]] bool importing() const { return importing_; }
+    [[nodiscard]] bool exportQueued() const { return exportQueued_; }
+    // The operations waiting in the chain or running there.
+    [[nodiscard]] int chainLength() const { return int(chain_.size()) + (chainRunning_ ? 1 : 0); }
+
+    // --- the settings' changes; each runs its change behaviour
+    // Stores "calendarImport"; turned on: prepare() in a task of its own.
+    void setEnabled(bool on);
+    // Stores "calendarExport"; on: prepare(); off with a target: the events exported into it
+    // are removed through the chain, and the target stays.
+    void setExporting(bool on);
+    // Assigns the selection, then saveSelected().
+    void setSelected(QSet<QString> ids);
+    // The export calendar the user picked: unless it is the current one, a chain operation
+    // removes the exported events from the old one, stores the new one and exports.
+    Q_INVOKABLE void setTarget(const QString& id);
+    // Signs in to Google in its own task; a failure publishes `message`.
+    Q_INVOKABLE void connectGoogle();
+    // Puts the Google disconnection into the chain.
+    Q_INVOKABLE void disconnectGoogle();
+
+    // --- wiring
+    // Links the controller to the store once at launch (nothing in the screenshot mode,
+    // "--snapshot" among the arguments): the triggers, then the first run.
+    void attach(Store& store, const QStringList& arguments);
+
+    // --- operations
+    // Puts an operation at the end of the serial chain. One that throws is logged, and the
+    // next one runs.
+    void enqueue(Operation operation);
+    // Asks for access when it is not determined, refreshes the sources, chooses an export
+    // calendar when the target is not valid, fills an empty selection, then syncs.
+    QCoro::Task<> prepare();
+    // Recomputes `status` and `sources`.
+    void refreshSources();
+    // True when the local calendars are fully accessible or Google is connected.
+    [[nodiscard]] bool canSync() const;
+    // Refreshes `googleSources` from Google (asking the keychain again while Google's state
+    // is unknown); a failure changes nothing.
+    QCoro::Task<> refreshGoogleCalendars();
+    void saveGoogleSources();
+    // Writes "calendarIds", then sync().
+    void saveSelected();
+    // The first writable default calendar, else the first writable one, else none.
+    [[nodiscard]] std::optional<QString> defaultTarget() const;
+    // Sets `target` and writes "calendarTarget" (removes it for none).
+    void saveTarget(std::optional<QString> id);
+    // The disconnection itself: exported events removed from a Google target (cleared then),
+    // Google ids dropped from the selection, the tokens forgotten, the Google list emptied.
+    QCoro::Task<> disconnectGoogleNow();
+
+    // --- the import run
+    // Starts the sync task (import, then an export queued, then lastRun) when import or
+    // export is on, a store is attached and canSync() holds.
+    void sync();
+    // One import run; a run asked for during another sets one repeat.
+    QCoro::Task<> importEvents();
+
+    // --- the export run
+    // Puts at most one export run into the chain.
+    void queueExport();
+    // One export run; throws on a failed read or write (the tombstones then stay).
+    QCoro::Task<> exportRun();
+    // The exported events found in the calendar within the export window, or none when it
+    // cannot be read now. Throws on a failed read.
+    QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> ownEvents(QString target);
+    // Writes a plan into the calendar; an empty plan touches nothing.
+    QCoro::Task<> apply(QString target, CalendarExport::Plan plan);
+    // Removes every exported event of the window from the calendar.
+    QCoro::Task<> clearExported(QString target);
+    // The export switch-off's chain operation: clearExported() for the old target, failures
+    // ignored.
+    QCoro::Task<> disableExport(QString target);
+
+    // --- for QML
+    [[nodiscard]] QStringList selectedList() const;
+    void setSelectedList(const QStringList& ids);
+    [[nodiscard]] QString targetText() const { return target_.value_or(QString()); }
+    [[nodiscard]] QVariantList sourcesList() const;
+    [[nodiscard]] QVariant lastRunValue() const;
+    [[nodiscard]] QString messageText() const { return message_.value_or(QString()); }
+    [[nodiscard]] GoogleCalendar* googlePtr() const { return google_; }
+
+signals:
+    void enabledChanged();
+    void selectedChanged();
+    void exportingChanged();
+    void targetChanged();
+    void statusChanged();
+    void sourcesChanged();
+    void lastRunChanged();
+    void messageChanged();
 
 private:
-    Store* store_ = nullptr;
-    QTimer refreshTimer_;
-    QTimer exportTimer_;
+    // Whether Google's state is known (the keychain answered) and an account is connected.
+    [[nodiscard]] bool googleKnown() const;
+    [[nodiscard]] bool googleConnected() const;
+    [[nodiscard]] qint64 now() const { return clock_(); }
+    // True when the target may be checked against `sources` and is not a writable one there.
+    [[nodiscard]] bool targetInvalid(bool googleListed) const;
+    [[nodiscard]] bool offersWritable(const QString& id) const;
+    void setLastRun(qint64 at);
+    void setMessage(std::optional<QString> text);
+    void scheduleExport();
+    void scheduleRefresh();
+    QCoro::Task<> runChain();
+    QCoro::Task<> syncTask();
+    QCoro::Task<> firstRun();
+    QCoro::Task<> refreshThenSync();
+    QCoro::Task<> targetSwitch(QString id);
+    QCoro::Task<> connectTask();
+    QCoro::Task<> queuedExport();
+    // The run without the flags: false when it ended without writing.
+    QCoro::Task<bool> importOnce();
+    void repeatImport();
+
+    QSettings& defaults_;
+    std::unique_ptr<LocalCalendars> ownLocal_;
+    LocalCalendars* local_ = nullptr;
+    std::unique_ptr<BrowserSignIn> ownSignIn_;
+    std::unique_ptr<Secrets> ownSecrets_;
+    std::unique_ptr<GoogleCalendar> ownGoogle_;
+    GoogleCalendar* google_ = nullptr;
+    Clock clock_;
+    Timers timers_;
+    std::unique_ptr<QObject> timerHost_; // the default timers' parent
+    Calendar calendar_;
+
     bool enabled_ = false;
     QSet<QString> selected_;
     bool exporting_ = false;
     std::optional<QString> target_;
+    QString status_;
+    QList<Source> sources_;
+    std::optional<qint64> lastRun_;
+    std::optional<QString> message_;
     QList<Source> googleSources_;
+    // The local calendars as last listed, and whether the last listing worked: while it
+    // fails, they stay on offer and a local target is left alone.
+    QList<Source> localSources_;
+    bool localListed_ = false;
+
+    Store* store_ = nullptr;
+    bool importing_ = false;
+    bool importAgain_ = false;
+    bool exportQueued_ = false;
+    std::deque<Operation> chain_;
+    bool chainRunning_ = false;
+    std::optional<quint64> exportTimer_;
+    std::optional<quint64> refreshTimer_;
 };
 
 } // namespace moxiwell

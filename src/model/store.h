@@ -137,6 +137,9 @@ public:
 
     // --- calendar bookkeeping, world rows, demo data ---
     [[nodiscard]] QHash<QString, QString> calendarSeen() const;
+    // The same map, or nothing when its row holds something other than a JSON object of
+    // strings (a missing row is the empty map): the import must not write over such a row.
+    [[nodiscard]] std::optional<QHash<QString, QString>> readCalendarSeen() const;
     [[nodiscard]] QList<QString> calendarOutDeleted() const;
     [[nodiscard]] std::optional<CalendarImport::TaskInfo> importState(const QString& id) const;
     void importCalendar(const QList<CalendarEvent>& inserted, const QList<CalendarEvent>& updated,

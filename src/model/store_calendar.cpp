@@ -20,17 +20,17 @@ constexpr auto outDeletedWrite =
     "INSERT OR REPLACE INTO settings (key, value) VALUES ('calendar_out_deleted', ?)";
 constexpr qsizetype outDeletedCap = 500;
 
-QHash<QString, QString> decodeSeen(const QString& json)
+std::optional<QHash<QString, QString>> decodeSeen(const QString& json)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
     if (!doc.isObject())
-        return {};
+        return std::nullopt;
     const QJsonObject object = doc.object();
     QHash<QString, QString> out;
     out.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isString())
-            return {}; // not an object of strings: read as empty
+            return std::nullopt; // not an object of strings
         out.insert(it.key(), it.value().toString());
     }
     return out;
@@ -77,6 +77,11 @@ void Store::storeSetting(const char* write, const QString& value)
 }
 
 QHash<QString, QString> Store::calendarSeen() const
+{
+    return readCalendarSeen().value_or(QHash<QString, QString>{});
+}
+
+std::optional<QHash<QString, QString>> Store::readCalendarSeen() const
 {
     return decodeSeen(settingsText(seenRead, "{}"));
 }

@@ -31,7 +31,8 @@ AppSettings::AppSettings(Services services, QObject* parent)
     if (!s_.privateDatabase)
         s_.privateDatabase = &noPrivateDatabase_;
     account_ = new Account(Account::Services{.defaults = s_.defaults, .secrets = s_.secrets}, this);
-    calendar_ = new CalendarSync(*s_.defaults, this);
+    calendar_ = new CalendarSync(
+        CalendarSync::Services{.defaults = s_.defaults, .secrets = s_.secrets}, this);
     hoverOpens_ = storedBool(*s_.defaults, kHoverOpens).value_or(true);
     lightTheme_ = storedBool(*s_.defaults, kLightTheme).value_or(false);
     applyAppearance();

@@ -15,9 +15,10 @@ TEST(CalendarSync, UnreadableGoogleListStartsEmpty)
 {
     QTemporaryDir dir;
     QSettings defaults(dir.path() + "/d.conf", QSettings::IniFormat);
+    defaults.setValue("calendarFolder", dir.path() + "/calendars");
     defaults.setValue("googleCalendars", QByteArray(R"([{"id":"g:a"}])"));
     defaults.setValue("calendarIds", 5);
-    const CalendarSync sync(defaults);
+    const CalendarSync sync(CalendarSync::Services{.defaults = &defaults});
     EXPECT_TRUE(sync.googleSources().isEmpty());
     EXPECT_TRUE(sync.selected().isEmpty());
     EXPECT_FALSE(sync.target().has_value());
@@ -32,25 +33,6 @@ struct Linked {
 };
 
 } // namespace
-
-TEST(CalendarSync, AttachSchedulesAnExportAfterTaskChangesButNotInTheScreenshotMode)
-{
-    {
-        Linked l;
-        CalendarSync calendar(l.defaults);
-        calendar.attach(l.store, {"moxiwell", "--snapshot", "/tmp/x"});
-        EXPECT_EQ(calendar.store(), nullptr);
-        EXPECT_FALSE(calendar.refreshing());
-    }
-    Linked l;
-    CalendarSync calendar(l.defaults);
-    calendar.attach(l.store, {"moxiwell"});
-    EXPECT_EQ(calendar.store(), &l.store);
-    EXPECT_TRUE(calendar.refreshing());
-    EXPECT_FALSE(calendar.exportPending());
-    ASSERT_TRUE(l.store.addTask(Capture{.title = "x"}));
-    EXPECT_TRUE(calendar.exportPending());
-}
 
 TEST(Sync, StartTakesTheEditCallbackAndRunsOnlyWhenSyncIsOn)
 {

@@ -1,0 +1,56 @@
+#pragma once
+// The desktop's own calendars as the calendar link's controller uses them: the access
+// status, the calendars on offer, the events to import, the events the export wrote, and
+// writing an export plan. The running program uses the local calendar store (vdir folders of
+// .ics files); tests put a fake in its place.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+class QSettings;
+
+namespace moxiwell {
+
+class Calendar;
+
+class LocalCalendars : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // "full", "denied" or "notDetermined".
+    [[nodiscard]] virtual QString accessStatus() const = 0;
+    // Asks for access (makes the calendar folder); true when granted. May throw.
+    [[nodiscard]] virtual QCoro::Task<bool> requestAccess() = 0;
+    // The sources JSON. Throws when the calendars cannot be listed.
+    [[nodiscard]] virtual QByteArray calendarsJSON() = 0;
+    // The incoming-events JSON of the listed calendars for `days` local days from `now`.
+    // Throws when the calendars cannot be read.
+    [[nodiscard]] virtual QByteArray incomingEventsJSON(const QStringList& calendars, int days,
+                                                        qint64 now) = 0;
+    // The own-events JSON of `target` in [from, to); "[]" when there is no such calendar.
+    // Throws when it cannot be read.
+    [[nodiscard]] virtual QByteArray ownEventsJSON(const QString& target, qint64 from,
+                                                   qint64 to) = 0;
+    // Writes a plan into `target`. Throws on failure.
+    virtual void applyPlan(const QString& target, const QByteArray& json) = 0;
+    // Starts watching the calendars: `changed` follows their changes from now on.
+    virtual void watch() = 0;
+
+signals:
+    // The calendars or their events changed.
+    void changed();
+};
+
+// The local calendar store under "calendarFolder" (read at every operation).
+[[nodiscard]] std::unique_ptr<LocalCalendars> makeLocalCalendars(QSettings& defaults,
+                                                                  const Calendar& calendar);
+
+} // namespace moxiwell

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# The calendar link in the real program, with a keychain of its own (with_keyring.sh), under
+# Xvfb: a throwaway HOME, the switches in the settings file, events written by khal in the
+# calendar folder, and the fake Google (fake_google_peer) with an account connected in the
+# keychain. Between runs the program is stopped and the user's edits are made in the
+# database file as the store writes them (a completion, a deletion with its note for the
+# export, a deleted import with its mark in the seen map).
+#   calendar_link_test.sh PROGRAM FAKE_GOOGLE_PEER
+set -uo pipefail
+program=$1
+peer=$2
+# shellcheck source=../support/e2e.sh
+source "$(dirname "$0")/../support/e2e.sh"
+e2e_profile
+export MOXIWELL_DB_PATH=$db TZ=Europe/Kyiv LC_ALL=C.UTF-8
+
+cal=$work/calendars
+mkdir -p "$cal/work" "$cal/out" "$XDG_CONFIG_HOME/Moxiwell"
+cat > "$work/khal.conf" <<EOF
+[calendars]
+[[work]]
+path = $cal/work
+type = calendar
+[[out]]
+path = $cal/out
+type = calendar
+[locale]
+timeformat = %H:%M
+dateformat = %Y-%m-%d
+longdateformat = %Y-%m-%d
+datetimeformat = %Y-%m-%d %H:%M
+longdatetimeformat = %Y-%m-%d %H:%M
+local_timezone = Europe/Kyiv
+default_timezone = Europe/Kyiv
+[sqlite]
+path = $work/khal.db
+EOF
+khal_() { HOME=$work khal -c "$work/khal.conf" "$@"; }
+tomorrow=$(date -d tomorrow +%Y-%m-%d)
+week=$(date -d '+7 days' +%Y-%m-%d)
+khal_ new -a work "$tomorrow" 10:00 11:00 "Нарада" > /dev/null \
+  || { echo "FAILED: khal could not write the event"; exit 1; }
+# Exported events of a calendar folder, as khal lists them: "start title" lines.
+listed() { khal_ list --format "{start} {title}" --day-format "" "$tomorrow" "$week" -a "$1" 2>/dev/null; }
+ics_count() { find "$cal/$1" -name '*.ics' | wc -l; }
+# Checks read afresh at every try of wait_until.
+ics_are() { test "$(ics_count "$1")" = "$2"; }
+listed_are() { test "$(listed "$1" | sort | tr '\n' ';')" = "$2"; }
+
+"$peer" "$work" "$(date -u -d "tomorrow 14:00" +%Y-%m-%dT%H:%M:%S.000Z)" \
+  "$(date -u -d "tomorrow 15:00" +%Y-%m-%dT%H:%M:%S.000Z)" "Google подія" \
+  > "$work/peer.out" 2> "$work/peer.log" &
+pids+=($!)
+if ! wait_for "$work/peer.out" "port "; then
+  echo "FAILED: the fake Google did not start"; cat "$work/peer.log"; exit 1
+fi
+port=$(sed -n 's/^port //p' "$work/peer.out")
+google=http://127.0.0.1:$port
+
+settings() { # settings TARGET
+  cat > "$XDG_CONFIG_HOME/Moxiwell/Moxiwell.conf" <<EOF
+[General]
+calendarFolder=$cal
+calendarImport=true
+calendarIds=work, g:work
+calendarExport=true
+calendarTarget=$1
+googleAccountsBase=$google
+googleOAuthBase=$google
+googleApiBase=$google
+googleClientId=1234-fake.apps.googleusercontent.com
+googleClientSecret=fake-client-secret
+EOF
+}
+run=0
+start() {
+  run=$((run + 1))
+  "$program" --autostart > "$work/run$run.out" 2> "$work/run$run.log" &
+  pid=$!
+}
+stop() {
+  kill -TERM "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  pid=
+}
+ms() { echo "$(date -d "$1" +%s)000"; }
+exported_to_google() { # the titles of the exported events in the fake's "work", by ";"
+  sqlite3 :memory: "SELECT group_concat(s, ';') FROM (SELECT json_extract(value, '\$.summary') AS s
+    FROM json_each(readfile('$work/work.json'))
+    WHERE json_extract(value, '\$.extendedProperties') IS NOT NULL ORDER BY s)" 2>/dev/null
+}
+
+# 1. Both calendars' events arrive as tasks.
+settings out
+start
+check "the khal event is imported" wait_db "SELECT title FROM tasks WHERE id LIKE 'cal%' AND title = 'Нарада'" "Нарада"
+check "the Google event is imported" wait_db "SELECT title FROM tasks WHERE id LIKE 'cal%' AND title = 'Google подія'" "Google подія"
+check "the seen map holds both" wait_db "SELECT count(*) FROM settings, json_each(settings.value) WHERE settings.key = 'calendar_seen'" 2
+stop
+
+# 2. Dated tasks are exported into the local calendar "out", which khal lists.
+now=$(date +%s)000
+sqlite3 "$db" "INSERT INTO tasks (id, title, effort, priority, created_at, due_at) VALUES
+  ('e2ekeep', 'Залишиться', 1, 2, $now, $(ms "tomorrow 12:00")),
+  ('e2edone', 'Буде виконана', 1, 2, $now, $(ms "tomorrow 13:00")),
+  ('e2egone', 'Буде видалена', 1, 2, $now, $(ms "tomorrow 16:00"))"
+start
+check "three events are written" wait_until ics_are out 3
+check "khal lists them" wait_until listed_are out \
+  "$tomorrow 12:00 Залишиться;$tomorrow 13:00 Буде виконана;$tomorrow 16:00 Буде видалена;"
+check "imported tasks are not exported" test "$(listed out | grep -c 'Нарада')" = 0
+stop
+
+# 3. A completed task, a deleted one and a deleted import.
+imported=$(q "SELECT id FROM tasks WHERE title = 'Нарада'")
+sqlite3 "$db" "BEGIN;
+  UPDATE tasks SET completed_at = $now WHERE id = 'e2edone';
+  DELETE FROM tasks WHERE id = 'e2egone';
+  INSERT OR REPLACE INTO settings (key, value) VALUES ('calendar_out_deleted', '[\"e2egone\"]');
+  DELETE FROM tasks WHERE id = '$imported';
+  UPDATE settings SET value = json_set(value, '\$.$imported', '$(ms "tomorrow 10:00")|') WHERE key = 'calendar_seen';
+  COMMIT"
+# The event moves in the calendar.
+event=$(grep -l 'SUMMARY:Нарада' "$cal"/work/*.ics)
+sed -i 's/T100000/T170000/; s/T110000/T180000/' "$event"
+start
+check "the completed and the deleted task lose their events" wait_until ics_are out 1
+check "khal lists the one left" listed_are out "$tomorrow 12:00 Залишиться;"
+check "the deletion note is cleared" wait_db "SELECT value FROM settings WHERE key = 'calendar_out_deleted'" "[]"
+check "the deleted import stays deleted" test "$(q "SELECT count(*) FROM tasks WHERE id = '$imported'")" = 0
+check "its mark stays" test "$(q "SELECT json_extract(value, '\$.$imported') FROM settings WHERE key = 'calendar_seen'")" = "$(ms "tomorrow 10:00")|"
+stop
+
+# 4. A Google export calendar.
+settings g:work
+start
+google_are() { test "$(exported_to_google)" = "$1"; }
+check "the open task is exported to Google" wait_until google_are "Залишиться"
+stop
+
+e2e_finish "calendar link" "$work/run$run.log"
