@@ -23,12 +23,6 @@ Item {
         height: root.height - weekdays.height - 4
     }
 
-    Gradient {
-        id: accentGradient
-        orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: AppPalette.accentGradientStart }
-        GradientStop { position: 1; color: AppPalette.accentGradientEnd }
-    }
 
     Row {
         id: weekdays
@@ -87,8 +81,17 @@ Item {
                             width: 22
                             height: 22
                             radius: 11
-                            gradient: cell.today ? accentGradient : null
                             color: "transparent"
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: width / 2
+                                visible: cell.today
+                                gradient: Gradient {
+                                    orientation: Gradient.Horizontal
+                                    GradientStop { position: 0; color: AppPalette.accentGradientStart }
+                                    GradientStop { position: 1; color: AppPalette.accentGradientEnd }
+                                }
+                            }
                             Text {
                                 anchors.centerIn: parent
                                 text: cell.number

@@ -57,8 +57,17 @@ Item {
                         width: 24
                         height: 24
                         radius: 12
-                        gradient: today ? accentGradient : null
                         color: "transparent"
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: width / 2
+                            visible: parent.today
+                            gradient: Gradient {
+                                orientation: Gradient.Horizontal
+                                GradientStop { position: 0; color: AppPalette.accentGradientStart }
+                                GradientStop { position: 1; color: AppPalette.accentGradientEnd }
+                            }
+                        }
                         Text {
                             anchors.centerIn: parent
                             text: header.modelData.number
@@ -75,12 +84,6 @@ Item {
         }
     }
 
-    Gradient {
-        id: accentGradient
-        orientation: Gradient.Horizontal
-        GradientStop { position: 0; color: AppPalette.accentGradientStart }
-        GradientStop { position: 1; color: AppPalette.accentGradientEnd }
-    }
 
     Flickable {
         id: scroller

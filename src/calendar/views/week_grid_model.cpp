@@ -57,15 +57,10 @@ void WeekGridModel::setState(PanelState* state)
     if (state_) {
         connect(state_, &PanelState::calendarAnchorChanged, this, &WeekGridModel::rebuild);
         connect(state_, &PanelState::projectFilterChanged, this, &WeekGridModel::rebuild);
-        connect(state_, &PanelState::geometryChanged, this, [this] {
-            emit geometryChanged();
-            if (!blocks_.isEmpty())
-                emit dataChanged(index(0), index(int(blocks_.size()) - 1),
-                                 {XRole, YRole, WidthRole, HeightRole});
-        });
+        connect(state_, &PanelState::geometryChanged, this, &WeekGridModel::measuresChanged);
     }
     emit stateChanged();
-    emit geometryChanged();
+    measuresChanged();
     rebuild();
 }
 
@@ -74,9 +69,7 @@ void WeekGridModel::setWidth(double width)
     if (qFuzzyCompare(width_, width))
         return;
     width_ = width;
-    emit geometryChanged();
-    if (!blocks_.isEmpty())
-        emit dataChanged(index(0), index(int(blocks_.size()) - 1), {XRole, WidthRole});
+    measuresChanged();
 }
 
 void WeekGridModel::setGutter(double gutter)
@@ -84,9 +77,17 @@ void WeekGridModel::setGutter(double gutter)
     if (qFuzzyCompare(gutter_, gutter))
         return;
     gutter_ = gutter;
+    measuresChanged();
+}
+
+void WeekGridModel::measuresChanged()
+{
+    // The width, the gutter or the hour height moved every block and the now marker.
     emit geometryChanged();
+    emit nowChanged();
     if (!blocks_.isEmpty())
-        emit dataChanged(index(0), index(int(blocks_.size()) - 1), {XRole, WidthRole});
+        emit dataChanged(index(0), index(int(blocks_.size()) - 1),
+                         {XRole, YRole, WidthRole, HeightRole});
 }
 
 void WeekGridModel::setActive(bool active)

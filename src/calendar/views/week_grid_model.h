@@ -122,6 +122,7 @@ signals:
 
 private:
     void scheduleTick();
+    void measuresChanged();
 
     QPointer<Store> store_;
     QPointer<PanelState> state_;

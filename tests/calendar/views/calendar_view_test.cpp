@@ -116,7 +116,11 @@ TEST_F(CalendarView, WeekWithLanesAndADoneBlock)
                 ++halfWidth;
         }
         EXPECT_EQ(halfWidth, 3); // the three blocks of Tuesday's cluster
-        EXPECT_TRUE(view.find("weekNow")->isVisible());
+        // The now marker stands in Wednesday's column, its circle 2 left of the column's edge.
+        QQuickItem* marker = view.find("weekNow");
+        EXPECT_TRUE(marker->isVisible());
+        const QRectF wednesday = view.rectOf(view.findAll("weekColumn").at(2));
+        EXPECT_NEAR(view.rectOf(marker).x(), wednesday.x() - 2 - 2, 0.01);
         EXPECT_EQ(view.find("calendarTitle")->property("text").toString(), "15 груд. – 21 груд.");
         // The grid opens scrolled to 07:00.
         EXPECT_EQ(view.find("weekScroll")->property("contentY").toDouble(), 7 * 40);
