@@ -262,6 +262,9 @@ TEST_F(CalendarRowsTest, RowsConnectedNotConnectedAndRefused)
             rows->setFolder("/home/u/.local/share/calendars");
             rows->setController(&controller);
             ASSERT_TRUE(view.render());
+            QTest::qWait(300); // the switches' knobs slide
+            ASSERT_TRUE(view.render());
+            EXPECT_EQ(view.find("calendarImportSwitch")->property("checked").toBool(), s.on);
             EXPECT_EQ(view.find("googleDisconnect") != nullptr, !s.email.isEmpty());
             EXPECT_EQ(view.find("calendarImportChips")->isVisible(), s.on);
             EXPECT_EQ(view.find("calendarPermissionRow")->isVisible(), s.status == "denied");
