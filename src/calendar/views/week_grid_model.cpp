@@ -234,15 +234,26 @@ void WeekGridModel::rebuild()
     const QList<TaskItem> tasks = CalendarRules::filtered(store_->tasks(), state_->projectFilter());
     QList<Block> next;
     QHash<QString, qsizetype> nextAt;
+    // A block whose due did not move keeps its time text; categories are looked up once.
+    QHash<QString, std::optional<QColor>> colors;
     for (const CalendarLayout::Placed& p : CalendarLayout::place(tasks, weekStart, cal)) {
         const qint64 due = *p.task.dueAt;
+        const int oldRow = rowOf_.value(p.task.id, -1);
+        QString timeText = oldRow >= 0 && blocks_.at(oldRow).due == due
+                               ? blocks_.at(oldRow).timeText
+                               : hasTime(due, cal) ? formatDate(DateFormat::Time, due, cal)
+                                                   : QStringLiteral("без часу");
+        const QString projectKey = p.task.projectId.value_or(QString());
+        auto color = colors.constFind(projectKey);
+        if (color == colors.constEnd())
+            color = colors.insert(projectKey, categoryColor(*store_, p.task.projectId));
         nextAt.insert(p.task.id, next.size());
         next.append(Block{.id = p.task.id,
                           .title = p.task.title,
-                          .timeText = hasTime(due, cal) ? formatDate(DateFormat::Time, due, cal)
-                                                        : QStringLiteral("без часу"),
+                          .timeText = std::move(timeText),
                           .done = p.task.completedAt.has_value(),
-                          .color = categoryColor(*store_, p.task.projectId),
+                          .color = *color,
+                          .due = due,
                           .day = p.day,
                           .minute = p.minute,
                           .lane = p.lane,

@@ -59,6 +59,7 @@ public:
         QString timeText;
         bool done = false;
         std::optional<QColor> color;
+        qint64 due = 0;
         int day = 0;
         int minute = 0;
         int lane = 0;

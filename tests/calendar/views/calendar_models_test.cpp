@@ -154,8 +154,13 @@ TEST_F(CalendarModels, AStoreChangeTouchesOnlyItsBlock)
     store.update(t);
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+    t = *store.task(a);
+    t.dueAt = at(2025, 12, 16, 11, 45);
+    store.update(t);
+    EXPECT_EQ(changed.size(), 2);
+    EXPECT_EQ(block(m, a)->timeText, "11:45");
     add("next week", at(2025, 12, 23, 9, 0)); // outside the week: no row change
-    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.size(), 2);
     EXPECT_EQ(inserted.size(), 0);
     add("c", at(2025, 12, 19, 9, 0));
     EXPECT_EQ(inserted.size(), 1);
