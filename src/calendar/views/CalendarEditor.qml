@@ -42,6 +42,7 @@ Item {
             PillButtonStyle {
                 id: closeButton
                 objectName: "calendarEditorClose"
+                Accessible.name: "Закрити"
                 anchors.right: parent.right
                 contentItem: CategoryIcon {
                     icon: "xmark"

@@ -24,6 +24,7 @@ Item {
                 id: chevron
                 required property var modelData
                 objectName: modelData.name
+                Accessible.name: modelData.step < 0 ? "Назад" : "Далі"
                 contentItem: CategoryIcon {
                     icon: chevron.modelData.symbol
                     size: 12

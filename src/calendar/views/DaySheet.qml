@@ -84,6 +84,7 @@ Item {
                     PillButtonStyle {
                         id: closeButton
                         objectName: "daySheetClose"
+                        Accessible.name: "Закрити"
                         contentItem: CategoryIcon {
                             icon: "xmark"
                             size: 12
@@ -124,6 +125,7 @@ Item {
                 TextField {
                     id: field
                     objectName: "daySheetField"
+                    Accessible.name: "Задача на цей день"
                     x: 44
                     width: parent.width - 54
                     anchors.verticalCenter: parent.verticalCenter

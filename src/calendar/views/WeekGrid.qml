@@ -41,6 +41,8 @@ Item {
                 objectName: "weekDayHeader"
                 width: grid.columnWidth
                 height: 28
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.label + " " + modelData.number
                 Row {
                     anchors.centerIn: parent
                     spacing: 5
@@ -113,6 +115,9 @@ Item {
                     id: column
                     required property int index
                     objectName: "weekColumn"
+                    // Named for assistive software (and the end-to-end test) by its weekday.
+                    Accessible.role: Accessible.Cell
+                    Accessible.name: grid.days.length > index ? grid.days[index].label : ""
                     x: root.gutter + index * grid.columnWidth + 2
                     width: Math.max(0, grid.columnWidth - 4)
                     height: body.height
