@@ -49,6 +49,7 @@ Item {
             spacing: 12
 
             Item {
+                id: headerRow
                 width: parent.width
                 height: Math.max(titles.implicitHeight, 28)
                 Column {
@@ -147,10 +148,13 @@ Item {
             Flickable {
                 objectName: "daySheetList"
                 width: parent.width
-                height: Math.min(rows.implicitHeight, 360)
+                // At most 360 high, and never past the tab's bottom edge (12 above it).
+                readonly property real limit: Math.max(0, Math.min(360,
+                    root.height - card.y - 12 - 32 - headerRow.height - 42 - 2 * content.spacing))
+                height: Math.min(rows.implicitHeight, limit)
                 contentWidth: width
                 contentHeight: rows.implicitHeight
-                interactive: rows.implicitHeight > 360
+                interactive: rows.implicitHeight > limit
                 clip: true
                 Column {
                     id: rows
