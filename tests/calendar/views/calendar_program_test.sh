@@ -35,9 +35,21 @@ pid=$!
 wait_for "$work/log" "show (was open: false)" || { fail "the panel opens"; e2e_finish "calendar"; }
 sleep 1.5 # the card's opening spring
 
+# Without a window manager the keyboard stays where it was: it is given to the panel.
+focus_panel() {
+  local w
+  for w in $(shown_windows); do
+    [ "$(window_geometry "$w")" = "88 0 1264 652" ] && xdotool windowfocus --sync "$w"
+  done
+}
 # Control+3 chooses the calendar tab; the week grid shows this week.
-xdotool key ctrl+3
-check "the week grid is shown" wait_until shown "cell" "Ср"
+calendar_shown() {
+  focus_panel
+  xdotool key ctrl+3
+  sleep 0.5
+  shown "cell" "Ср"
+}
+check "the week grid is shown" wait_until calendar_shown
 
 # 1. A double click in Wednesday's column, in the 10:30–10:59 half hour.
 read -r cx cy cw _ < <(rect "cell" "Ср")
@@ -63,14 +75,18 @@ xdotool mousemove $((hx + hw / 2)) $((hy + hh / 2)) click 1
 check "Friday's day sheet opens" wait_until shown "text" "Задача на цей день"
 sleep 0.8 # the sheet fades in and lays out
 read -r fx fy fw fh < <(rect "text" "Задача на цей день")
+focus_panel
 xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 1
 sleep 1
-xdotool type --delay 40 "Зустріч 10:00 #Personal"
+# The title uses the letters that cyrillic_keys puts on keys (others would be remapped per
+# letter, and a busy program can miss them).
+xdotool type --delay 40 "Закупити 10:00 #Personal"
+sleep 0.3
 xdotool key Return
-expected="Зустріч|$(at 4 10:00)|0|Personal"
+expected="Закупити|$(at 4 10:00)|0|Personal"
 check "the line is stored on Friday at 10:00 in Personal" wait_db \
   "SELECT t.title, t.due_at, t.remind_before, p.name FROM tasks t
-   LEFT JOIN projects p ON p.id = t.project_id WHERE t.title = 'Зустріч'" "$expected"
+   LEFT JOIN projects p ON p.id = t.project_id WHERE t.title = 'Закупити'" "$expected"
 
 [ "$failures" -eq 0 ] || { echo "--- item tree"; tree; echo "--- tasks"; q "SELECT title, due_at, project_id FROM tasks"; kill -0 "$pid" || echo "the program has ended"; cat "$work/out"; }
 e2e_finish "calendar"
