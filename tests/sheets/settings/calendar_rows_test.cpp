@@ -281,4 +281,32 @@ TEST_F(CalendarRowsTest, RowsConnectedNotConnectedAndRefused)
     }
 }
 
+TEST_F(CalendarRowsTest, DisconnectAsksFirstAndEscapeCancels)
+{
+    controller.google.email = "me@example.com";
+    OffscreenView view(QSize(600, 520));
+    ASSERT_TRUE(view.load(scene));
+    auto* rows = view.find("calendarRows")->property("model").value<CalendarRowsModel*>();
+    rows->setController(&controller);
+    ASSERT_TRUE(view.render());
+    QQuickItem* tab = view.find("calendarRows");
+    const auto click = [&](const char* name) {
+        QTest::mouseClick(&view.window(), Qt::LeftButton, {},
+                          view.rectOf(view.find(name)).center().toPoint());
+    };
+    click("googleDisconnect");
+    EXPECT_TRUE(tab->property("confirm").toBool());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("googleDisconnectConfirm"); }, 2000));
+    QTest::keyClick(&view.window(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->property("confirm").toBool(); }, 2000));
+    EXPECT_EQ(controller.disconnects, 0);
+    // Asked again and confirmed, the disconnection is queued once.
+    click("googleDisconnect");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("googleDisconnectConfirm"); }, 2000));
+    ASSERT_TRUE(view.render());
+    click("googleDisconnectConfirm");
+    EXPECT_EQ(controller.disconnects, 1);
+    EXPECT_FALSE(tab->property("confirm").toBool());
+}
+
 #include "calendar_rows_test.moc"
