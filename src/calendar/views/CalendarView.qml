@@ -40,7 +40,8 @@ Item {
         objectName: "monthGrid"
         y: header.height + 10
         width: root.width
-        height: root.height - y - 12
+        // The cells leave 12 free below them (MonthGridModel's cell height).
+        height: root.height - y
         visible: tab.month
         store: root.store
         state: root.state
