@@ -73,8 +73,8 @@ void BM_MonthGrouping(benchmark::State& state)
     qsizetype grouped = 0;
     for (auto _ : state) {
         const QList<qint64> days = CalendarLayout::monthDays(anchor, kyiv());
-        const auto byDay = CalendarRules::tasksByDay(list, days.front(),
-                                                     kyiv().startOfDayAfter(days.back(), 1), kyiv());
+        const auto byDay = CalendarRules::tasksByDay(list, days,
+                                                     kyiv().startOfDayAfter(days.back(), 1));
         grouped = 0;
         for (const qint64 d : days) {
             QList<TaskItem> cell = byDay.value(d);

@@ -77,14 +77,18 @@ void sortDayOrder(QList<TaskItem>& tasks)
     });
 }
 
-QHash<qint64, QList<TaskItem>> tasksByDay(const QList<TaskItem>& tasks, qint64 first, qint64 end,
-                                          const Calendar& calendar)
+QHash<qint64, QList<TaskItem>> tasksByDay(const QList<TaskItem>& tasks,
+                                          const QList<qint64>& dayStarts, qint64 end)
 {
     QHash<qint64, QList<TaskItem>> out;
+    if (dayStarts.isEmpty())
+        return out;
     for (const TaskItem& t : tasks) {
-        if (!t.dueAt || *t.dueAt < first || *t.dueAt >= end)
+        if (!t.dueAt || *t.dueAt < dayStarts.front() || *t.dueAt >= end)
             continue;
-        out[calendar.startOfDay(*t.dueAt)].append(t);
+        // The last day that starts at or before the due.
+        const auto next = std::upper_bound(dayStarts.begin(), dayStarts.end(), *t.dueAt);
+        out[*(next - 1)].append(t);
     }
     return out;
 }

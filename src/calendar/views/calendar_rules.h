@@ -43,11 +43,12 @@ void sortDayOrder(QList<TaskItem>& tasks);
 
 // --- month grid ---
 
-// The dated tasks of [first, end) grouped under the local start of their due's day. The
-// range is checked on the raw instant before any calendar call.
+// The dated tasks from the first day's start to `end`, grouped under the start of their day.
+// `dayStarts` are consecutive day starts (a month grid's days); each due is compared with
+// them, so no calendar call is made.
 [[nodiscard]] QHash<qint64, QList<TaskItem>> tasksByDay(const QList<TaskItem>& tasks,
-                                                        qint64 first, qint64 end,
-                                                        const Calendar& calendar);
+                                                        const QList<qint64>& dayStarts,
+                                                        qint64 end);
 // The cell height and the number of titles a cell shows (at least 1) for a grid height H.
 [[nodiscard]] double cellHeight(double gridHeight);
 [[nodiscard]] int titlesPerCell(double gridHeight);

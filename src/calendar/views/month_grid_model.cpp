@@ -111,8 +111,8 @@ void MonthGridModel::rebuild()
     const qint64 today = cal.startOfDay(store_->now());
     const QList<qint64> days = CalendarLayout::monthDays(anchor, cal);
     const QHash<qint64, QList<TaskItem>> byDay = CalendarRules::tasksByDay(
-        CalendarRules::filtered(store_->tasks(), state_->projectFilter()), days.front(),
-        cal.startOfDayAfter(days.back(), 1), cal);
+        CalendarRules::filtered(store_->tasks(), state_->projectFilter()), days,
+        cal.startOfDayAfter(days.back(), 1));
     const int fit = titlesPerCell();
 
     QList<Cell> next;

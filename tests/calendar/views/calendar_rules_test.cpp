@@ -141,15 +141,34 @@ TEST(CalendarRules, QuickAddPutsTheLineOnTheSheetsDay)
 
 TEST(CalendarRules, MonthGroupsOnlyTheGridsRange)
 {
-    const qint64 first = local(cal, 2026, 2, 23);
-    const qint64 end = local(cal, 2026, 4, 6);
-    const QList<TaskItem> tasks{openTask("before", first - 1), openTask("first", first),
+    const QList<qint64> days{local(cal, 2026, 3, 4), local(cal, 2026, 3, 5), local(cal, 2026, 3, 6)};
+    const qint64 end = local(cal, 2026, 3, 7);
+    const QList<TaskItem> tasks{openTask("before", days.front() - 1), openTask("first", days.front()),
                                 openTask("late", local(cal, 2026, 3, 5, 23, 59)),
+                                openTask("dated", cal.endOfDay(days.back())),
                                 openTask("undated"), openTask("end", end)};
-    const auto byDay = CalendarRules::tasksByDay(tasks, first, end, cal);
-    EXPECT_EQ(byDay.size(), 2);
-    EXPECT_EQ(ids(byDay.value(first)), words("first"));
-    EXPECT_EQ(ids(byDay.value(local(cal, 2026, 3, 5))), words("late"));
+    const auto byDay = CalendarRules::tasksByDay(tasks, days, end);
+    EXPECT_EQ(byDay.size(), 3);
+    EXPECT_EQ(ids(byDay.value(days.at(0))), words("first"));
+    EXPECT_EQ(ids(byDay.value(days.at(1))), words("late"));
+    EXPECT_EQ(ids(byDay.value(days.at(2))), words("dated"));
+}
+
+TEST(CalendarRules, MonthGroupsOnAnHourLongerOrShorterDay)
+{
+    // Havana, 9 March 2025 starts at 01:00; Kyiv's 26 October 2025 lasts 25 hours.
+    const Calendar havana(QStringLiteral("America/Havana"));
+    const QList<qint64> days{havana.startOfDay(local(havana, 2025, 3, 9, 12)),
+                             local(havana, 2025, 3, 10)};
+    const QList<TaskItem> tasks{openTask("ninth", local(havana, 2025, 3, 9, 23, 30)),
+                                openTask("tenth", local(havana, 2025, 3, 10, 0, 30))};
+    const auto byDay = CalendarRules::tasksByDay(tasks, days, local(havana, 2025, 3, 11));
+    EXPECT_EQ(ids(byDay.value(days.at(0))), words("ninth"));
+    EXPECT_EQ(ids(byDay.value(days.at(1))), words("tenth"));
+    const QList<qint64> autumn{local(cal, 2025, 10, 26), local(cal, 2025, 10, 27)};
+    const auto long_ = CalendarRules::tasksByDay({openTask("late", local(cal, 2025, 10, 26, 23, 45))},
+                                                 autumn, local(cal, 2025, 10, 28));
+    EXPECT_EQ(ids(long_.value(autumn.at(0))), words("late"));
 }
 
 TEST(CalendarRules, TitlesPerCellFollowTheHeight)
