@@ -207,6 +207,41 @@ TEST_F(CalendarView, DoubleClickOnWednesdayMakesATaskAndOpensTheEditor)
     EXPECT_TRUE(view.find("calendarEditor"));
 }
 
+TEST_F(CalendarView, TapsOpenTheEditorOrTheDay)
+{
+    const QString id = add("Лікар", at(2025, 12, 19, 9, 0), green);
+    OffscreenView view(QSize(740, 620));
+    ASSERT_TRUE(load(view));
+    ASSERT_TRUE(view.render());
+    const auto tap = [&](QQuickItem* item, QPointF offset = {}) {
+        const QRectF r = view.rectOf(item);
+        QTest::mouseClick(&view.window(), Qt::LeftButton, {},
+                          (offset.isNull() ? r.center() : r.topLeft() + offset).toPoint());
+        QTest::qWait(20);
+    };
+    // The week: a block opens the editor, a day header the day sheet.
+    tap(view.find("weekBlock"));
+    EXPECT_EQ(state.calendarEditing(), id);
+    EXPECT_FALSE(state.calendarDay());
+    state.setCalendarEditing(std::nullopt);
+    tap(view.findAll("weekDayHeader").at(4));
+    EXPECT_EQ(state.calendarDay(), at(2025, 12, 19));
+    state.setCalendarDay(std::nullopt);
+
+    // The month: a title opens the editor only, the cell's empty part the day sheet.
+    state.setCalendarMonth(true);
+    ASSERT_TRUE(view.render());
+    tap(view.find("monthTitle"));
+    EXPECT_EQ(state.calendarEditing(), id);
+    EXPECT_FALSE(state.calendarDay());
+    state.setCalendarEditing(std::nullopt);
+    ASSERT_TRUE(view.render());
+    QQuickItem* cell = view.findAll("monthCell").at(18);
+    tap(cell, QPointF(cell->width() - 8, cell->height() - 8));
+    EXPECT_EQ(state.calendarDay(), at(2025, 12, 19));
+    EXPECT_FALSE(state.calendarEditing());
+}
+
 TEST_F(CalendarView, TitlesFromOutsideStayPlainText)
 {
     QTcpServer listener;
