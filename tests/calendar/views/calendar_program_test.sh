@@ -80,7 +80,7 @@ xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 1
 sleep 1
 # The title uses the letters that cyrillic_keys puts on keys (others would be remapped per
 # letter, and a busy program can miss them).
-xdotool type --delay 40 "Закупити 10:00 #Personal"
+xdotool type --delay 80 "Закупити 10:00 #Personal"
 sleep 0.3
 xdotool key Return
 expected="Закупити|$(at 4 10:00)|0|Personal"
