@@ -242,6 +242,29 @@ TEST_F(CalendarView, TapsOpenTheEditorOrTheDay)
     EXPECT_FALSE(state.calendarEditing());
 }
 
+TEST_F(CalendarView, DaySheetFieldEmptiesAfterAnAddAndKeepsABlankLine)
+{
+    state.setCalendarDay(at(2025, 12, 19));
+    OffscreenView view(QSize(740, 620));
+    ASSERT_TRUE(load(view));
+    ASSERT_TRUE(view.render());
+    QQuickItem* field = view.find("daySheetField");
+    ASSERT_TRUE(field);
+    QTest::mouseClick(&view.window(), Qt::LeftButton, {}, view.rectOf(field).center().toPoint());
+    ASSERT_TRUE(field->hasActiveFocus());
+    for (const char c : std::string("Call 10:00"))
+        QTest::keyClick(&view.window(), c);
+    QTest::keyClick(&view.window(), Qt::Key_Return);
+    EXPECT_EQ(field->property("text").toString(), "");
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(view.find("daySheetSubtitle")->property("text").toString(), "задач: 1");
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(&view.window(), ' ');
+    QTest::keyClick(&view.window(), Qt::Key_Return);
+    EXPECT_EQ(field->property("text").toString(), "   ");
+    EXPECT_EQ(store.tasks().size(), 1);
+}
+
 TEST_F(CalendarView, TitlesFromOutsideStayPlainText)
 {
     QTcpServer listener;
