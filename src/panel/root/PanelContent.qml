@@ -3,6 +3,7 @@ import QtQuick
 import Moxiwell.App.Controls
 import Moxiwell.App.Theme
 import Moxiwell.App.Window
+import Moxiwell.Calendar.Views
 import Moxiwell.Panel.Capture
 import Moxiwell.Panel.Filter
 import Moxiwell.Panel.List
@@ -89,6 +90,17 @@ Item {
             width: stack.width
             height: root.height - stack.y - captureField.height - pillsRow.height - 2 * stack.spacing
             visible: !model.calendarShown
+            store: root.store
+            state: root.state
+            staging: root.staging
+        }
+
+        CalendarView {
+            id: calendarView
+            objectName: "calendarView"
+            width: stack.width
+            height: taskList.height
+            visible: model.calendarShown
             store: root.store
             state: root.state
             staging: root.staging

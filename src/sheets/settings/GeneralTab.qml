@@ -98,6 +98,11 @@ Column {
             ToolTip.text: model.notificationSettingsTip
         }
     }
+    CalendarRows {
+        objectName: "calendarRows"
+        width: parent.width
+        settings: root.settings
+    }
     SettingRow {
         objectName: "dataRow"
         width: parent.width

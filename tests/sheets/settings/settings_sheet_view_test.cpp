@@ -380,10 +380,12 @@ TEST_F(SettingsSheetView, RendersBothTabsInBothAppearances)
                                 2000));
     settle();
 
-    // The general tab: its rows 6 apart in order, the footer 8 further down, all inside the
-    // 600-point card, which does not need to scroll here.
+    // The general tab: its rows 6 apart in order (the calendar rows between the notifications
+    // and the data row; no chips or permission row without calendars), the footer 8 further
+    // down, all inside the 600-point card, which scrolls here.
     const QStringList rows{"lightThemeRow", "hoverRow", "hotKeyRow", "loginRow",
-                           "notificationsRow", "dataRow"};
+                           "notificationsRow", "googleRow", "calendarImportRow",
+                           "calendarExportRow", "dataRow"};
     const QRectF card = view.rectOf(find("sheetCard"));
     EXPECT_EQ(card.width(), 600);
     QRectF previous;
@@ -400,7 +402,7 @@ TEST_F(SettingsSheetView, RendersBothTabsInBothAppearances)
     const QRectF quit = view.rectOf(find("quitButton"));
     EXPECT_EQ(quit.top(), previous.bottom() + 6 + 8);
     EXPECT_EQ(quit.right(), card.right() - 18);
-    EXPECT_FALSE(find("settingsCard")->property("scrolls").toBool());
+    EXPECT_TRUE(find("settingsCard")->property("scrolls").toBool());
     EXPECT_EQ(find("hotKeyCaps")->property("keys").toString(), "Ctrl+Alt+T");
     EXPECT_EQ(find("versionText")->property("text").toString(), "Moxiwell для Linux · 0.1");
     // A long title wraps beside the switch instead of running under it.

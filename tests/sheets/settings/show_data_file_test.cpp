@@ -4,6 +4,7 @@
 // folder is opened instead.
 #include "fake_filemanager.h"
 #include "platform/file_manager.h"
+#include "sheets/settings/calendar_rows.h"
 #include "sheets/settings/settings_sheet.h"
 #include "support/scoped_env.h"
 
@@ -109,4 +110,25 @@ TEST(ShowDataFile, OpensTheFolderWhenNoFileManagerAnswersOrTheFileIsMissing)
             EXPECT_TRUE(files->calls().isEmpty());
         }
     }
+}
+
+TEST(ShowDataFile, TheCalendarFolderIsShownInTheFileManager)
+{
+    FakeFileManager files;
+    ASSERT_TRUE(files.registered());
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("мої календарі #1");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    CalendarRowsModel model;
+    model.setFolder(folder);
+    bool folderOpened = false;
+    model.setFileManager(FileManager(QDBusConnection::sessionBus(), [&](const QUrl&) {
+        folderOpened = true;
+        return true;
+    }));
+    model.openFolder();
+    QTRY_COMPARE_WITH_TIMEOUT(files.calls().size(), 1, 5000);
+    ASSERT_EQ(files.calls().last().uris.size(), 1);
+    EXPECT_EQ(QUrl(files.calls().last().uris.first()).toLocalFile(), folder);
+    EXPECT_FALSE(folderOpened);
 }

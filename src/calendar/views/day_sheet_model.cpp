@@ -1,0 +1,83 @@
+#include "calendar/views/day_sheet_model.h"
+
+#include "app/controls/rebind.h"
+#include "app/theme/formatters.h"
+#include "calendar/views/calendar_rules.h"
+
+namespace moxiwell {
+
+DaySheetModel::DaySheetModel(QObject* parent) : QObject(parent) {}
+
+void DaySheetModel::setStore(Store* store)
+{
+    if (!rebind(store_, store, this))
+        return;
+    if (store_)
+        connect(store_, &Store::tasksChanged, this, &DaySheetModel::refresh);
+    emit storeChanged();
+    refresh();
+}
+
+void DaySheetModel::setState(PanelState* state)
+{
+    if (!rebind(state_, state, this))
+        return;
+    if (state_) {
+        connect(state_, &PanelState::calendarDayChanged, this, &DaySheetModel::refresh);
+        connect(state_, &PanelState::projectFilterChanged, this, &DaySheetModel::refresh);
+    }
+    emit stateChanged();
+    refresh();
+}
+
+void DaySheetModel::refresh()
+{
+    ids_.clear();
+    if (store_ && state_ && state_->calendarDay()) {
+        const QList<TaskItem> tasks = CalendarRules::dayTasks(
+            CalendarRules::filtered(store_->tasks(), state_->projectFilter()),
+            *state_->calendarDay(), store_->calendar());
+        for (const TaskItem& t : tasks)
+            ids_.append(t.id);
+    }
+    emit changed();
+}
+
+QString DaySheetModel::title() const
+{
+    if (!store_ || !state_ || !state_->calendarDay())
+        return {};
+    return dayTitle(*state_->calendarDay(), store_->now(), store_->calendar());
+}
+
+QString DaySheetModel::subtitle() const
+{
+    return CalendarRules::daySubtitle(ids_.size());
+}
+
+bool DaySheetModel::submit(const QString& text)
+{
+    if (!store_ || !state_ || !state_->calendarDay())
+        return false;
+    const Capture capture =
+        CalendarRules::dayCapture(text, store_->projects(), store_->now(), *state_->calendarDay(),
+                                  state_->projectFilter(), store_->calendar());
+    return store_->addTask(capture).has_value();
+}
+
+void DaySheetModel::showWeek()
+{
+    if (!state_ || !state_->calendarDay())
+        return;
+    state_->setCalendarAnchor(*state_->calendarDay());
+    state_->setCalendarMonth(false);
+    state_->setCalendarDay(std::nullopt);
+}
+
+void DaySheetModel::close()
+{
+    if (state_)
+        state_->setCalendarDay(std::nullopt);
+}
+
+} // namespace moxiwell
