@@ -30,7 +30,9 @@ TEST_F(ExportRunTest, CreatesUpdatesAndRemovesEvents)
     const QString done = dueTask("Буде виконана");
     const QString deleted = dueTask("Буде видалена");
     exportingTo("A");
-    EXPECT_EQ(local.ownTaskIds("A"), (QStringList{kept, done, deleted}));
+    QStringList all{kept, done, deleted};
+    all.sort(); // ids made in one millisecond differ only in their random part
+    EXPECT_EQ(local.ownTaskIds("A"), all);
 
     store->setDone(done, true);
     store->deleteTask(deleted);
