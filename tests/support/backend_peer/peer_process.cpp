@@ -115,9 +115,9 @@ void BackendPeer::fail(const QString& method, const QString& path, int status,
           {"times", times}});
 }
 
-void BackendPeer::hold(const QString& method, const QString& path)
+void BackendPeer::hold(const QString& method, const QString& path, int skip)
 {
-    call("POST", "/test/hold", {{"method", method}, {"path", path}});
+    call("POST", "/test/hold", {{"method", method}, {"path", path}, {"skip", skip}});
 }
 
 int BackendPeer::held()

@@ -41,8 +41,9 @@ public:
     // The next `times` requests with this method and path (no query) get this reply.
     void fail(const QString& method, const QString& path, int status, const QString& body = {},
               int times = 1);
-    // Requests with this method and path wait until `release()`.
-    void hold(const QString& method, const QString& path);
+    // Requests with this method and path, after the first `skip` of them, wait until
+    // `release()`.
+    void hold(const QString& method, const QString& path, int skip = 0);
     [[nodiscard]] int held();
     void release();
     // How identity tokens of a provider are checked: "provider" (google), "audience",
