@@ -111,13 +111,16 @@ TEST_F(SyncSchedule, ABurstOfEditsCausesOneRunAfterItsLastEdit)
     Sync& s = make("cloud");
     QElapsedTimer clock;
     clock.start();
+    qint64 lastEdit = 0;
     for (int i = 0; i < 10; ++i) {
+        lastEdit = clock.elapsed();
         s.schedule();
         settle(50);
+        EXPECT_TRUE(transport.calls.isEmpty());
     }
-    const qint64 lastEdit = clock.elapsed() - 50;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !transport.calls.isEmpty(); }, 5000));
-    EXPECT_GE(clock.elapsed(), lastEdit + 200) << "not before the debounce after the last edit";
+    // (Qt's coarse timers may fire up to 5 % early.)
+    EXPECT_GE(clock.elapsed(), lastEdit + 190) << "not before the debounce after the last edit";
     settle(400);
     EXPECT_EQ(transport.calls, QStringList({"pull A", "push A"}));
     EXPECT_EQ(account->lastSync(), 777);
