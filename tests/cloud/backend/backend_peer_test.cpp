@@ -491,7 +491,7 @@ TEST_F(BackendPeerTest, TestControlsFailAndHoldRequests)
 
     peer.hold("POST", "/rest/v1/tasks");
     bool finished = false;
-    QCoro::Task<> task = noteTheEnd(supabase.request("POST", "/rest/v1/tasks", {{"on_conflict", "id"}},
+    QCoro::Task<> task = noteTheEnd(supabase.request("POST", "/rest/v1/tasks", {{"on_conflict", "user_id,id"}},
                                                      QJsonArray{taskRow("h1")}, token, upsert),
                                     finished);
     QDeadlineTimer deadline(10'000);
@@ -508,7 +508,7 @@ TEST_F(BackendPeerTest, TestControlsFailAndHoldRequests)
     const QJsonArray seen = peer.requests();
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen[2]["method"], "POST");
-    EXPECT_EQ(seen[2]["target"], "/rest/v1/tasks?on_conflict=id");
+    EXPECT_EQ(seen[2]["target"], "/rest/v1/tasks?on_conflict=user_id%2Cid");
 }
 
 TEST_F(BackendPeerTest, RefusesAUrlLongerThan8KiB)

@@ -270,8 +270,10 @@ Reply insert(Connection& db, const std::string& table, const Request& request)
     if (!prefer.resolution.empty() && conflict.empty())
         throw BadRequest{"the test peer needs on_conflict with a resolution"};
     std::string target;
-    for (const std::string& column : split(conflict, ','))
-        target += (target.empty() ? "" : ", ") + name(column);
+    if (!conflict.empty()) {
+        for (const std::string& column : split(conflict, ','))
+            target += (target.empty() ? "" : ", ") + name(column);
+    }
     if (prefer.resolution == "merge-duplicates")
         sql.text += " on conflict (" + target + ") do update set " + updates;
     else if (prefer.resolution == "ignore-duplicates")
