@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrlQuery>
@@ -477,6 +478,60 @@ TEST_F(CloudSync, AFailurePartWayKeepsWhatWasNotDone)
     EXPECT_TRUE(a.store.tombstones().isEmpty());
     EXPECT_EQ(backendCount("tasks", user, "id = 't2' and deleted_at is not null"), 1);
     EXPECT_EQ(backendCount("subtasks", user, "done"), 1);
+}
+
+// The peer killed (SIGKILL) part way through a first push of 10,000 tasks and started again,
+// and PostgreSQL stopped at once (as by a crash) and started again: the next pass completes.
+TEST_F(CloudSync, AfterThePeerOrItsDatabaseDiedTheNextPassCompletes)
+{
+    const auto cluster = [](const QString& action) {
+        return QProcess::execute("pg_ctlcluster",
+                                 {qEnvironmentVariable("PGVERSION", "15"), "regress", action, "-m",
+                                  "immediate"});
+    };
+    for (const bool database : {false, true}) {
+        SCOPED_TRACE(database ? "PostgreSQL died" : "the peer died");
+        const QJsonObject user = newUser();
+        Device a(backend, user);
+        QStringList ids;
+        for (int i = 0; i < 10'000; ++i)
+            ids << QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0'));
+        a.addTasks(ids);
+        a.run(); // the backend was empty: a first pull with nothing, and the first push
+        a.deleteTasks(ids.mid(0, 100));
+        a.store.run("UPDATE tasks SET title = title || '!'");
+
+        peer.hold("POST", "/rest/v1/tasks", 3);
+        auto pass = moxiwell::test::await(a.sync->run(), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.held() == 1; }, 20000));
+        if (database) {
+            ASSERT_EQ(cluster("stop"), 0);
+            peer.release();
+        } else {
+            peer.kill();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !a.sync->running(); }, 90000));
+        EXPECT_GT(a.dirty(), 0);
+        if (database)
+            ASSERT_EQ(QProcess::execute("pg_ctlcluster",
+                                        {qEnvironmentVariable("PGVERSION", "15"), "regress", "start"}),
+                      0);
+        else
+            peer.restart();
+        network.clearConnectionCache();
+
+        a.run();
+        EXPECT_EQ(a.dirty(), 0);
+        EXPECT_TRUE(a.store.tombstones().isEmpty());
+        EXPECT_TRUE(a.account->lastSync());
+        // (That pass pulled all rows again, the deleted ones among them, before it marked
+        // them deleted on the backend; the next pull brings the marks.)
+        a.run();
+        EXPECT_EQ(backendCount("tasks", user), 10'000);
+        EXPECT_EQ(backendCount("tasks", user, "deleted_at is not null"), 100);
+        EXPECT_EQ(backendCount("tasks", user, "deleted_at is null and title like '%!'"), 9'900);
+        EXPECT_EQ(a.count("tasks"), 9'900);
+    }
 }
 
 } // namespace

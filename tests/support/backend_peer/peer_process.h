@@ -27,6 +27,11 @@ public:
     BackendPeer& operator=(const BackendPeer&) = delete;
 
     [[nodiscard]] QString baseUrl() const;
+
+    // Ends the peer at once (SIGKILL), as a crash would; its database stays.
+    void kill();
+    // A new peer process on the same port over the same database.
+    void restart();
     [[nodiscard]] static QString key();
 
     // A user with one identity ("provider", default google; "sub", "email", "name"); the
@@ -59,6 +64,7 @@ public:
     [[nodiscard]] QJsonArray query(const QString& sql) const;
 
 private:
+    void launch(const QStringList& extra);
     QByteArray call(const char* method, const char* path, const QJsonObject& body = {},
                     int expected = 204);
 
