@@ -396,10 +396,12 @@ TEST_F(CloudSync, SignOutDuringAPassLeavesEveryRowDirtyAndNoWatermark)
     ASSERT_TRUE(a.store.syncValue("pulled_at"));
 
     peer.hold("GET", "/rest/v1/tasks");
+    peer.hold("POST", "/auth/v1/logout");
     a.sync->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.held() == 1; }, 10000));
     auto out = moxiwell::test::await(a.account->signOut(), 0);
-    QTest::qWait(100);
+    QTest::qWait(300);
+    EXPECT_EQ(peer.held(), 1) << "the logout waits for the pass under way";
     peer.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !a.account->ending(); }, 20000));
     a.sync->trigger();
