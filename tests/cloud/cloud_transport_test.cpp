@@ -526,9 +526,6 @@ TEST_F(CloudSync, AfterThePeerOrItsDatabaseDiedTheNextPassCompletes)
         EXPECT_EQ(a.dirty(), 0);
         EXPECT_TRUE(a.store.tombstones().isEmpty());
         EXPECT_TRUE(a.account->lastSync());
-        // (That pass pulled all rows again, the deleted ones among them, before it marked
-        // them deleted on the backend; the next pull brings the marks.)
-        a.run();
         EXPECT_EQ(backendCount("tasks", user), 10'000);
         EXPECT_EQ(backendCount("tasks", user, "deleted_at is not null"), 100);
         EXPECT_EQ(backendCount("tasks", user, "deleted_at is null and title like '%!'"), 9'900);
