@@ -66,14 +66,14 @@ xdotool mousemove 720 500
 start_instance a
 wait_for "$work/a.log" "show (was open: false)" || { echo "FAILED: the first panel did not open"; cat "$work/a.log"; exit 1; }
 sleep 1.5
-xdotool type --delay 40 "Купити хліб"
+xdotool type --delay 40 "Buy bread" # (xdotool types Latin letters reliably)
 xdotool key Return
-if wait_a "SELECT count(*) FROM tasks WHERE title = 'Купити хліб'" 1; then pass "task added on the first"; else fail "task added on the first"; fi
-if wait_a "SELECT count(*) FROM tasks WHERE title = 'Купити хліб' AND dirty = 0" 1; then pass "the first pushed it"; else fail "the first pushed it"; fi
-id=$(qa "SELECT id FROM tasks WHERE title = 'Купити хліб'")
+if wait_a "SELECT count(*) FROM tasks WHERE title = 'Buy bread'" 1; then pass "task added on the first"; else fail "task added on the first"; fi
+if wait_a "SELECT count(*) FROM tasks WHERE title = 'Buy bread' AND dirty = 0" 1; then pass "the first pushed it"; else fail "the first pushed it"; fi
+id=$(qa "SELECT id FROM tasks WHERE title = 'Buy bread'")
 
 start_instance b
-if wait_b "SELECT count(*) FROM tasks WHERE id = '$id' AND title = 'Купити хліб'" 1; then pass "added: shows on the second"; else fail "added: shows on the second"; fi
+if wait_b "SELECT count(*) FROM tasks WHERE id = '$id' AND title = 'Buy bread'" 1; then pass "added: shows on the second"; else fail "added: shows on the second"; fi
 
 edit_a "UPDATE tasks SET title = 'Купити хліб і молоко' WHERE id = '$id'"
 if wait_b "SELECT title FROM tasks WHERE id = '$id'" "Купити хліб і молоко"; then pass "edited: shows on the second"; else fail "edited: shows on the second"; fi
