@@ -126,6 +126,27 @@ TEST_F(SyncSchedule, ABurstOfEditsCausesOneRunAfterItsLastEdit)
     EXPECT_EQ(account->lastSync(), 777);
 }
 
+TEST_F(SyncSchedule, StartRunsOnceAndEachModeAssignmentAndSignInRunsAgain)
+{
+    Sync& s = make("cloud");
+    s.start();
+    EXPECT_TRUE(s.timerActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.passes() == 1 && !s.running(); }, 5000));
+    account->setSyncMode("cloud"); // an assignment of the same mode counts too
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.passes() == 2 && !s.running(); }, 5000));
+    ASSERT_TRUE(account->onSignIn);
+    account->onSignIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.passes() == 3 && !s.running(); }, 5000));
+    ASSERT_TRUE(store.onEdit);
+    store.onEdit();
+    EXPECT_TRUE(s.debouncing());
+    sync.reset();
+    account->onSignIn(); // the engine is gone: nothing happens
+    store.onEdit();
+    settle();
+    EXPECT_EQ(transport.calls.size(), 6);
+}
+
 TEST_F(SyncSchedule, TriggersDuringARunOweItExactlyOneMorePass)
 {
     for (const int triggers : {1, 3}) {
