@@ -12,7 +12,7 @@
 -- table's upload on every pass.
 
 create table if not exists public.projects (
-  id         text primary key,
+  id         text not null,
   user_id    uuid not null default auth.uid() references auth.users (id) on delete cascade,
   name       text not null,
   color      text not null,
@@ -21,11 +21,12 @@ create table if not exists public.projects (
   created_at bigint not null,
   updated_at bigint not null default 0,
   deleted_at bigint,
-  synced_at  timestamptz not null default clock_timestamp()
+  synced_at  timestamptz not null default clock_timestamp(),
+  primary key (user_id, id)
 );
 
 create table if not exists public.tasks (
-  id            text primary key,
+  id            text not null,
   user_id       uuid not null default auth.uid() references auth.users (id) on delete cascade,
   project_id    text,
   title         text not null,
@@ -39,11 +40,12 @@ create table if not exists public.tasks (
   repeat        text,
   updated_at    bigint not null default 0,
   deleted_at    bigint,
-  synced_at     timestamptz not null default clock_timestamp()
+  synced_at     timestamptz not null default clock_timestamp(),
+  primary key (user_id, id)
 );
 
 create table if not exists public.subtasks (
-  id         text primary key,
+  id         text not null,
   user_id    uuid not null default auth.uid() references auth.users (id) on delete cascade,
   task_id    text not null,
   title      text not null,
@@ -51,18 +53,20 @@ create table if not exists public.subtasks (
   position   bigint not null,
   updated_at bigint not null default 0,
   deleted_at bigint,
-  synced_at  timestamptz not null default clock_timestamp()
+  synced_at  timestamptz not null default clock_timestamp(),
+  primary key (user_id, id)
 );
 
 create table if not exists public.task_groups (
-  id         text primary key,
+  id         text not null,
   user_id    uuid not null default auth.uid() references auth.users (id) on delete cascade,
   name       text not null,
   task_ids   text not null default '[]',
   created_at bigint not null,
   updated_at bigint not null default 0,
   deleted_at bigint,
-  synced_at  timestamptz not null default clock_timestamp()
+  synced_at  timestamptz not null default clock_timestamp(),
+  primary key (user_id, id)
 );
 
 -- synced_at is the server's clock at each insert and update, whatever the client sent.
@@ -74,13 +78,22 @@ begin
 end;
 $$;
 
--- Per table: the write stamp, the pull's index, and each user's access to their own rows
--- (read, add, change; never delete, never another user's rows).
+-- Per table: the key, the write stamp, the pull's index, and each user's access to their own
+-- rows (read, add, change; never delete, never another user's rows). A row is keyed by its
+-- owner and its id, so that a computer whose rows went to one account can give the same rows
+-- to the next account it signs in to (the program upserts on (user_id, id)); tables made with
+-- the id alone as key are moved to that key.
 do $$
 declare
   t text;
 begin
   foreach t in array array['projects', 'tasks', 'subtasks', 'task_groups'] loop
+    if exists (select 1 from pg_index i
+               where i.indrelid = format('public.%I', t)::regclass and i.indisprimary
+                 and i.indnatts = 1) then
+      execute format('alter table public.%I drop constraint %I, add primary key (user_id, id)',
+                     t, t || '_pkey');
+    end if;
     execute format('create or replace trigger stamp_synced_at before insert or update on public.%I '
                    'for each row execute function public.stamp_synced_at()', t);
     execute format('create index if not exists %I on public.%I (user_id, synced_at, id)',

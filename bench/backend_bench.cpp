@@ -50,7 +50,7 @@ void BM_InsertTenThousandTasks(benchmark::State& state)
                         R"({"role":"authenticated","sub":")" + userId + R"("})"};
     Request request;
     request.method = "POST";
-    request.query = {{"on_conflict", "id"}};
+    request.query = {{"on_conflict", "user_id,id"}};
     request.prefer = "resolution=merge-duplicates,return=minimal";
     request.body = taskRows();
     for (auto _ : state) {

@@ -261,6 +261,12 @@ QCoro::Task<std::optional<QString>> Account::validAccessToken()
     co_return co_await renew();
 }
 
+void Account::distrustAccessToken(const QString& token)
+{
+    if (session_ && session_->access == token)
+        session_->expires = 0;
+}
+
 QCoro::Task<std::optional<QString>> Account::renew()
 {
     const auto gate = std::make_shared<RenewalGate>();

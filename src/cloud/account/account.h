@@ -111,6 +111,11 @@ public:
     // session it renewed is still the account's. Throws the renewal's passing failures
     // (transport, 5xx, 408, 429); the session stays.
     QCoro::Task<std::optional<QString>> validAccessToken();
+    // The backend refused this access token before its time: while it is still the
+    // session's, the next validAccessToken() renews first.
+    void distrustAccessToken(const QString& token);
+    // The backend the account talks to.
+    [[nodiscard]] const Supabase& backend() const { return *backend_; }
     // Reads the backend user's linked identities into `linked`. Never fails.
     QCoro::Task<> refreshUser();
     // Awaits onSignOut(false), asks the backend to end the session, forgets it, clears

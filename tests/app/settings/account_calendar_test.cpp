@@ -40,7 +40,8 @@ TEST(Sync, StartTakesTheEditCallbackAndRunsOnlyWhenSyncIsOn)
         const char* mode;
         int runs;
     };
-    for (const Case& c : {Case{"off", 0}, Case{"cloud", 1}}) {
+    // Signed out: mode "cloud" has nothing to run either.
+    for (const Case& c : {Case{"off", 0}, Case{"cloud", 0}}) {
         SCOPED_TRACE(c.mode);
         Linked l;
         l.defaults.setValue("syncMode", QString(c.mode));
@@ -52,7 +53,8 @@ TEST(Sync, StartTakesTheEditCallbackAndRunsOnlyWhenSyncIsOn)
         l.store.onEdit();
         EXPECT_TRUE(sync.debouncing());
         QCoreApplication::processEvents(); // the run that start() queued
-        EXPECT_EQ(sync.runs(), c.runs);
+        EXPECT_EQ(sync.passes(), c.runs);
+        EXPECT_FALSE(sync.enabled());
         EXPECT_FALSE(sync.running());
     }
 }

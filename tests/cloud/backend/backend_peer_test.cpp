@@ -67,7 +67,7 @@ protected:
     }
     Outcome push(const QString& table, const QJsonArray& rows, const QString& token)
     {
-        return send("POST", "/rest/v1/" + table, {{"on_conflict", "id"}}, rows, token, upsert);
+        return send("POST", "/rest/v1/" + table, {{"on_conflict", "user_id,id"}}, rows, token, upsert);
     }
     QJsonArray pull(const QString& table, const QString& select, const std::optional<QString>& token)
     {
@@ -103,10 +103,11 @@ TEST_F(BackendPeerTest, EachUserReadsAndWritesOnlyTheirOwnRows)
     EXPECT_TRUE(pull("tasks", "id", tokenB).isEmpty());
     EXPECT_TRUE(pull("tasks", "id", std::nullopt).isEmpty()); // the publishable key alone
 
-    // B can neither take A's row over by its id nor write a row in A's name.
-    const Outcome takeover = push("tasks", {taskRow("a1", "B's title")}, tokenB);
-    EXPECT_EQ(takeover.status, 403);
-    EXPECT_EQ(QJsonDocument::fromJson(takeover.body.toUtf8()).object().value("code"), "42501");
+    // B can neither take A's row over by its id (B's row of that id is B's own) nor write a
+    // row in A's name.
+    const Outcome own = push("tasks", {taskRow("a1", "B's title")}, tokenB);
+    EXPECT_TRUE(own.ok) << own.description.toStdString();
+    EXPECT_EQ(ids(pull("tasks", "id", tokenB)), QStringList({"a1"}));
     QJsonObject forged = taskRow("b1");
     forged.insert("user_id", a.value("user").toObject().value("id"));
     EXPECT_EQ(push("tasks", {forged}, tokenB).status, 403);
@@ -117,7 +118,8 @@ TEST_F(BackendPeerTest, EachUserReadsAndWritesOnlyTheirOwnRows)
                                  minimal);
     EXPECT_TRUE(patched.ok);
     const QJsonArray rows =
-        peer.query("select id, title, deleted_at, user_id::text from tasks order by id");
+        peer.query("select id, title, deleted_at, user_id::text from tasks where user_id = '"
+                   + a.value("user").toObject().value("id").toString() + "' order by id");
     ASSERT_EQ(rows.size(), 2);
     for (const QJsonValue& row : rows) {
         EXPECT_EQ(row["title"], "Buy milk");
@@ -489,7 +491,7 @@ TEST_F(BackendPeerTest, TestControlsFailAndHoldRequests)
 
     peer.hold("POST", "/rest/v1/tasks");
     bool finished = false;
-    QCoro::Task<> task = noteTheEnd(supabase.request("POST", "/rest/v1/tasks", {{"on_conflict", "id"}},
+    QCoro::Task<> task = noteTheEnd(supabase.request("POST", "/rest/v1/tasks", {{"on_conflict", "user_id,id"}},
                                                      QJsonArray{taskRow("h1")}, token, upsert),
                                     finished);
     QDeadlineTimer deadline(10'000);
@@ -506,7 +508,7 @@ TEST_F(BackendPeerTest, TestControlsFailAndHoldRequests)
     const QJsonArray seen = peer.requests();
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen[2]["method"], "POST");
-    EXPECT_EQ(seen[2]["target"], "/rest/v1/tasks?on_conflict=id");
+    EXPECT_EQ(seen[2]["target"], "/rest/v1/tasks?on_conflict=user_id%2Cid");
 }
 
 TEST_F(BackendPeerTest, RefusesAUrlLongerThan8KiB)

@@ -151,8 +151,16 @@ Pool::Lease::Lease(Pool& pool, std::unique_ptr<Connection> connection)
 {
 }
 
+bool Connection::broken() const
+{
+    return PQstatus(conn_) == CONNECTION_BAD;
+}
+
 Pool::Lease::~Lease()
 {
+    // A broken connection is dropped: the next request connects anew.
+    if (connection_->broken())
+        return;
     const std::lock_guard lock(pool_.mutex_);
     pool_.idle_.push_back(std::move(connection_));
 }
@@ -206,6 +214,13 @@ ScratchDatabase::ScratchDatabase(const std::string& schemaFile)
         cluster.script("drop database if exists " + name_ + " with (force)");
         throw;
     }
+}
+
+ScratchDatabase::ScratchDatabase(Existing existing)
+    : name_(std::move(existing.name))
+    , conninfo_("dbname=" + name_)
+{
+    Connection db(conninfo_); // throws when there is no such database
 }
 
 ScratchDatabase::~ScratchDatabase()

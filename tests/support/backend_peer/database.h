@@ -79,6 +79,9 @@ public:
         }
     }
 
+    // The server went away under this connection (a restart, a crash).
+    [[nodiscard]] bool broken() const;
+
 private:
     pg_conn* conn_;
 };
@@ -118,6 +121,12 @@ private:
 class ScratchDatabase {
 public:
     ScratchDatabase(const std::string& schemaFile);
+    // Takes over a database made earlier by another peer (one that was killed): serves it as
+    // it is, and drops it at the end.
+    struct Existing {
+        std::string name;
+    };
+    explicit ScratchDatabase(Existing existing);
     ~ScratchDatabase();
     ScratchDatabase(const ScratchDatabase&) = delete;
     ScratchDatabase& operator=(const ScratchDatabase&) = delete;

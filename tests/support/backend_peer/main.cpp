@@ -1,12 +1,15 @@
 // The loopback backend peer: serves a throwaway copy of the backend schema on 127.0.0.1.
 //
-//   backend_peer --schema backend/schema.sql [--key KEY] [--port N]
+//   backend_peer --schema backend/schema.sql [--key KEY] [--port N] [--database NAME]
+// (--database: serve a database a killed peer made, as it is, instead of a new one)
 //
 // The cluster comes from libpq's environment (PGHOST, PGPORT, PGUSER, PGPASSWORD), as
 // pg_virtualenv sets it. Prints "backend peer listening on 127.0.0.1:PORT database NAME"
 // once it serves; stops, and drops its database, when its standard input closes or on
 // SIGTERM or SIGINT.
 #include "database.h"
+
+#include <memory>
 #include "peer.h"
 
 #include <httplib.h>
@@ -44,6 +47,7 @@ int main(int argc, char** argv)
     std::string schema;
     std::string key = defaultKey;
     int port = 0;
+    std::string existing;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--schema")
@@ -52,6 +56,8 @@ int main(int argc, char** argv)
             key = argv[i + 1];
         else if (option == "--port")
             port = std::stoi(argv[i + 1]);
+        else if (option == "--database")
+            existing = argv[i + 1];
     }
     if (schema.empty()) {
         std::cerr << "usage: backend_peer --schema FILE [--key KEY] [--port N]\n";
@@ -68,7 +74,11 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
-        moxiwell::peer::ScratchDatabase database(schema);
+        std::unique_ptr<moxiwell::peer::ScratchDatabase> made =
+            existing.empty() ? std::make_unique<moxiwell::peer::ScratchDatabase>(schema)
+                             : std::make_unique<moxiwell::peer::ScratchDatabase>(
+                                   moxiwell::peer::ScratchDatabase::Existing{existing});
+        moxiwell::peer::ScratchDatabase& database = *made;
         moxiwell::peer::Peer peer(database.conninfo(), key);
         httplib::Server server;
         server.new_task_queue = [] { return new httplib::ThreadPool(16); };

@@ -69,8 +69,16 @@ std::optional<Reply> Peer::intercept(const Request& request)
     const auto matches = [&](const std::string& method, const std::string& path) {
         return method == request.method && path == request.path;
     };
-    if (std::any_of(holds_.begin(), holds_.end(),
-                    [&](const auto& hold) { return matches(hold.first, hold.second); })) {
+    bool hold = false;
+    for (Hold& h : holds_) {
+        if (!matches(h.method, h.path))
+            continue;
+        if (h.skip > 0)
+            --h.skip;
+        else
+            hold = true;
+    }
+    if (hold) {
         const std::uint64_t generation = releases_;
         ++held_;
         released_.wait(lock, [&] { return releases_ != generation; });
@@ -168,7 +176,7 @@ Reply Peer::control(const Request& request)
         return done;
     }
     if (method == "POST" && path == "/test/hold") {
-        holds_.emplace_back(text(body, "method"), text(body, "path"));
+        holds_.push_back({text(body, "method"), text(body, "path"), body.value("skip").toInt(0)});
         return done;
     }
     if (method == "GET" && path == "/test/held")

@@ -21,7 +21,8 @@ namespace moxiwell::peer {
 //                         "jwks_url"}: how that provider's identity tokens are checked
 //   POST /test/fail      {"method", "path", "status", "body", "times" (1)}: the next matching
 //                         requests get that reply and reach nothing
-//   POST /test/hold      {"method", "path"}: matching requests wait until /test/release
+//   POST /test/hold      {"method", "path", "skip" (0)}: matching requests, after the first
+//                         `skip` of them, wait until /test/release
 //   GET  /test/held      {"held": the number of requests waiting}
 //   POST /test/release   lets every waiting request go on and ends every hold
 //   GET  /test/requests  the auth and REST requests so far: {"method", "target", "body"}
@@ -53,7 +54,13 @@ private:
     std::mutex mutex_;
     std::condition_variable released_;
     std::vector<Failure> failures_;
-    std::vector<std::pair<std::string, std::string>> holds_;
+    struct Hold {
+        std::string method;
+        std::string path;
+        int skip = 0;
+    };
+
+    std::vector<Hold> holds_;
     int held_ = 0;
     std::uint64_t releases_ = 0;
     QJsonArray log_;

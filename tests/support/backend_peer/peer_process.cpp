@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <httplib.h>
 
@@ -25,10 +26,17 @@ QJsonDocument parse(const QByteArray& body)
 
 BackendPeer::BackendPeer()
 {
+    launch({});
+}
+
+void BackendPeer::launch(const QStringList& extra)
+{
+    port_ = 0;
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(QStringLiteral(MOXIWELL_BACKEND_PEER),
-                   {QStringLiteral("--schema"), QStringLiteral(MOXIWELL_BACKEND_SCHEMA),
-                    QStringLiteral("--key"), key()});
+                   QStringList{QStringLiteral("--schema"), QStringLiteral(MOXIWELL_BACKEND_SCHEMA),
+                               QStringLiteral("--key"), key()}
+                       + extra);
     static const QRegularExpression ready(
         QStringLiteral("^backend peer listening on 127\\.0\\.0\\.1:(\\d+) database (\\w+)"));
     while (process_.waitForReadyRead(startMs) || process_.canReadLine()) {
@@ -49,6 +57,31 @@ BackendPeer::BackendPeer()
     }
     client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
     client_->set_read_timeout(30);
+}
+
+void BackendPeer::kill()
+{
+    client_.reset();
+    process_.kill();
+    process_.waitForFinished();
+}
+
+void BackendPeer::restart()
+{
+    const int port = port_;
+    const QString database = database_;
+    // The port may stay taken for a moment after the kill.
+    for (int attempt = 0;; ++attempt) {
+        try {
+            launch({QStringLiteral("--port"), QString::number(port), QStringLiteral("--database"),
+                    database});
+            return;
+        } catch (const std::runtime_error&) {
+            if (attempt >= 50)
+                throw;
+            QThread::msleep(100);
+        }
+    }
 }
 
 BackendPeer::~BackendPeer()
@@ -115,9 +148,9 @@ void BackendPeer::fail(const QString& method, const QString& path, int status,
           {"times", times}});
 }
 
-void BackendPeer::hold(const QString& method, const QString& path)
+void BackendPeer::hold(const QString& method, const QString& path, int skip)
 {
-    call("POST", "/test/hold", {{"method", method}, {"path", path}});
+    call("POST", "/test/hold", {{"method", method}, {"path", path}, {"skip", skip}});
 }
 
 int BackendPeer::held()

@@ -27,6 +27,11 @@ public:
     BackendPeer& operator=(const BackendPeer&) = delete;
 
     [[nodiscard]] QString baseUrl() const;
+
+    // Ends the peer at once (SIGKILL), as a crash would; its database stays.
+    void kill();
+    // A new peer process on the same port over the same database.
+    void restart();
     [[nodiscard]] static QString key();
 
     // A user with one identity ("provider", default google; "sub", "email", "name"); the
@@ -41,8 +46,9 @@ public:
     // The next `times` requests with this method and path (no query) get this reply.
     void fail(const QString& method, const QString& path, int status, const QString& body = {},
               int times = 1);
-    // Requests with this method and path wait until `release()`.
-    void hold(const QString& method, const QString& path);
+    // Requests with this method and path, after the first `skip` of them, wait until
+    // `release()`.
+    void hold(const QString& method, const QString& path, int skip = 0);
     [[nodiscard]] int held();
     void release();
     // How identity tokens of a provider are checked: "provider" (google), "audience",
@@ -58,6 +64,7 @@ public:
     [[nodiscard]] QJsonArray query(const QString& sql) const;
 
 private:
+    void launch(const QStringList& extra);
     QByteArray call(const char* method, const char* path, const QJsonObject& body = {},
                     int expected = 204);
 

@@ -269,10 +269,15 @@ Reply insert(Connection& db, const std::string& table, const Request& request)
     const std::string conflict = request.param("on_conflict");
     if (!prefer.resolution.empty() && conflict.empty())
         throw BadRequest{"the test peer needs on_conflict with a resolution"};
+    std::string target;
+    if (!conflict.empty()) {
+        for (const std::string& column : split(conflict, ','))
+            target += (target.empty() ? "" : ", ") + name(column);
+    }
     if (prefer.resolution == "merge-duplicates")
-        sql.text += " on conflict (" + name(conflict) + ") do update set " + updates;
+        sql.text += " on conflict (" + target + ") do update set " + updates;
     else if (prefer.resolution == "ignore-duplicates")
-        sql.text += " on conflict (" + name(conflict) + ") do nothing";
+        sql.text += " on conflict (" + target + ") do nothing";
     else if (!prefer.resolution.empty())
         throw BadRequest{"unknown resolution " + prefer.resolution};
     db.exec(sql.text, sql.params);
