@@ -23,7 +23,7 @@ namespace moxiwell {
 class SqliteCloudDatabase final : public CloudDatabase {
 public:
     // The user setting that names the database file.
-    static inline const QString settingKey = QStringLiteral("privateCloudDatabaseFile");
+    static inline const QString settingKey = QStringLiteral("privateDatabaseFile");
     static constexpr int busyTimeoutMs = 5000;
 
     // `path` is asked on every call, so a changed setting takes effect at once; an empty
