@@ -1,5 +1,6 @@
 #include "cloud/icloud/icloud_pass.h"
 #include "cloud/icloud/icloud_rows.h"
+#include "cloud/icloud/counting_database.h"
 #include "model/store.h"
 #include "platform/cloud_database/sqlite_cloud_database.h"
 #include "support/print_qstring.h"
@@ -195,6 +196,40 @@ TEST_F(ICloudPassTest, RowsThatCannotBeWrittenFailThePushAndStayDirty)
     EXPECT_EQ(ICloudPass::encodeRows({SyncRow{{"id", QStringLiteral("a")}, {"n", qint64(9007199254740993)},
                                               {"z", SyncValue{}}}}),
               R"([{"id":"a","n":9007199254740993,"z":null}])");
+}
+
+// A push cut off after its first batch (as by a crash) is completed by the next one: every
+// row reaches the zone once, and what was saved already is not saved again.
+TEST_F(ICloudPassTest, APushCutOffMidwayIsCompletedByTheNext)
+{
+    cleanEverything();
+    store->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 450)"
+                " INSERT INTO tasks (id, title, notes, effort, priority, created_at)"
+                " SELECT 'k' || i, 'T', '', 1, 2, 1 FROM n");
+    SqliteCloudDatabase zone([this] { return dir.filePath("zone.db"); });
+    runTask(zone.saveZone());
+    test::CountingDatabase counted(zone);
+    ICloudRows rows(counted);
+    ICloudPass pass(*store, rows);
+
+    counted.afterLookup = [&] {
+        if (counted.lookups.size() == 2)
+            zone.failNextCall(CloudError::ServiceUnavailable);
+    };
+    EXPECT_THROW(runTask(pass.push()), CloudError);
+    EXPECT_EQ(count("SELECT count(*) FROM tasks WHERE dirty = 1"), 450);
+
+    counted.afterLookup = {};
+    counted.saves.clear();
+    runTask(pass.push());
+    EXPECT_EQ(counted.saves, (QList<qsizetype>{200, 50}));
+    EXPECT_EQ(count("SELECT count(*) FROM tasks WHERE dirty = 1"), 0);
+    const CloudChanges all = runTask(zone.fetchChanges(std::nullopt, 100000));
+    QSet<QString> names;
+    for (const CloudRecord& r : all.changed)
+        names.insert(r.name);
+    EXPECT_EQ(all.changed.size(), 450);
+    EXPECT_EQ(names.size(), 450);
 }
 
 // Two devices, each with its own store, through one zone.
