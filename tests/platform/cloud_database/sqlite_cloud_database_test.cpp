@@ -2,11 +2,17 @@
 #include "support/print_qstring.h"
 #include "support/run_task.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sqlite3.h>
 
 namespace moxiwell {
 namespace {
@@ -240,6 +246,46 @@ TEST_F(SqliteCloudDatabaseTest, TwoConnectionsShareOneZone)
     EXPECT_FALSE(edited.first().error);
     EXPECT_EQ(std::get<QString>(runTask(db.lookup({"a"})).first().record->fields.value("title")),
               "A2");
+}
+
+// Whether another connection holds the file's write lock now.
+bool writeLocked(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_BUSY;
+}
+
+TEST_F(SqliteCloudDatabaseTest, AWriterInAnotherProcessIsWaitedFor)
+{
+    const QString sqlite = QStandardPaths::findExecutable("sqlite3");
+    if (sqlite.isEmpty())
+        GTEST_SKIP() << "no sqlite3 program";
+    runTask(db.saveZone());
+    // The file keeps the write-ahead log for every connection.
+    QProcess mode;
+    mode.start(sqlite, {path, "PRAGMA journal_mode"});
+    ASSERT_TRUE(mode.waitForFinished(10000));
+    EXPECT_EQ(mode.readAllStandardOutput().trimmed(), "wal");
+
+    // Another process writes for 0.6 s: a save meanwhile waits for it instead of failing.
+    QProcess writer;
+    writer.start(sqlite, {path, "BEGIN IMMEDIATE", "UPDATE zone SET sequence = sequence",
+                          ".shell sleep 0.6", "COMMIT"});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!writeLocked(path) && clock.elapsed() < 5000)
+        QThread::msleep(5);
+    ASSERT_LT(clock.elapsed(), 5000) << "the other process never took the lock";
+    EXPECT_FALSE(save({task("a", "A", 1)}).first().error);
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    EXPECT_EQ(writer.exitCode(), 0);
+    EXPECT_EQ(fetch().changed.size(), 1);
 }
 
 } // namespace
