@@ -4,6 +4,7 @@
 
 #include <QCborMap>
 #include <QCborValue>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
@@ -138,6 +139,16 @@ QByteArray blobOf(const Statement& statement, int col)
                 : QByteArray();
 }
 
+// A new zone's generation: random, so that a token of another zone (another file the setting
+// named before, or this zone before the user deleted it) never passes for one of this zone.
+qint64 newGeneration(qint64 previous)
+{
+    qint64 generation = 0;
+    while (generation < 1 || generation == previous)
+        generation = qint64(QRandomGenerator::system()->generate64() >> 2);
+    return generation;
+}
+
 QString tagOf(qint64 generation, qint64 sequence)
 {
     return QStringLiteral("%1-%2").arg(generation).arg(sequence);
@@ -262,13 +273,15 @@ QCoro::Task<> SqliteCloudDatabase::saveZone()
 {
     sqlite3* db = require();
     Transaction write(db, true);
-    Statement q = prepare(db, "SELECT deleted FROM zone WHERE id = 1");
+    Statement q = prepare(db, "SELECT deleted, generation FROM zone WHERE id = 1");
     if (!step(db, q)) {
-        run(db, "INSERT INTO zone (id, generation, sequence, deleted) VALUES (1, 1, 0, 0)");
+        run(db, "INSERT INTO zone (id, generation, sequence, deleted) VALUES (1, ?1, 0, 0)",
+            {newGeneration(0)});
     } else if (q.integer(0) != 0) {
+        const qint64 previous = q.integer(1);
         q.reset();
-        run(db, "UPDATE zone SET generation = generation + 1, sequence = 0, deleted = 0"
-                " WHERE id = 1");
+        run(db, "UPDATE zone SET generation = ?1, sequence = 0, deleted = 0 WHERE id = 1",
+            {newGeneration(previous)});
     }
     q = Statement();
     write.commit();

@@ -11,7 +11,9 @@ namespace moxiwell {
 
 // The private cloud database kept in an SQLite file that the user names in a setting, so
 // that several machines (or several users of one machine) can share one zone through a
-// file they all reach. The file holds one zone with a generation, and its records with
+// file they all reach. The file holds one zone with a generation (random, new each time the
+// zone is made, so a change token of another file or of the zone before the user deleted
+// it is expired), and its records with
 // their type, name, fields, change tag and the sequence number of their last change; a
 // deleted record stays as a deleted record, so that a later fetch can report it. Several
 // processes may use the file at once (write-ahead log, writes in immediate transactions,

@@ -122,11 +122,22 @@ TEST_F(SqliteCloudDatabaseTest, TokensFollowTheZonesChangesAndItsGenerations)
     const CloudChanges fresh = fetch();
     EXPECT_TRUE(fresh.changed.isEmpty());
     EXPECT_TRUE(fresh.deleted.isEmpty());
-    EXPECT_EQ(fresh.token.generation, later.token.generation + 1);
+    EXPECT_NE(fresh.token.generation, later.token.generation);
     // Saving a live zone again changes nothing.
     save({task("e", "E", 1)});
     runTask(db.saveZone());
     EXPECT_EQ(names(fetch(fresh.token)), QStringList{"e"});
+}
+
+TEST_F(SqliteCloudDatabaseTest, ATokenOfAnotherFilesZoneHasExpired)
+{
+    runTask(db.saveZone());
+    save({task("a", "A", 1)});
+    const CloudChangeToken token = fetch().token;
+    path = dir.filePath("other.db"); // the setting now names another file
+    runTask(db.saveZone());
+    save({task("b", "B", 1)});
+    EXPECT_EQ(codeOf([&] { fetch(token); }), CloudError::ChangeTokenExpired);
 }
 
 TEST_F(SqliteCloudDatabaseTest, SavesEachRecordOnlyOverTheVersionItWasReadAt)
