@@ -8,6 +8,10 @@
 #include <QJsonParseError>
 #include <QVariant>
 
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+
 #include <cmath>
 
 namespace moxiwell {
@@ -65,6 +69,13 @@ SyncRows rowsOf(const QJsonValue& value)
     return out;
 }
 
+// Back to the event loop between the long steps of a pull (reading the text, applying the
+// rows, reloading), so none holds the main thread for all of them.
+QCoro::Task<> yieldToEventLoop()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
 std::optional<QByteArray> compactWriter(const QJsonArray& array)
 {
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
@@ -110,6 +121,7 @@ QCoro::Task<> ICloudPass::pull()
 {
     const std::optional<QString> token = store_.syncValue(tokenKey);
     const QString text = co_await rows_.pull(token);
+    co_await yieldToEventLoop();
 
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -120,15 +132,18 @@ QCoro::Task<> ICloudPass::pull()
         co_return;
     const QJsonObject result = document.object();
 
+    const SyncRows pulled = rowsOf(result.value(QStringLiteral("rows")));
+    co_await yieldToEventLoop();
+
     const bool firstSync = !token.has_value();
     bool changed = firstSync;
-    const Store::ApplyResult applied =
-        store_.applyRemote(firstSync, rowsOf(result.value(QStringLiteral("rows"))), changed);
+    const Store::ApplyResult applied = store_.applyRemote(firstSync, pulled, changed);
     // A rolled-back apply wrote nothing: the token must not move past those rows.
     if (applied.error)
         throw std::runtime_error(
             QStringLiteral("pulled rows not applied: %1").arg(*applied.error).toStdString());
     if (changed) {
+        co_await yieldToEventLoop();
         store_.reload(store_.now());
         if (store_.onChange)
             store_.onChange(store_.tasks());
