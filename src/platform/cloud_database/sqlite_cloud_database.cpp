@@ -296,6 +296,8 @@ QCoro::Task<QList<CloudLookup>> SqliteCloudDatabase::lookup(QStringList names)
     QList<CloudLookup> results;
     results.reserve(names.size());
     Statement q = prepare(db, "SELECT type, fields, tag FROM records WHERE name = ?1 AND deleted = 0");
+    // Shared by every missing record (its texts are shared, not copied).
+    const CloudError unknown(CloudError::UnknownItem, QStringLiteral("record not found"));
     for (const QString& name : names) {
         const SqlValue key = name;
         if (q.rebind(std::span(&key, 1)) != SQLITE_OK)
@@ -304,7 +306,7 @@ QCoro::Task<QList<CloudLookup>> SqliteCloudDatabase::lookup(QStringList names)
         if (step(db, q))
             result.record = CloudRecord{q.text(0), name, decodeFields(blobOf(q, 1)), q.text(2)};
         else
-            result.error = CloudError(CloudError::UnknownItem, QStringLiteral("record not found"));
+            result.error = unknown;
         results.append(std::move(result));
     }
     co_return results;
@@ -348,16 +350,20 @@ QCoro::Task<QList<CloudSaved>> SqliteCloudDatabase::save(QList<CloudRecord> reco
 
     Statement put = prepare(db, "INSERT OR REPLACE INTO records (name, type, fields, tag, sequence,"
                                 " deleted) VALUES (?1, ?2, ?3, ?4, ?5, 0)");
+    const CloudError changed(CloudError::ServerRecordChanged, QStringLiteral("server record changed"));
+    // Records written earlier in this call: their new tags.
+    QHash<QString, QString> written;
     QList<CloudSaved> results;
     results.reserve(records.size());
     for (qsizetype i = 0; i < records.size(); ++i) {
         CloudRecord record = records[i];
         CloudSaved result{record.name};
-        const bool unchanged = current[i] ? *current[i] == record.changeTag
-                                          : record.changeTag.isEmpty();
+        const auto again = written.constFind(record.name);
+        const std::optional<QString> tag =
+            again != written.constEnd() ? std::optional<QString>(*again) : current[i];
+        const bool unchanged = tag ? *tag == record.changeTag : record.changeTag.isEmpty();
         if (!unchanged) {
-            result.error = CloudError(CloudError::ServerRecordChanged,
-                                      QStringLiteral("server record changed"));
+            result.error = changed;
             results.append(std::move(result));
             continue;
         }
@@ -372,10 +378,7 @@ QCoro::Task<QList<CloudSaved>> SqliteCloudDatabase::save(QList<CloudRecord> reco
             fail(db);
         (void)step(db, put);
         // Later records of this call see this one's new version.
-        for (qsizetype j = i + 1; j < records.size(); ++j) {
-            if (records[j].name == record.name)
-                current[j] = record.changeTag;
-        }
+        written.insert(record.name, record.changeTag);
         result.record = std::move(record);
         results.append(std::move(result));
     }
