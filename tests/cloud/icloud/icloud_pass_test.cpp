@@ -288,6 +288,16 @@ TEST(ICloudPassTwoDevices, ExchangeAnAddedEditedAndDeletedTask)
     b.sync();
     EXPECT_FALSE(b.store.task(id));
     EXPECT_FALSE(b.store.exists("subtasks", "s1"));
+
+    // A record the user deletes in the zone itself comes as a deletion.
+    capture.title = QStringLiteral("Прибрати");
+    const QString other = b.store.addTask(capture).value();
+    b.sync();
+    a.sync();
+    ASSERT_TRUE(a.store.task(other));
+    ASSERT_TRUE(a.zone.deleteRecordAsUser(other));
+    a.sync();
+    EXPECT_FALSE(a.store.task(other));
     // Nothing is left to send either way.
     for (Device* d : {&a, &b}) {
         for (const QString& table : Store::syncedTables())
