@@ -4,6 +4,7 @@
 
 #include <QCborMap>
 #include <QCborValue>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <sqlite3.h>
@@ -187,8 +188,9 @@ sqlite3* SqliteCloudDatabase::connection()
     if (path.isEmpty())
         return nullptr;
     sqlite3* db = nullptr;
-    // The path goes to SQLite's open call, never into SQL text.
-    if (sqlite3_open_v2(path.toUtf8().constData(), &db,
+    // The path goes to SQLite's open call, never into SQL text, and as an absolute path, so
+    // that SQLite never reads it as a URI with options.
+    if (sqlite3_open_v2(QFileInfo(path).absoluteFilePath().toUtf8().constData(), &db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK) {
         sqlite3_close(db);

@@ -2,6 +2,7 @@
 #include "support/print_qstring.h"
 #include "support/run_task.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -242,6 +243,18 @@ TEST_F(SqliteCloudDatabaseTest, HasAnAccountOnlyWhileTheSettingNamesADatabaseTha
 
     path = good;
     EXPECT_EQ(runTask(db.accountStatus()), CloudAccountStatus::Available);
+}
+
+TEST_F(SqliteCloudDatabaseTest, TheSettingIsAFilePathNeverAUri)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    path = QStringLiteral("file:zone.db?mode=memory");
+    runTask(db.saveZone());
+    SqliteCloudDatabase other([this] { return path; });
+    EXPECT_EQ(codeOf([&] { (void)runTask(other.fetchChanges(std::nullopt, 10)); }), 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath("file:zone.db?mode=memory")));
+    QDir::setCurrent(before);
 }
 
 TEST_F(SqliteCloudDatabaseTest, TwoConnectionsShareOneZone)
