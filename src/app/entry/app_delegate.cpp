@@ -12,8 +12,11 @@
 #include "panel/root/panel_root.h"
 #include "app/entry/status_click.h"
 #include "calendar/calendarsync.h"
+#include "cloud/icloud/icloud_rows.h"
 #include "cloud/sync.h"
 #include "model/store.h"
+#include "platform/cloud_database/sqlite_cloud_database.h"
+#include "platform/defaults.h"
 #include "platform/hotkey.h"
 #include "platform/notifications.h"
 #include "platform/secrets/keychain_secrets.h"
@@ -41,11 +44,16 @@ AppDelegate::AppDelegate(LaunchPlan plan, QStringList arguments, QObject* parent
     , notifications_(std::make_unique<FreedesktopNotifications>())
     , reminders_(std::make_unique<Reminders>(*notifications_))
     , secrets_(std::make_unique<KeychainSecrets>())
+    , cloudDatabase_(std::make_unique<SqliteCloudDatabase>([this] {
+        return storedString(defaults_, SqliteCloudDatabase::settingKey).value_or(QString());
+    }))
+    , icloudRows_(std::make_unique<ICloudRows>(*cloudDatabase_))
 {
     AppSettings::Services services;
     services.defaults = &defaults_;
     services.notifications = notifications_.get();
     services.secrets = secrets_.get();
+    services.privateDatabase = icloudRows_.get();
     services.arguments = arguments_;
     settings_ = std::make_unique<AppSettings>(std::move(services));
     settings_->beep = [] { QApplication::beep(); };

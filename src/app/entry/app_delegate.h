@@ -17,10 +17,12 @@ class DeskPlatform;
 class DesktopPanelPlatform;
 class FreedesktopNotifications;
 class HotKey;
+class ICloudRows;
 class KeychainSecrets;
 class PanelController;
 class QtScheduler;
 class Reminders;
+class SqliteCloudDatabase;
 class Staging;
 class StatusItem;
 class Store;
@@ -71,6 +73,9 @@ private:
     std::unique_ptr<FreedesktopNotifications> notifications_;
     std::unique_ptr<Reminders> reminders_;
     std::unique_ptr<KeychainSecrets> secrets_; // the desktop's keychain
+    // The private cloud database in the file the user's setting names, and its rows.
+    std::unique_ptr<SqliteCloudDatabase> cloudDatabase_;
+    std::unique_ptr<ICloudRows> icloudRows_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<Staging> staging_; // the staged-scene values every view is handed
     std::unique_ptr<QQmlEngine> engine_;
