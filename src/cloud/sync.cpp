@@ -6,6 +6,7 @@
 #include "model/app_log.h"
 #include "model/records.h"
 #include "model/store.h"
+#include "platform/cloud_database/cloud_database.h"
 
 #include <QPointer>
 
@@ -220,6 +221,12 @@ void Sync::reportFailure(const std::exception_ptr& error)
             account_.distrustAccessToken(*passToken_);
     } catch (const Supabase::Error& e) {
         description = e.description();
+    } catch (const CloudError& e) {
+        description = QString::fromUtf8(e.what());
+        // The private database is full: the user is told, and the message stays until they
+        // act (later passes do not clear it).
+        if (e.code() == CloudError::QuotaExceeded)
+            account_.setMessage(quotaText);
     } catch (const std::exception& e) {
         description = QString::fromUtf8(e.what());
     } catch (...) {

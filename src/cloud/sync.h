@@ -32,6 +32,10 @@ public:
     static constexpr int debounceMs = 1500;
     static constexpr int intervalMs = 20'000;
 
+    // The account's message when the private database has no room left.
+    static inline const QString quotaText = QStringLiteral(
+        "У вашій базі закінчилося місце: синхронізація продовжиться, коли воно звільниться.");
+
     struct Options {
         int debounceMs = Sync::debounceMs;
         int intervalMs = Sync::intervalMs;

@@ -5,6 +5,7 @@
 #include "cloud/backend/supabase.h"
 #include "cloud/sync.h"
 #include "model/store.h"
+#include "platform/cloud_database/cloud_database.h"
 #include "support/fake_secrets.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
@@ -41,6 +42,7 @@ public:
     int waiting = 0;
     QString failOn;   // a call ("push A") that throws
     int failStatus = 500;
+    int failCloudCode = 0; // nonzero: the failing call throws the private database's error
 
 private:
     QCoro::Task<> step(QString call)
@@ -52,6 +54,8 @@ private:
             co_await qCoro(&gate_, &QTimer::timeout);
             --waiting;
         }
+        if (call == failOn && failCloudCode != 0)
+            throw CloudError(failCloudCode, QStringLiteral("boom"));
         if (call == failOn)
             throw Supabase::Failure(failStatus, QStringLiteral("boom"));
     }
@@ -217,6 +221,36 @@ TEST_F(SyncSchedule, AFailureEndsTheRunWithOneLogLineAndTheNextRunStartsAfresh)
     runTask(s.run());
     EXPECT_EQ(transport.calls, QStringList({"pull A2", "push A2"}));
     EXPECT_EQ(account->lastSync(), 777);
+}
+
+// Mode "icloud" runs its own transport; a full private database tells the user, once, and
+// the message outlives later runs (only the user's own action clears it).
+TEST_F(SyncSchedule, AFullPrivateDatabaseLeavesItsMessage)
+{
+    make("icloud", std::nullopt);
+    sync = std::make_unique<Sync>(store, *account,
+                                  Sync::Options{.debounceMs = 200, .intervalMs = 600'000,
+                                                .icloud = &transport,
+                                                .clock = [] { return qint64(777); }});
+    const struct {
+        int code;
+        bool full;
+    } cases[] = {{CloudError::ServiceUnavailable, false}, {CloudError::QuotaExceeded, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        account->setMessage(std::nullopt);
+        transport.failOn = "push ";
+        transport.failCloudCode = c.code;
+        LogCapture log;
+        runTask(sync->run());
+        EXPECT_EQ(log.lines().filter("sync failed: ").size(), 1);
+        EXPECT_EQ(account->message(), c.full ? std::optional(Sync::quotaText) : std::nullopt);
+    }
+    transport.failOn.clear();
+    transport.calls.clear();
+    runTask(sync->run());
+    EXPECT_EQ(transport.calls, QStringList({"pull ", "push "}));
+    EXPECT_EQ(account->message(), Sync::quotaText);
 }
 
 TEST_F(SyncSchedule, TheBookkeepingBelongsToOneModeAndOneUser)

@@ -13,6 +13,7 @@
 #include "app/entry/status_click.h"
 #include "calendar/calendarsync.h"
 #include "cloud/icloud/icloud_rows.h"
+#include "cloud/icloud/icloud_transport.h"
 #include "cloud/sync.h"
 #include "model/store.h"
 #include "platform/cloud_database/sqlite_cloud_database.h"
@@ -177,8 +178,12 @@ PanelController& AppDelegate::panel()
 
 Sync& AppDelegate::sync()
 {
-    if (!sync_)
-        sync_ = std::make_unique<Sync>(*store_, settings_->account());
+    if (!sync_) {
+        icloudTransport_ = std::make_unique<ICloudTransport>(*store_, *icloudRows_);
+        Sync::Options options;
+        options.icloud = icloudTransport_.get();
+        sync_ = std::make_unique<Sync>(*store_, settings_->account(), options);
+    }
     return *sync_;
 }
 

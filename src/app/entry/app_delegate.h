@@ -18,6 +18,7 @@ class DesktopPanelPlatform;
 class FreedesktopNotifications;
 class HotKey;
 class ICloudRows;
+class ICloudTransport;
 class KeychainSecrets;
 class PanelController;
 class QtScheduler;
@@ -76,6 +77,7 @@ private:
     // The private cloud database in the file the user's setting names, and its rows.
     std::unique_ptr<SqliteCloudDatabase> cloudDatabase_;
     std::unique_ptr<ICloudRows> icloudRows_;
+    std::unique_ptr<ICloudTransport> icloudTransport_;
     std::unique_ptr<AppSettings> settings_;
     std::unique_ptr<Staging> staging_; // the staged-scene values every view is handed
     std::unique_ptr<QQmlEngine> engine_;
