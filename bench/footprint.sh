@@ -6,7 +6,10 @@
 #   closed   first start, the panel closed with the hot key 2 s after it maps, then idle;
 #            sampled 62 s after the map (60 s closed), and the frames drawn over the next
 #            10 s are counted (Qt Quick's render-loop log: none may be drawn while closed);
-#   peer     gnome-todo, when it is installed, sampled like "open".
+#   peer     gnome-todo, when it is installed, sampled like "open";
+#   world    (only when CASES names it) the panel open and its world opened with a click on the
+#            forest tile (world_open.sh), sampled 14 s after the map, the web engine's
+#            processes counted.
 # At each sample a hook reads /proc/PID/smaps of the counted processes (and of any process
 # below the program that measure.sh missed, such as a web engine's) and splits the PSS by
 # mapping: anonymous memory, the OpenGL stack (Mesa, LLVM, libdrm), Qt (libraries, plugins,
@@ -14,7 +17,7 @@
 # Prints one line per run and the medians (start in ms, memory in MiB).
 # Usage: bench/footprint.sh [RUNS]   (default 7; the built program in build/; MEASURE_SH names
 #        measure.sh when it is not on the PATH; PROGRAM overrides build/moxiwell; CASES picks
-#        cases, e.g. CASES="open closed")
+#        cases, e.g. CASES="open closed" or CASES="open world")
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
@@ -91,6 +94,7 @@ one() {
   local name=$1 idle=5 frames= cmd=("$program")
   case $name in
     closed) idle=62; frames=1; cmd=(bash "$scratch/close.sh" "$program") ;;
+    world) idle=14; cmd=(bash "$(pwd)/bench/world_open.sh" "$program") ;;
     peer) cmd=("$peer") ;;
   esac
   : > "$scratch/split"
