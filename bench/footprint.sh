@@ -6,7 +6,8 @@
 #   closed   first start, the panel closed with the hot key 2 s after it maps, then idle;
 #            sampled 62 s after the map (60 s closed), and the frames drawn over the next
 #            10 s are counted (Qt Quick's render-loop log: none may be drawn while closed);
-#   peer     gnome-todo, when it is installed, sampled like "open";
+#   peer     gnome-todo when it is installed (or the program PEER names, e.g. an earlier build
+#            of this one), sampled like "open";
 #   world    (only when CASES names it) the panel open and its world opened with a click on the
 #            forest tile (world_open.sh), sampled 14 s after the map, the web engine's
 #            processes counted.
@@ -26,7 +27,7 @@ measure=${MEASURE_SH:-$(command -v measure.sh || true)}
 program=${PROGRAM:-$(pwd)/build/moxiwell}
 [ -x "$program" ] || { echo "no program at $program: build first" >&2; exit 2; }
 cases=${CASES:-open closed peer}
-peer=$(command -v gnome-todo || true)
+peer=${PEER:-$(command -v gnome-todo || true)}
 [ -n "$peer" ] || cases=${cases//peer/}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
