@@ -12,7 +12,8 @@
 #            forest tile (world_open.sh), sampled 14 s after the map, the web engine's
 #            processes counted.
 # At each sample a hook reads /proc/PID/smaps of the counted processes (and of any process
-# below the program that measure.sh missed, such as a web engine's) and splits the PSS by
+# below the program that measure.sh missed, such as a web engine's, which the PSS column then
+# includes too) and splits the PSS by
 # mapping: anonymous memory, the OpenGL stack (Mesa, LLVM, libdrm), Qt (libraries, plugins,
 # QML modules), fonts, ICU data, X shared-memory images, the program itself and the rest.
 # Prints one line per run and the medians (start in ms, memory in MiB).
@@ -53,10 +54,14 @@ CLOSE
 cat > "$scratch/hook.sh" <<'HOOK'
 out=$1
 pids=" $MEASURE_PIDS "
+added=0
 below() {
   local p
   for p in $(ps -o pid= --ppid "$1"); do
-    [[ "$pids" == *" $p "* ]] || pids+="$p "
+    if [[ "$pids" != *" $p "* ]]; then
+      pids+="$p "
+      added=$((added + $(awk '/^Pss:/ { s = $2 } END { print s + 0 }' "/proc/$p/smaps_rollup" 2>/dev/null || echo 0)))
+    fi
     below "$p"
   done
 }
@@ -77,6 +82,7 @@ for p in $pids; do cat "/proc/$p/smaps" 2>/dev/null; done | awk '
   }
   /^Pss:/ { sum[kind] += $2 }
   END { for (k in sum) print k, sum[k] }' > "$out"
+echo "added $added" >> "$out"
 if [ -n "${FRAMES:-}" ]; then
   log=$MEASURE_RUN/stderr.log
   before=$(grep -ci "frame rendered" "$log" || true)
@@ -106,6 +112,8 @@ one() {
     "$measure" "${cmd[@]}" || true)
   local ms pss
   read -r ms pss _ <<<"$line"
+  # with the processes below the program that measure.sh did not count
+  pss=$(( ${pss:-0} + $(awk '$1 == "added" { print $2 }' "$scratch/split" | tail -1 || echo 0) + 0 ))
   local extra="" k v
   for k in $kinds; do
     v=$(awk -v k="$k" '$1 == k { print $2 }' "$scratch/split")
