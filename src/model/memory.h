@@ -19,4 +19,13 @@ inline void keepFreedMemoryForReuse()
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
 }
 
+// Hands the freed memory the heap keeps (up to the trim threshold above, and the holes between
+// blocks still in use) back to the system. For moments of rest, such as the panel just closed:
+// the render targets and textures of an open panel are freed by then, and the program may stay
+// idle for hours.
+inline void releaseFreedMemory()
+{
+    malloc_trim(0);
+}
+
 } // namespace moxiwell

@@ -114,8 +114,6 @@ int main(int argc, char** argv)
     prepareDesktopPlatform(true);
     prepareWorldWebEngine();
     QApplication app(argc, argv);
-    // Windows render in threads of their own only where the OpenGL driver takes it.
-    chooseRenderLoop();
     // The user defaults live in ~/.config/Moxiwell/Moxiwell.conf.
     QApplication::setOrganizationName(QStringLiteral("Moxiwell"));
     QApplication::setApplicationName(QStringLiteral("Moxiwell"));
@@ -136,6 +134,11 @@ int main(int argc, char** argv)
         QObject::connect(&instance, &SingleInstance::openRequested, &delegate, &AppDelegate::reopen);
     }
     delegate.willFinishLaunching();
+    // Windows render in threads of their own only where the OpenGL driver takes it. Chosen
+    // after launching began, so that probing the driver (a throwaway OpenGL context, some
+    // 80 ms without a graphics card) runs within the panel's 0.6 s wait instead of before
+    // it; the first Qt Quick window is made only in didFinishLaunching.
+    chooseRenderLoop();
     QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "app/window/panel_window.h"
 
 #include "model/app_log.h"
+#include "model/memory.h"
 #include "app/window/staging.h"
 #include "app/settings/app_settings.h"
 #include "app/window/panel_state.h"
@@ -14,6 +15,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QScreen>
+#include <QTimer>
 
 namespace moxiwell {
 
@@ -21,6 +23,9 @@ namespace {
 
 // The window level the report gives: above the desktop's top bar.
 constexpr long statusWindowLevel = 25;
+
+// From showing the panel to the end of its opening animation, with a margin.
+constexpr int settleDelayMs = 1500;
 
 // The rectangles of the popups open in a window, in window coordinates: Qt Quick puts each
 // open popup's item into the window's overlay, a child of the content item.
@@ -152,11 +157,21 @@ void PanelWindow::makeKeyAndOrderFront()
     show();
     raise();
     requestActivate();
+    // Once the opening has settled, what its first frames freed (the compiled shaders'
+    // scratch, the start's images) goes back to the system instead of staying in the heap.
+    QTimer::singleShot(settleDelayMs, this, [this] {
+        if (isVisible())
+            releaseFreedMemory();
+    });
 }
 
+// Closed, the panel draws nothing: the scene graph's cached textures and the heap's freed
+// memory go back to the system until it opens again.
 void PanelWindow::orderOut()
 {
     hide();
+    releaseResources();
+    releaseFreedMemory();
 }
 
 bool PanelWindow::shown() const

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Qt5Compat.GraphicalEffects
+import Moxiwell.App.Controls
 import Moxiwell.App.Settings
 import Moxiwell.App.Theme
 import Moxiwell.App.Window
@@ -42,25 +43,23 @@ Item {
         Behavior on radius { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.1 } }
     }
 
-    DropShadow {
+    // The shadow, from a small nine-patch texture: no render target whatever the card's size.
+    // Its corner follows the card's resting radius, not each step of the spring.
+    ShadowBox {
         id: shadow
         objectName: "cardShadow"
-        visible: root.effects
-        anchors.fill: parent
-        source: shape
-        // The blur is kept in a texture and done again only when the card's shape or the
-        // shadow's colour changes, not on every frame (a blinking cursor redraws the window
-        // twice a second, and a 61-sample blur is costly without a graphics card).
-        cached: true
-        transparentBorder: true
-        radius: 30
-        samples: 61
-        horizontalOffset: 0
-        verticalOffset: 14
-        color: Qt.rgba(AppPalette.shadow.r, AppPalette.shadow.g, AppPalette.shadow.b,
-                       AppPalette.shadow.a * fade)
-        property real fade: root.layout.shadowOpacity
-        Behavior on fade { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.005 } }
+        visible: root.effects && opacity > 0.002
+        z: -1 // under the shape
+        x: 0
+        y: 14
+        width: root.width
+        height: root.height
+        radius: root.layout.cardRadius
+        squareTop: true
+        blur: 30
+        color: AppPalette.shadow
+        opacity: root.layout.shadowOpacity
+        Behavior on opacity { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.005 } }
     }
 
     // Content and sheet, clipped to the card shape; they share its opacity and blur.
@@ -85,7 +84,9 @@ Item {
             Behavior on blur { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.05 } }
             Behavior on opacity { SpringAnimation { spring: root.motion.card.spring; damping: root.motion.card.damping; epsilon: 0.005 } }
 
-            layer.enabled: root.effects && blur > 0.05
+            // Blurred only while the card opens or closes: at rest the content is either sharp
+            // or fully transparent, and no render target is held.
+            layer.enabled: root.effects && blur > 0.05 && opacity > 0.01
             layer.effect: FastBlur { radius: inner.blur }
 
             PanelContent {

@@ -1,7 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
+import Moxiwell.App.Controls
 import Moxiwell.App.Theme
 import Moxiwell.App.Window
 import Moxiwell.Panel.Tiles
@@ -21,6 +21,17 @@ Item {
 
     height: stack.height
 
+    // The shapes that cast shadows: the three side buttons (as SideButtons lays them out)
+    // and the tiles.
+    readonly property var shapes: [
+        Qt.rect(0, 0, root.width - 2 * 44 - 2 * 8, 40),
+        Qt.rect(root.width - 2 * 44 - 8, 0, 44, 40),
+        Qt.rect(root.width - 44, 0, 44, 40),
+        Qt.rect(0, today.y, root.width, today.height),
+        Qt.rect(0, nextTile.y, root.width, nextTile.height),
+        Qt.rect(0, forest.y, root.width, forest.height)
+    ]
+
     TileModel {
         id: tiles
         store: root.store
@@ -31,22 +42,28 @@ Item {
         function onOpenCountChanged() { tiles.refresh(); }
     }
 
+    // Each capsule and tile casts its own shadow, from a small nine-patch texture; the
+    // software renderer draws the column without them.
+    Repeater {
+        model: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
+               ? root.shapes : []
+        ShadowBox {
+            required property rect modelData
+            x: modelData.x
+            y: modelData.y + 10
+            width: modelData.width
+            height: modelData.height
+            radius: Math.min(24, modelData.height / 2)
+            blur: 20
+            color: Qt.rgba(AppPalette.shadow.r, AppPalette.shadow.g, AppPalette.shadow.b,
+                           AppPalette.shadow.a * 0.4)
+        }
+    }
+
     Column {
         id: stack
         width: root.width
         spacing: 10
-
-        // The shadow needs shaders; the software renderer draws the tiles without it.
-        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
-        layer.effect: DropShadow {
-            cached: true // blurred again only when a tile changes, not on every frame
-            transparentBorder: true
-            radius: 20
-            samples: 41
-            verticalOffset: 10
-            color: Qt.rgba(AppPalette.shadow.r, AppPalette.shadow.g, AppPalette.shadow.b,
-                           AppPalette.shadow.a * 0.4)
-        }
 
         SideButtons {
             objectName: "sideButtons"
@@ -56,6 +73,7 @@ Item {
         }
 
         TodayTile {
+            id: today
             objectName: "todayTile"
             width: stack.width
             height: 150
@@ -63,6 +81,7 @@ Item {
             background: AppPalette.background
         }
         NextTile {
+            id: nextTile
             objectName: "nextTile"
             width: stack.width
             height: 150

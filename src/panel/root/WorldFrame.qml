@@ -1,6 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import Moxiwell.App.Controls
 import Moxiwell.App.Theme
 
 // The world's card: the background colour, square top and rounded bottom corners (32) with
@@ -19,20 +19,20 @@ Item {
         color: AppPalette.background
     }
 
-    // Drawn only while open (closed, its colour is transparent); cached like the card's.
-    DropShadow {
+    // Drawn only while open, from a small nine-patch texture like the card's.
+    ShadowBox {
         visible: root.open && GraphicsInfo.api !== GraphicsInfo.Software
                  && GraphicsInfo.api !== GraphicsInfo.Unknown
-        cached: true
-        anchors.fill: parent
-        source: shape
-        transparentBorder: true
-        radius: 30
-        samples: 61
-        verticalOffset: 14
-        color: root.open ? Qt.rgba(AppPalette.shadow.r, AppPalette.shadow.g, AppPalette.shadow.b,
-                                   AppPalette.shadow.a * 0.45)
-                         : "transparent"
+        z: -1 // under the shape
+        x: 0
+        y: 14
+        width: root.width
+        height: root.height
+        radius: 32
+        squareTop: true
+        blur: 30
+        color: AppPalette.shadow
+        opacity: 0.45
     }
 
     Text {

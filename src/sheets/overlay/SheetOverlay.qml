@@ -65,28 +65,38 @@ Item {
     }
 
     // The frosted glass: the covered content, blurred, on the panel's colour, so that the
-    // sharp original does not show through the veil.
+    // sharp original does not show through the veil. Made while a sheet shows and released
+    // when it has faded out, so its render targets exist only while it is seen.
     Rectangle {
         anchors.fill: parent
         visible: root.behind !== null
         color: AppPalette.background
     }
-    ShaderEffectSource {
-        id: snapshot
+    Loader {
+        objectName: "frostLoader"
         anchors.fill: parent
-        sourceItem: root.behind
-        live: root.visible
-        visible: false
+        active: root.behind !== null && root.shown !== PanelSheet.None
+        sourceComponent: frost
     }
-    FastBlur {
-        objectName: "sheetBlur"
-        anchors.fill: parent
-        visible: root.behind !== null
-        source: snapshot
-        radius: 24
-        // Blurred again only when the covered content changes, not on every frame (the
-        // sheet's own cursor blinks above it).
-        cached: true
+    Component {
+        id: frost
+        Item {
+            ShaderEffectSource {
+                id: snapshot
+                anchors.fill: parent
+                sourceItem: root.behind
+                visible: false
+            }
+            FastBlur {
+                objectName: "sheetBlur"
+                anchors.fill: parent
+                source: snapshot
+                radius: 24
+                // Blurred again only when the covered content changes, not on every frame
+                // (the sheet's own cursor blinks above it).
+                cached: true
+            }
+        }
     }
 
     Loader {

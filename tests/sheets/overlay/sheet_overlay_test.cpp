@@ -64,9 +64,11 @@ TEST(SheetOverlay, ShowsTheNamedSheetAnewEachTimeAndFadesItOut)
     auto* overlay = view.root()->property("overlay").value<QQuickItem*>();
     const auto find = [&](const char* name) { return findItem(overlay, name); };
     EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(find("sheetBlur"), nullptr) << "no frosted glass without a sheet";
 
     state.setSheet(PanelSheet::Categories);
     ASSERT_NE(find("categoriesCard"), nullptr);
+    EXPECT_NE(find("sheetBlur"), nullptr) << "the frosted glass under the sheet";
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return overlay->opacity() == 1; }, 1000));
     ASSERT_TRUE(view.render());
@@ -84,6 +86,7 @@ TEST(SheetOverlay, ShowsTheNamedSheetAnewEachTimeAndFadesItOut)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay->isVisible(); }, 1000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(find("categoriesCard"), nullptr);
+    EXPECT_EQ(find("sheetBlur"), nullptr) << "the frosted glass released with the sheet";
 
     state.setSheet(PanelSheet::Categories);
     model = find("categoriesCard")->parentItem()->findChild<QAbstractItemModel*>();
