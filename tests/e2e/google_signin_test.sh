@@ -70,6 +70,21 @@ EOF
 chmod +x "$work/browser"
 export BROWSER=$work/browser
 
+# Local rows from before the sign-in: the panel self-check makes the database file (sync off),
+# and a category with three tasks is written through the store's change-tracking triggers, as
+# the program's own edits are; the sign-in must push them.
+MOXIWELL_DB_PATH=$db timeout 60 "$bin" --panel-check > "$work/check.out" 2> "$work/check.log" \
+  || { echo "the panel self-check failed"; cat "$work/check.log"; exit 1; }
+sqlite3 "$db" "INSERT INTO projects (id, name, color, species, created_at)
+    VALUES ('seed-garden', 'Garden', '#2FA84F', 'oak', 1700000000000);
+  INSERT INTO tasks (id, project_id, title, effort, created_at) VALUES
+    ('seed-task-1', 'seed-garden', 'Water the roses', 1, 1700000000001),
+    ('seed-task-2', 'seed-garden', 'Cut the hedge', 2, 1700000000002),
+    ('seed-task-3', NULL, 'Call the plumber', 3, 1700000000003);" \
+  || { echo "seeding the database failed"; exit 1; }
+[ "$(q "SELECT count(*) FROM tasks WHERE id LIKE 'seed-task-%' AND dirty = 1")" = 3 ] \
+  || { echo "the seeded tasks are not marked for upload"; exit 1; }
+
 mkdir -p "$XDG_CONFIG_HOME/Moxiwell"
 cat > "$XDG_CONFIG_HOME/Moxiwell/Moxiwell.conf" <<EOF
 [General]
@@ -121,6 +136,32 @@ check "the session is in the keyring" wait_until keyring_has_session
 check "the peer made the user from the checked token" \
   test "$(peer_query "select count(*) from auth.identities where provider = 'google' and provider_id = '1000001'")" = 1
 check "the sync mode became cloud" grep -q "^syncMode=cloud" "$XDG_CONFIG_HOME/Moxiwell/Moxiwell.conf"
+
+# The sign-in pushes the local rows at once (well before the 20 s timer): each seeded row is
+# on the peer once, owned by the signed-in user, and nothing is left to upload locally.
+google_user="select user_id from auth.identities where provider = 'google' and provider_id = '1000001'"
+pushed() { # pushed TABLE IDS: the rows of IDS on the peer, each once and the user's
+  test "$(peer_query "select count(*) from public.$1 where id in ($2) and user_id = ($google_user)")" \
+    = "$(awk -F, '{ print NF }' <<<"$2")" \
+    && test "$(peer_query "select count(*) from public.$1 where id in ($2)")" \
+      = "$(awk -F, '{ print NF }' <<<"$2")"
+}
+pushed_all() {
+  pushed projects "'seed-garden'" && pushed tasks "'seed-task-1', 'seed-task-2', 'seed-task-3'"
+}
+check "the seeded category and tasks reached the peer under the signed-in user" \
+  wait_until pushed_all
+check "the tasks arrived whole" test "$(peer_query "select string_agg(id || '|' || coalesce(project_id, '-') || '|' || title || '|' || effort, ';' order by id)
+    from public.tasks where id like 'seed-task-%'")" \
+  = "seed-task-1|seed-garden|Water the roses|1;seed-task-2|seed-garden|Cut the hedge|2;seed-task-3|-|Call the plumber|3"
+no_dirty() {
+  test "$(q "select (select count(*) from projects where dirty = 1) + (select count(*) from tasks where dirty = 1)
+    + (select count(*) from subtasks where dirty = 1) + (select count(*) from task_groups where dirty = 1)
+    + (select count(*) from tombstones)")" = 0
+}
+check "the local rows are clean after the push" wait_until no_dirty
+check "the store's bookkeeping belongs to the signed-in user" \
+  test "$(q "select value from sync_state where key = 'user'")" = "$(peer_query "$google_user")"
 
 # 2. Linking. The peer's user is left with an Apple identity only, and the program starts
 # again: it finds the session in the keyring, reads the identities and offers Google; the
