@@ -117,6 +117,7 @@ start_profile() {
   xdotool mousemove 720 800
   MOXIWELL_DB_PATH=$db "$bin" >> "$work/out" 2>> "$work/log" &
   pid=$!
+  started=$(date +%s)
   wait_for "$work/log" "show (was open: false)" "$1" || { echo "the panel did not open"; cat "$work/log"; exit 1; }
   wait_until shown frame "" || echo "the panel is not in the item tree"
   sleep 1.5 # the card and the column settle
@@ -151,6 +152,10 @@ pushed_all() {
 }
 check "the seeded category and tasks reached the peer under the signed-in user" \
   wait_until pushed_all
+# The engine's timer first runs 20 s after the start: rows seen on the peer before then were
+# pushed by the sign-in's own pass.
+check "the push came with the sign-in, not with the timer ($(($(date +%s) - started)) s after the start)" \
+  test $(($(date +%s) - started)) -lt 19
 check "the tasks arrived whole" test "$(peer_query "select string_agg(id || '|' || coalesce(project_id, '-') || '|' || title || '|' || effort, ';' order by id)
     from public.tasks where id like 'seed-task-%'")" \
   = "seed-task-1|seed-garden|Water the roses|1;seed-task-2|seed-garden|Cut the hedge|2;seed-task-3|-|Call the plumber|3"
