@@ -3,9 +3,10 @@
 # and the backend peer on 127.0.0.1, and a "browser" ($BROWSER through xdg-open) that follows
 # the sign-in page to the program's redirect. The profile tab's "Увійти з Google" ends with
 # the user shown and the session in the keyring, and the category and tasks the database held
-# before it pushed to the peer under that user at once, the local rows left clean; after a new start that finds the session
-# there, linking a second Google identity shows "прив'язано"; a token whose nonce is not the one asked for is refused by the peer and shows
-# the sign-in failure; Cancel in the sign-in window leaves no message and closes the port.
+# before it pushed to the peer under that user at once, the local rows left clean; after a new
+# start that finds the session there, linking a second Google identity shows "прив'язано"; a
+# token whose nonce is not the one asked for is refused by the peer and shows the sign-in
+# failure; Cancel in the sign-in window leaves no message and closes the port.
 # What the user sees is read from the item tree on the accessibility bus (a11y_tree).
 # Usage: google_signin_test.sh <moxiwell> <a11y_tree> <backend_peer> <fake_google>
 #          <backend/schema.sql> <follow_url.sh>
