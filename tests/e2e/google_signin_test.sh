@@ -2,9 +2,11 @@
 # Signing in with Google in the real program under Xvfb, driven with xdotool: the fake Google
 # and the backend peer on 127.0.0.1, and a "browser" ($BROWSER through xdg-open) that follows
 # the sign-in page to the program's redirect. The profile tab's "Увійти з Google" ends with
-# the user shown and the session in the keyring; after a new start that finds the session
-# there, linking a second Google identity shows "прив'язано"; a token whose nonce is not the one asked for is refused by the peer and shows
-# the sign-in failure; Cancel in the sign-in window leaves no message and closes the port.
+# the user shown and the session in the keyring, and the category and tasks the database held
+# before it pushed to the peer under that user at once, the local rows left clean; after a new
+# start that finds the session there, linking a second Google identity shows "прив'язано"; a
+# token whose nonce is not the one asked for is refused by the peer and shows the sign-in
+# failure; Cancel in the sign-in window leaves no message and closes the port.
 # What the user sees is read from the item tree on the accessibility bus (a11y_tree).
 # Usage: google_signin_test.sh <moxiwell> <a11y_tree> <backend_peer> <fake_google>
 #          <backend/schema.sql> <follow_url.sh>
@@ -70,6 +72,21 @@ EOF
 chmod +x "$work/browser"
 export BROWSER=$work/browser
 
+# Local rows from before the sign-in: the panel self-check makes the database file (sync off),
+# and a category with three tasks is written through the store's change-tracking triggers, as
+# the program's own edits are; the sign-in must push them.
+MOXIWELL_DB_PATH=$db timeout 60 "$bin" --panel-check > "$work/check.out" 2> "$work/check.log" \
+  || { echo "the panel self-check failed"; cat "$work/check.log"; exit 1; }
+sqlite3 "$db" "INSERT INTO projects (id, name, color, species, created_at)
+    VALUES ('seed-garden', 'Garden', '#2FA84F', 'oak', 1700000000000);
+  INSERT INTO tasks (id, project_id, title, effort, created_at) VALUES
+    ('seed-task-1', 'seed-garden', 'Water the roses', 1, 1700000000001),
+    ('seed-task-2', 'seed-garden', 'Cut the hedge', 2, 1700000000002),
+    ('seed-task-3', NULL, 'Call the plumber', 3, 1700000000003);" \
+  || { echo "seeding the database failed"; exit 1; }
+[ "$(q "SELECT count(*) FROM tasks WHERE id LIKE 'seed-task-%' AND dirty = 1")" = 3 ] \
+  || { echo "the seeded tasks are not marked for upload"; exit 1; }
+
 mkdir -p "$XDG_CONFIG_HOME/Moxiwell"
 cat > "$XDG_CONFIG_HOME/Moxiwell/Moxiwell.conf" <<EOF
 [General]
@@ -102,6 +119,7 @@ start_profile() {
   xdotool mousemove 720 800
   MOXIWELL_DB_PATH=$db "$bin" >> "$work/out" 2>> "$work/log" &
   pid=$!
+  started=$(date +%s)
   wait_for "$work/log" "show (was open: false)" "$1" || { echo "the panel did not open"; cat "$work/log"; exit 1; }
   wait_until shown frame "" || echo "the panel is not in the item tree"
   sleep 1.5 # the card and the column settle
@@ -121,6 +139,36 @@ check "the session is in the keyring" wait_until keyring_has_session
 check "the peer made the user from the checked token" \
   test "$(peer_query "select count(*) from auth.identities where provider = 'google' and provider_id = '1000001'")" = 1
 check "the sync mode became cloud" grep -q "^syncMode=cloud" "$XDG_CONFIG_HOME/Moxiwell/Moxiwell.conf"
+
+# The sign-in pushes the local rows at once (well before the 20 s timer): each seeded row is
+# on the peer once, owned by the signed-in user, and nothing is left to upload locally.
+google_user="select user_id from auth.identities where provider = 'google' and provider_id = '1000001'"
+pushed() { # pushed TABLE IDS: the rows of IDS on the peer, each once and the user's
+  test "$(peer_query "select count(*) from public.$1 where id in ($2) and user_id = ($google_user)")" \
+    = "$(awk -F, '{ print NF }' <<<"$2")" \
+    && test "$(peer_query "select count(*) from public.$1 where id in ($2)")" \
+      = "$(awk -F, '{ print NF }' <<<"$2")"
+}
+pushed_all() {
+  pushed projects "'seed-garden'" && pushed tasks "'seed-task-1', 'seed-task-2', 'seed-task-3'"
+}
+check "the seeded category and tasks reached the peer under the signed-in user" \
+  wait_until pushed_all
+# The engine's timer first runs 20 s after the start: rows seen on the peer before then were
+# pushed by the sign-in's own pass.
+check "the push came with the sign-in, not with the timer ($(($(date +%s) - started)) s after the start)" \
+  test $(($(date +%s) - started)) -lt 19
+check "the tasks arrived whole" test "$(peer_query "select string_agg(id || '|' || coalesce(project_id, '-') || '|' || title || '|' || effort, ';' order by id)
+    from public.tasks where id like 'seed-task-%'")" \
+  = "seed-task-1|seed-garden|Water the roses|1;seed-task-2|seed-garden|Cut the hedge|2;seed-task-3|-|Call the plumber|3"
+no_dirty() {
+  test "$(q "select (select count(*) from projects where dirty = 1) + (select count(*) from tasks where dirty = 1)
+    + (select count(*) from subtasks where dirty = 1) + (select count(*) from task_groups where dirty = 1)
+    + (select count(*) from tombstones)")" = 0
+}
+check "the local rows are clean after the push" wait_until no_dirty
+check "the store's bookkeeping belongs to the signed-in user" \
+  test "$(q "select value from sync_state where key = 'user'")" = "$(peer_query "$google_user")"
 
 # 2. Linking. The peer's user is left with an Apple identity only, and the program starts
 # again: it finds the session in the keyring, reads the identities and offers Google; the
