@@ -260,6 +260,9 @@ private:
         QList<QString> outDeleted;
         bool seenChanged = false;
         bool outDeletedChanged = false;
+        // The seen row is there but cannot be read: it is left as it is rather than
+        // replaced by a map holding only the new marks.
+        bool seenUnreadable = false;
     };
     [[nodiscard]] CalendarNotes readCalendarNotes() const;
     void addCalendarNote(CalendarNotes& notes, const QString& id, std::optional<qint64> due) const;

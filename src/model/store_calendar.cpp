@@ -1,6 +1,8 @@
 // What the calendar link keeps next to the tasks, the world page's rows and the demo history.
 #include "model/store.h"
 
+#include "model/app_log.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -172,7 +174,13 @@ void Store::noteCalendarDeletion(const QString& id, std::optional<qint64> due)
 
 Store::CalendarNotes Store::readCalendarNotes() const
 {
-    return {calendarSeen(), calendarOutDeleted(), false, false};
+    CalendarNotes notes;
+    if (std::optional<QHash<QString, QString>> seen = readCalendarSeen())
+        notes.seen = std::move(*seen);
+    else
+        notes.seenUnreadable = true;
+    notes.outDeleted = calendarOutDeleted();
+    return notes;
 }
 
 void Store::addCalendarNote(CalendarNotes& notes, const QString& id,
@@ -191,7 +199,9 @@ void Store::addCalendarNote(CalendarNotes& notes, const QString& id,
 
 void Store::writeCalendarNotes(const CalendarNotes& notes)
 {
-    if (notes.seenChanged)
+    if (notes.seenChanged && notes.seenUnreadable)
+        qCCritical(appLog, "calendar deletion note failed: %s", "the seen map cannot be read");
+    else if (notes.seenChanged)
         storeSetting(seenWrite, encodeSeen(notes.seen));
     if (notes.outDeletedChanged)
         storeSetting(outDeletedWrite, encodeIds(notes.outDeleted));

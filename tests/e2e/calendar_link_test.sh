@@ -4,18 +4,21 @@
 # calendar folder, and the fake Google (fake_google_peer) with an account connected in the
 # keychain. Between runs the program is stopped and the user's edits are made in the
 # database file as the store writes them (a completion, a deletion with its note for the
-# export, a deleted import with its mark in the seen map).
-#   calendar_link_test.sh PROGRAM FAKE_GOOGLE_PEER
+# export, a deleted import with its mark in the seen map). The last steps go through the
+# settings sheet's calendar rows, read from the item tree on the accessibility bus
+# (a11y_tree): export switched on and a local calendar picked, then Google disconnected.
+#   calendar_link_test.sh PROGRAM FAKE_GOOGLE_PEER A11Y_TREE
 set -uo pipefail
 program=$1
 peer=$2
+tree_tool=$3
 # shellcheck source=../support/e2e.sh
 source "$(dirname "$0")/../support/e2e.sh"
 e2e_profile
 export MOXIWELL_DB_PATH=$db TZ=Europe/Kyiv LC_ALL=C.UTF-8
 
 cal=$work/calendars
-mkdir -p "$cal/work" "$cal/out" "$XDG_CONFIG_HOME/Moxiwell"
+mkdir -p "$cal/work" "$cal/out" "$cal/desk" "$XDG_CONFIG_HOME/Moxiwell"
 cat > "$work/khal.conf" <<EOF
 [calendars]
 [[work]]
@@ -23,6 +26,9 @@ path = $cal/work
 type = calendar
 [[out]]
 path = $cal/out
+type = calendar
+[[desk]]
+path = $cal/desk
 type = calendar
 [locale]
 timeformat = %H:%M
@@ -57,14 +63,14 @@ fi
 port=$(sed -n 's/^port //p' "$work/peer.out")
 google=http://127.0.0.1:$port
 
-settings() { # settings TARGET
+settings() { # settings TARGET [EXPORT]: no target line for an empty TARGET
   cat > "$XDG_CONFIG_HOME/Moxiwell/Moxiwell.conf" <<EOF
 [General]
 calendarFolder=$cal
 calendarImport=true
 calendarIds=work, g:work
-calendarExport=true
-calendarTarget=$1
+calendarExport=${2:-true}
+${1:+calendarTarget=$1}
 googleAccountsBase=$google
 googleOAuthBase=$google
 googleApiBase=$google
@@ -136,6 +142,96 @@ settings g:work
 start
 google_are() { test "$(exported_to_google)" = "$1"; }
 check "the open task is exported to Google" wait_until google_are "Залишиться"
+stop
+
+# The steps through the settings sheet: the program starts with its panel shown and the
+# sheet is opened by its side button, centred at (1234, 58) on the 1440 × 900 screen.
+poll=0.3 # the item tree is read over the bus: not more often than this
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+e2e_a11y_bus
+tree() { "$tree_tool" Moxiwell 2>> "$work/tree.err" | grep -v ' hidden$'; }
+shown() { tree | grep -qF -- "$1 \"$2\""; }
+# centre ROLE NAME [NTH]: the centre of the NTH (default 1) object shown with that name.
+centre() {
+  tree | grep -F -- "$1 \"$2\"" | sed -n "${3:-1}p" \
+    | sed -E 's/.*\((-?[0-9]+), (-?[0-9]+), ([0-9]+), ([0-9]+)\)$/\1 \2 \3 \4/' \
+    | awk '{ printf "%d %d\n", $1 + $3 / 2, $2 + $4 / 2 }'
+}
+click_at() { xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
+click_on() { # click_on ROLE NAME [NTH]
+  local at
+  at=$(centre "$@")
+  [ -n "$at" ] || { echo "no $1 \"$2\" on screen"; return 1; }
+  # shellcheck disable=SC2086
+  click_at $at
+}
+# The next program joins the accessibility bus once the registry has let the last one go.
+no_program() { ! "$tree_tool" Moxiwell > /dev/null 2>&1; }
+start_sheet() {
+  wait_until no_program || echo "the registry still lists the program that ended"
+  run=$((run + 1))
+  xdotool mousemove 720 800
+  "$program" > "$work/run$run.out" 2> "$work/run$run.log" &
+  pid=$!
+  wait_for "$work/run$run.log" "show (was open: false)" || { echo "the panel did not open"; return 1; }
+  wait_until shown frame "" || echo "the panel is not in the item tree"
+  sleep 1.5 # the card and the column settle
+  click_at 1234 58
+  wait_until shown label "Задачі в календар"
+}
+dump_tree() { [ "$failures" -eq 0 ] || { echo "--- item tree"; tree; sort "$work/tree.err" | uniq -c; }; }
+
+# 5. Export is off and has no target. The user switches it on in the calendar rows and picks
+# the local calendar "desk": the open dated tasks are written there as events.
+settings "" false
+sqlite3 "$db" "INSERT INTO tasks (id, title, effort, priority, created_at, due_at) VALUES
+  ('e2edesk', 'На стіл', 1, 2, $now, $(ms "tomorrow 09:00"))"
+conf=$XDG_CONFIG_HOME/Moxiwell/Moxiwell.conf
+# The calendar rows are below the sheet's first screen: the sheet is scrolled to its end.
+scroll_down() { xdotool mousemove 720 400 click --repeat 15 --delay 30 5; sleep 0.5; }
+named() { tree | grep -cF -- "$1 \"$2\""; }
+
+# 5. Export is off and has no target. The user switches it on in the calendar rows and picks
+# the local calendar "desk" among the export chips (the import chips, above them, list it
+# too): the open dated tasks are written there as events.
+settings "" false
+sqlite3 "$db" "INSERT INTO tasks (id, title, effort, priority, created_at, due_at) VALUES
+  ('e2edesk', 'На стіл', 1, 2, $now, $(ms "tomorrow 09:00"))"
+start_sheet
+scroll_down
+check "the export switch is shown" wait_until shown "push button" "Задачі в календар"
+click_on "push button" "Задачі в календар"
+check "export is switched on" wait_until grep -q '^calendarExport=true' "$conf"
+scroll_down
+export_chips_shown() { [ "$(named "push button" desk)" -ge 2 ]; }
+check "the export chips list desk" wait_until export_chips_shown
+click_on "push button" desk '$'
+check "desk is the export target" wait_until grep -q '^calendarTarget=desk$' "$conf"
+check "the open dated tasks are written into desk" wait_until ics_are desk 2
+check "khal lists them" wait_until listed_are desk "$tomorrow 09:00 На стіл;$tomorrow 12:00 Залишиться;"
+stop
+
+# 6. Exporting into Google, the user disconnects Google from its row and confirms in the
+# dialog: the exported events leave Google (its own event stays) and the target is cleared.
+settings g:work
+start_sheet
+check "the open tasks are exported to Google" wait_until google_are "Залишиться;На стіл"
+scroll_down
+click_on "push button" "Відключити"
+# The dialog's button is the second "Відключити", over the row's.
+confirm_shown() { [ "$(named "push button" "Відключити")" = 2 ]; }
+check "the disconnection asks first" wait_until confirm_shown
+click_on "push button" "Відключити" 2
+check "the exported events leave Google" wait_until google_are ""
+google_own() {
+  sqlite3 :memory: "SELECT count(*) FROM json_each(readfile('$work/work.json'))
+    WHERE json_extract(value, '\$.summary') = 'Google подія'" 2>/dev/null
+}
+check "Google's own event stays" test "$(google_own)" = 1
+target_cleared() { ! grep -q '^calendarTarget=' "$conf"; }
+check "the Google target is cleared" wait_until target_cleared
+check "the row offers to connect again" wait_until shown "push button" "Підключити"
+dump_tree
 stop
 
 e2e_finish "calendar link" "$work/run$run.log"

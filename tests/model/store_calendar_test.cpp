@@ -1,4 +1,5 @@
 #include "store_fixture.h"
+#include "support/log_capture.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -76,6 +77,42 @@ TEST_F(StoreTest, UnreadableCalendarRowsReadAsEmpty)
     EXPECT_TRUE(store->calendarOutDeleted().isEmpty());
     store->noteCalendarDeletion("plain", std::nullopt);
     EXPECT_EQ(store->calendarOutDeleted(), QList<QString>({"plain"}));
+}
+
+TEST_F(StoreTest, DeletionLeavesADamagedSeenRowAsItIs)
+{
+    // A map written over a damaged row would hold only the new mark, and every import
+    // deleted before would come back on the next run.
+    const QString damaged = R"({"calA":"1740000000000|","calB":7})";
+    const QString failed = "calendar deletion note failed: the seen map cannot be read";
+    store->run("INSERT INTO tasks (id, title, effort, created_at, due_at) VALUES "
+               "('calC', 'c', 1, 0, 30), ('calD', 'd', 1, 0, 40), ('calE', 'e', 1, 0, NULL)");
+    store->run("INSERT INTO settings (key, value) VALUES ('calendar_seen', ?)", {damaged});
+    const auto seenRow = [&] {
+        return textOf("SELECT value FROM settings WHERE key = 'calendar_seen'");
+    };
+    LogCapture log;
+
+    store->deleteTask("calC");
+    EXPECT_FALSE(task("calC"));
+    EXPECT_EQ(seenRow(), damaged);
+    EXPECT_EQ(log.lines(), QStringList{failed});
+
+    // A batch of deletions fails once, and the tasks still go.
+    log.clear();
+    store->resetLocal();
+    EXPECT_EQ(intOf("SELECT count(*) FROM tasks"), 0);
+    EXPECT_EQ(seenRow(), damaged);
+    EXPECT_EQ(log.lines(), QStringList{failed});
+
+    // A missing row is an empty map, not a failure.
+    log.clear();
+    store->run("DELETE FROM settings WHERE key = 'calendar_seen'");
+    store->run("INSERT INTO tasks (id, title, effort, created_at, due_at) "
+               "VALUES ('calF', 'f', 1, 0, 60)");
+    store->deleteTask("calF");
+    EXPECT_EQ(store->calendarSeen(), (QHash<QString, QString>{{"calF", "60|"}}));
+    EXPECT_TRUE(log.lines().isEmpty());
 }
 
 TEST_F(StoreTest, ExportReadsTasksDueInTheHalfOpenRange)

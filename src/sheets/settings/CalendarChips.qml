@@ -23,6 +23,9 @@ Flow {
             id: chip
             required property var modelData
             objectName: "calendarChip"
+            Accessible.role: Accessible.Button
+            Accessible.name: modelData.title
+            Accessible.onPressAction: root.toggled(modelData.id)
             width: root.chipWidth
             height: 40
             radius: 10

@@ -51,6 +51,7 @@ Column {
         subtitle: rows.importSubtitle
         SettingSwitch {
             objectName: "calendarImportSwitch"
+            Accessible.name: "Події з календаря"
             checked: rows.enabled
             onClicked: rows.setEnabled(!checked)
         }
@@ -71,6 +72,7 @@ Column {
         subtitle: rows.exportSubtitle
         SettingSwitch {
             objectName: "calendarExportSwitch"
+            Accessible.name: "Задачі в календар"
             checked: rows.exporting
             onClicked: rows.setExporting(!checked)
         }
