@@ -258,12 +258,9 @@ QCoro::Task<> CalendarSync::targetSwitch(QString id)
 {
     const QPointer<CalendarSync> self(this);
     if (target_) {
-        try {
-            QCoro::Task<> clearing = clearExported(*target_);
-            co_await std::move(clearing);
-        } catch (...) {
-            // The old calendar keeps its events; the switch goes on.
-        }
+        // The old calendar keeps its events when they cannot be removed; the switch goes on.
+        QCoro::Task<> clearing = disableExport(*target_);
+        co_await std::move(clearing);
         if (!self)
             co_return;
     }
@@ -321,12 +318,9 @@ QCoro::Task<> CalendarSync::disconnectGoogleNow()
 {
     const QPointer<CalendarSync> self(this);
     if (target_ && isGoogleSourceId(*target_)) {
-        try {
-            QCoro::Task<> clearing = clearExported(*target_);
-            co_await std::move(clearing);
-        } catch (...) {
-            // The events stay in Google; the disconnection goes on.
-        }
+        // The events stay in Google when they cannot be removed; the disconnection goes on.
+        QCoro::Task<> clearing = disableExport(*target_);
+        co_await std::move(clearing);
         if (!self)
             co_return;
         saveTarget(std::nullopt);
@@ -808,7 +802,7 @@ QCoro::Task<> CalendarSync::disableExport(QString target)
         QCoro::Task<> clearing = clearExported(std::move(target));
         co_await std::move(clearing);
     } catch (...) {
-        // Switched off: what stays in the calendar is not worth a message.
+        // What stays in the calendar is not worth a message.
     }
 }
 

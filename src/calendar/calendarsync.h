@@ -179,8 +179,8 @@ public:
     QCoro::Task<> apply(QString target, CalendarExport::Plan plan);
     // Removes every exported event of the window from the calendar.
     QCoro::Task<> clearExported(QString target);
-    // The export switch-off's chain operation: clearExported() for the old target, failures
-    // ignored.
+    // clearExported() with failures ignored: for switching export off, moving it to another
+    // target and disconnecting Google.
     QCoro::Task<> disableExport(QString target);
 
     // --- for QML
