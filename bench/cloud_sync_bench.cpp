@@ -80,6 +80,13 @@ struct Device {
         store.exec("COMMIT");
         store.reload(store.now());
     }
+    // Starts a run as a trigger does and turns the event loop until its first pass ends.
+    void triggerAndWait()
+    {
+        sync->trigger();
+        while (sync->running() || sync->passes() == 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     qint64 dirty() const
     {
         qint64 n = 0;
@@ -159,9 +166,7 @@ void BM_FirstPushTenThousandTasks(benchmark::State& state)
         device->addTasks(rowCount);
         stalls.start();
         state.ResumeTiming();
-        device->sync->trigger();
-        while (device->sync->running() || device->sync->passes() == 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        device->triggerAndWait();
         state.PauseTiming();
         stalls.stop();
         if (device->dirty() != 0)
@@ -187,9 +192,7 @@ void BM_FirstPullTenThousandRows(benchmark::State& state)
         auto device = std::make_unique<Device>(rig().peer.createSession(userId(owner)));
         stalls.start();
         state.ResumeTiming();
-        device->sync->trigger();
-        while (device->sync->running() || device->sync->passes() == 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        device->triggerAndWait();
         state.PauseTiming();
         stalls.stop();
         if (device->store.tasks().size() < rowCount)
