@@ -105,10 +105,11 @@ click_at 555 133 # the profile tab
 quota_text="У вашій базі закінчилося місце: синхронізація продовжиться, коли воно звільниться."
 check "the profile tab tells the base is full" wait_until shown label "$quota_text"
 # The next timer pass fails the same way: one more line, not two.
-if failures_reach 2 && sleep 3 && [ "$(sync_failures)" = 2 ]; then
+logged=$(sync_failures)
+if failures_reach $((logged + 1)) && sleep 3 && [ "$(sync_failures)" = $((logged + 1)) ]; then
   pass "the next refused pass logs one more"
 else
-  fail "the next refused pass logs one more: $(sync_failures)"
+  fail "the next refused pass logs one more: $logged, then $(sync_failures)"
 fi
 edit_zone "DELETE FROM limits"
 if wait_a "SELECT dirty FROM tasks WHERE title = 'Over the quota'" 0; then pass "room again: the task is sent"; else fail "room again: the task is sent"; fi
