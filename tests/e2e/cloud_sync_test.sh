@@ -30,34 +30,16 @@ reply=$(control /test/sessions "{\"user_id\":\"$user_id\",\"expires_in\":7200}")
 export QT_QPA_PLATFORM=xcb
 # start_instance NAME: a profile of its own with the backend and sync mode "cloud".
 start_instance() {
-  local home=$work/$1
-  mkdir -p "$home/.config/Moxiwell" "$home/run"
-  chmod 700 "$home/run"
-  cat > "$home/.config/Moxiwell/Moxiwell.conf" <<CONF
-[General]
-syncMode=cloud
+  e2e_instance "$1" "syncMode=cloud
 backendUrl=$base
-backendKey=$key
-CONF
-  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share \
-    XDG_RUNTIME_DIR=$home/run MOXIWELL_DB_PATH=$work/$1.db \
-    "$bin" > "$work/$1.out" 2> "$work/$1.log" &
-  pids+=($!)
+backendKey=$key"
 }
 qa() { sqlite3 -readonly "$work/a.db" "$1" 2>/dev/null; }
 qb() { sqlite3 -readonly "$work/b.db" "$1" 2>/dev/null; }
 # wait_b QUERY VALUE: until the second instance's file gives VALUE (45 s: a timer period on
 # each side and the debounce).
-wait_in() {
-  local file=$1 query=$2 value=$3
-  for _ in $(seq 450); do
-    [ "$(sqlite3 -readonly "$file" "$query" 2>/dev/null)" = "$value" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-wait_b() { wait_in "$work/b.db" "$1" "$2"; }
-wait_a() { wait_in "$work/a.db" "$1" "$2"; }
+wait_b() { e2e_wait_in "$work/b.db" "$1" "$2"; }
+wait_a() { e2e_wait_in "$work/a.db" "$1" "$2"; }
 edit_a() { sqlite3 "$work/a.db" "$1"; }
 edit_b() { sqlite3 "$work/b.db" "$1"; }
 

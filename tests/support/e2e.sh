@@ -146,3 +146,31 @@ open_by_hotkey() {
   done
   return 1
 }
+
+# Several instances of the program side by side, each with a profile of its own under
+# $work/NAME and its own database file $work/NAME.db (its output in $work/NAME.out and .log).
+# e2e_instance NAME SETTINGS [VAR=VALUE...]: writes SETTINGS (lines of the [General] group)
+# into the profile's settings file, once, and starts the program with the variables given;
+# its process id is in `instance_pid` and in `pids`.
+e2e_instance() {
+  local name=$1 settings=$2 home=$work/$1
+  shift 2
+  mkdir -p "$home/.config/Moxiwell" "$home/run"
+  chmod 700 "$home/run"
+  [ -f "$home/.config/Moxiwell/Moxiwell.conf" ] || printf '[General]\n%s\n' "$settings" > "$home/.config/Moxiwell/Moxiwell.conf"
+  env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_RUNTIME_DIR="$home/run" MOXIWELL_DB_PATH="$work/$name.db" "$@" \
+    "$bin" >> "$work/$name.out" 2>> "$work/$name.log" &
+  instance_pid=$!
+  pids+=("$instance_pid")
+}
+# e2e_wait_in FILE QUERY VALUE [SECONDS]: until QUERY on the SQLite file FILE gives VALUE
+# (45 s by default: a sync timer period on each side and the debounce).
+e2e_wait_in() {
+  local file=$1 query=$2 value=$3 seconds=${4:-45}
+  for _ in $(seq $((seconds * 10))); do
+    [ "$(sqlite3 -readonly "$file" "$query" 2>/dev/null)" = "$value" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
