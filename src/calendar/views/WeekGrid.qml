@@ -189,7 +189,8 @@ Item {
                             width: parent.width
                             text: block.title
                             textFormat: Text.PlainText
-                            maximumLineCount: 2
+                            // Two lines where a short block has room for one would be cut.
+                            maximumLineCount: parent.height >= 28 ? 2 : 1
                             wrapMode: Text.Wrap
                             elide: Text.ElideRight
                             font.family: AppPalette.fontFamily
@@ -204,7 +205,9 @@ Item {
                             font.family: AppPalette.monoFont.family
                             font.pixelSize: 9
                             font.weight: Font.Medium
-                            opacity: 0.75
+                            // Shown only where it fits whole: a short block would cut it
+                            // through its letters.
+                            opacity: y + height <= parent.height ? 0.75 : 0
                             color: block.done ? AppPalette.tertiaryText : block.shade
                         }
                     }
