@@ -8,7 +8,6 @@
 #include <QJsonParseError>
 #include <QVariant>
 
-#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 
@@ -71,11 +70,6 @@ SyncRows rowsOf(const QJsonValue& value)
 
 // Back to the event loop between the long steps of a pull (reading the text, applying the
 // rows, reloading), so none holds the main thread for all of them.
-QCoro::Task<> yieldToEventLoop()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
-
 std::optional<QByteArray> compactWriter(const QJsonArray& array)
 {
     return QJsonDocument(array).toJson(QJsonDocument::Compact);

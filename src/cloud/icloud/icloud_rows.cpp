@@ -49,19 +49,17 @@ std::optional<qint64> numberOf(const QJsonValue& value)
     return truncated(value.toDouble());
 }
 
-// Back to the event loop before the next chunk, so a long exchange never holds the main
-// thread for all of it.
-QCoro::Task<> yieldToEventLoop()
-{
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-}
-
 QByteArray compact(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
+
+QCoro::Task<> yieldToEventLoop()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
 
 const QStringList& ICloudRows::recordTypes()
 {

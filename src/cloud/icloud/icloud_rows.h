@@ -17,6 +17,10 @@
 
 namespace moxiwell {
 
+// Back to the event loop once, between the chunks of a long fetch, push or apply, so that
+// none of them holds the main thread for all of its work.
+QCoro::Task<> yieldToEventLoop();
+
 // A JSON text that could not be read or written.
 class JsonTextError : public std::runtime_error {
 public:
