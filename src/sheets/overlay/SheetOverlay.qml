@@ -75,7 +75,10 @@ Item {
     Loader {
         objectName: "frostLoader"
         anchors.fill: parent
-        active: root.behind !== null && root.shown !== PanelSheet.None
+        // Kept across follow()'s reload of the sheet (shown goes None for a moment then),
+        // so a sheet shown anew or switched does not rebuild the glass.
+        active: root.behind !== null
+                && (root.state.sheet !== PanelSheet.None || root.shown !== PanelSheet.None)
         sourceComponent: frost
     }
     Component {
