@@ -32,15 +32,21 @@ void DaySheetModel::setState(PanelState* state)
 
 void DaySheetModel::refresh()
 {
-    ids_.clear();
+    QStringList ids;
     if (store_ && state_ && state_->calendarDay()) {
         const QList<TaskItem> tasks = CalendarRules::dayTasks(
             CalendarRules::filtered(store_->tasks(), state_->projectFilter()),
             *state_->calendarDay(), store_->calendar());
         for (const TaskItem& t : tasks)
-            ids_.append(t.id);
+            ids.append(t.id);
     }
+    // A change that leaves the day's list as it was (a task ticked, renamed) keeps its rows:
+    // each row follows its own task.
+    const bool listChanged = ids != ids_;
+    ids_ = std::move(ids);
     emit changed();
+    if (listChanged)
+        emit taskIdsChanged();
 }
 
 QString DaySheetModel::title() const

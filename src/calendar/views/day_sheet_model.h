@@ -19,7 +19,7 @@ class DaySheetModel : public QObject {
     Q_PROPERTY(moxiwell::PanelState* state READ state WRITE setState NOTIFY stateChanged)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
-    Q_PROPERTY(QStringList taskIds READ taskIds NOTIFY changed)
+    Q_PROPERTY(QStringList taskIds READ taskIds NOTIFY taskIdsChanged)
 
 public:
     explicit DaySheetModel(QObject* parent = nullptr);
@@ -44,6 +44,8 @@ signals:
     void storeChanged();
     void stateChanged();
     void changed();
+    // Only when the day's list itself changes: its rows are rebuilt from it.
+    void taskIdsChanged();
 
 private:
     void refresh();

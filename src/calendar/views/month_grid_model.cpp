@@ -9,15 +9,6 @@
 
 namespace moxiwell {
 
-const QStringList& MonthGridModel::weekdayLabels()
-{
-    static const QStringList labels{QStringLiteral("Пн"), QStringLiteral("Вт"),
-                                    QStringLiteral("Ср"), QStringLiteral("Чт"),
-                                    QStringLiteral("Пт"), QStringLiteral("Сб"),
-                                    QStringLiteral("Нд")};
-    return labels;
-}
-
 MonthGridModel::MonthGridModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void MonthGridModel::setStore(Store* store)

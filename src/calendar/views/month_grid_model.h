@@ -52,8 +52,6 @@ public:
         friend bool operator==(const Cell&, const Cell&) = default;
     };
 
-    static const QStringList& weekdayLabels();
-
     explicit MonthGridModel(QObject* parent = nullptr);
 
     [[nodiscard]] Store* store() const { return store_; }

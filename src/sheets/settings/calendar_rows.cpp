@@ -17,7 +17,8 @@ QString importSubtitle(bool enabled, std::optional<qint64> lastRun, const Calend
 {
     if (!enabled)
         return QStringLiteral("події з календарів комп'ютера (і Google) стають задачами");
-    return QStringLiteral("події на %1 днів уперед стають задачами").arg(30)
+    return QStringLiteral("події на %1 днів уперед стають задачами")
+               .arg(CalendarSync::importDays)
            + (lastRun ? updatedSuffix(*lastRun, calendar) : QString());
 }
 
@@ -25,7 +26,8 @@ QString exportSubtitle(bool exporting, std::optional<qint64> lastRun, const Cale
 {
     if (!exporting)
         return QStringLiteral("задачі з датою з'являються в календарі");
-    return QStringLiteral("задачі з датою на %1 днів з'являються в обраному календарі").arg(60)
+    return QStringLiteral("задачі з датою на %1 днів з'являються в обраному календарі")
+               .arg(CalendarSync::exportDays)
            + (lastRun ? updatedSuffix(*lastRun, calendar) : QString());
 }
 

@@ -283,14 +283,19 @@ TEST_F(CalendarModels, DaySheetListsCountsAndAdds)
     EXPECT_EQ(m.taskIds().size(), 3);
     EXPECT_EQ(m.title(), "Пʼятниця, 19 грудня");
 
+    QSignalSpy rebuilt(&m, &DaySheetModel::taskIdsChanged);
     EXPECT_TRUE(m.submit("Зустріч 10:00 #Personal"));
     ASSERT_EQ(m.taskIds().size(), 4);
+    EXPECT_EQ(rebuilt.count(), 1);
     const TaskItem t = *store.task(m.taskIds().at(0));
     EXPECT_EQ(t.title, "Зустріч");
     EXPECT_EQ(text(cal, *t.dueAt), "2025-12-19 10:00:00.000");
     EXPECT_EQ(t.projectId, personal);
     EXPECT_FALSE(m.submit("   "));
     EXPECT_EQ(m.taskIds().size(), 4);
+    // A change that leaves the day's list as it was keeps its rows.
+    add("another day", at(2025, 12, 20, 9, 0));
+    EXPECT_EQ(rebuilt.count(), 1);
 
     m.showWeek();
     EXPECT_EQ(state.calendarAnchor(), day);

@@ -3,6 +3,7 @@
 // calendars, the permission row naming the folder, the Google subtitle's order, and the rows
 // rendered connected, not connected and refused, in both appearances.
 #include "app/theme/palette.h"
+#include "calendar/calendarsync.h"
 #include "sheets/settings/calendar_rows.h"
 #include "support/kyiv.h"
 #include "support/print_qstring.h"
@@ -310,3 +311,20 @@ TEST_F(CalendarRowsTest, DisconnectAsksFirstAndEscapeCancels)
 }
 
 #include "calendar_rows_test.moc"
+
+// The rows reach the controller by the names it publishes to QML (tested above against a
+// stand-in): the real controller and its Google client publish every one of them.
+TEST(CalendarRowsNames, TheControllerPublishesEveryNameTheRowsRead)
+{
+    const QMetaObject& controller = CalendarSync::staticMetaObject;
+    for (const char* name : {"google", "lastRun", "enabled", "exporting", "selected", "target",
+                             "sources", "status", "message"}) {
+        SCOPED_TRACE(name);
+        EXPECT_GE(controller.indexOfProperty(name), 0);
+    }
+    for (const char* method : {"setTarget(QString)", "connectGoogle()", "disconnectGoogle()"}) {
+        SCOPED_TRACE(method);
+        EXPECT_GE(controller.indexOfMethod(method), 0);
+    }
+    EXPECT_GE(GoogleCalendar::staticMetaObject.indexOfProperty("email"), 0);
+}
