@@ -4,7 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QOpenGLContext>
 #include <QPluginLoader>
+#include <QSurfaceFormat>
+
+// The application's global share context, exported by Qt Gui (declared in its private
+// headers): set here when the context is made after the application object.
+QOpenGLContext* qt_gl_global_share_context();
+void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace moxiwell {
 
@@ -36,7 +43,29 @@ WorldWebPlugin* loadPlugin()
 
 void prepareWorldWebEngine()
 {
+    if (!QCoreApplication::instance()) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return; // the application object makes the context while it is built
+    }
+    if (qt_gl_global_share_context())
+        return;
+    // Qt warns that the attribute comes after the application object, because the context it
+    // stands for is then missing; it is made right below, so that one warning is dropped.
+    static QtMessageHandler next = nullptr;
+    next = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                     const QString& message) {
+        if (!message.startsWith(QLatin1String("Attribute Qt::AA_ShareOpenGLContexts")))
+            next(type, context, message);
+    });
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(next);
+    // What the application object does when the attribute is set before it: a context in the
+    // default format, kept (valid or not) until the application ends, when it is unset first.
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+    QObject::connect(context, &QObject::destroyed, [] { qt_gl_set_global_share_context(nullptr); });
 }
 
 WorldWebFactory worldWebPlugin()

@@ -67,8 +67,11 @@ public:
     [[nodiscard]] virtual std::unique_ptr<WorldWeb> create(const WorldWebOptions& options) = 0;
 };
 
-// Before the application object: what the web engine needs of the application (OpenGL
-// contexts that share their textures). Costs nothing until the engine loads.
+// What the web engine needs of the application: OpenGL contexts that share their textures,
+// through the global share context. Called before the first Qt Quick window; best after the
+// application object, since making the share context loads the OpenGL driver (some 80 ms
+// without a graphics card): before it, the application object makes the context while it is
+// built, and that time is added to the start.
 void prepareWorldWebEngine();
 
 // The factory of the running program: loads the web engine's plugin on its first call (from

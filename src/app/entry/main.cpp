@@ -79,9 +79,9 @@ int main(int argc, char** argv)
                                  "XDG_STATE_HOME"})
             qputenv(name, scratch.filePath(QString::fromLatin1(name)).toLocal8Bit());
         prepareDesktopPlatform(false);
-        prepareWorldWebEngine();
         QApplication app(argc, argv);
         chooseRenderLoop();
+        prepareWorldWebEngine();
         QApplication::setQuitOnLastWindowClosed(false);
         return world_check::run({.output = plan.path});
     }
@@ -112,7 +112,6 @@ int main(int argc, char** argv)
     }
 
     prepareDesktopPlatform(true);
-    prepareWorldWebEngine();
     QApplication app(argc, argv);
     // The user defaults live in ~/.config/Moxiwell/Moxiwell.conf.
     QApplication::setOrganizationName(QStringLiteral("Moxiwell"));
@@ -134,11 +133,12 @@ int main(int argc, char** argv)
         QObject::connect(&instance, &SingleInstance::openRequested, &delegate, &AppDelegate::reopen);
     }
     delegate.willFinishLaunching();
-    // Windows render in threads of their own only where the OpenGL driver takes it. Chosen
-    // after launching began, so that probing the driver (a throwaway OpenGL context, some
-    // 80 ms without a graphics card) runs within the panel's 0.6 s wait instead of before
-    // it; the first Qt Quick window is made only in didFinishLaunching.
+    // Windows render in threads of their own only where the OpenGL driver takes it. Chosen,
+    // and the web engine's share context made, after launching began: loading the driver
+    // (some 80 ms without a graphics card) then runs within the panel's 0.6 s wait instead
+    // of before it; the first Qt Quick window is made only in didFinishLaunching.
     chooseRenderLoop();
+    prepareWorldWebEngine();
     QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
     return app.exec();
 }
