@@ -6,6 +6,9 @@
 #   closed   first start, the panel closed with the hot key 2 s after it maps, then idle;
 #            sampled 62 s after the map (60 s closed), and the frames drawn over the next
 #            10 s are counted (Qt Quick's render-loop log: none may be drawn while closed);
+#   floor    build/bench/quick_floor: the least Qt Quick window (the panel's size, one card and
+#            one line of text, the same render loop), sampled like "open": what any Qt Quick
+#            program pays here before its own views (the OpenGL driver, Qt, the QML engine);
 #   peer     gnome-todo when it is installed (or the program PEER names, e.g. an earlier build
 #            of this one), sampled like "open";
 #   world    (only when CASES names it) the panel open and its world opened with a click on the
@@ -27,7 +30,9 @@ measure=${MEASURE_SH:-$(command -v measure.sh || true)}
 [ -n "$measure" ] && [ -x "$measure" ] || { echo "measure.sh not found: set MEASURE_SH" >&2; exit 2; }
 program=${PROGRAM:-$(pwd)/build/moxiwell}
 [ -x "$program" ] || { echo "no program at $program: build first" >&2; exit 2; }
-cases=${CASES:-open closed peer}
+cases=${CASES:-open closed floor peer}
+floor=$(dirname "$program")/bench/quick_floor
+[ -x "$floor" ] || cases=${cases//floor/}
 peer=${PEER:-$(command -v gnome-todo || true)}
 [ -n "$peer" ] || cases=${cases//peer/}
 scratch=$(mktemp -d)
@@ -103,6 +108,7 @@ one() {
     closed) idle=62; frames=1; cmd=(bash "$scratch/close.sh" "$program") ;;
     world) idle=14; cmd=(bash "$(pwd)/bench/world_open.sh" "$program") ;;
     peer) cmd=("$peer") ;;
+    floor) cmd=("$floor") ;;
   esac
   : > "$scratch/split"
   chmod 666 "$scratch/split"
