@@ -164,7 +164,8 @@ TEST_F(PanelWindowX11, ShowsAtTheTopCentreWithTheKeyboard)
     };
     const QString card = QStringLiteral("(282.0, 0.0, 700.0, 620.0) alpha 1.0 hidden false");
     const QString column = QStringLiteral("(996.0, 30.0, 236.0, 546.0) alpha 1.0 hidden false");
-    QTest::qWaitFor(
+    // The frames themselves are checked below, with the tree in the message.
+    (void)QTest::qWaitFor(
         [&] {
             tree = dumpItemTree(window()->contentItem());
             return frameOf("PanelCard") == card && frameOf("WidgetColumn") == column;
