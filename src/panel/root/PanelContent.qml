@@ -95,12 +95,10 @@ Item {
             staging: root.staging
         }
 
-        CalendarView {
-            id: calendarView
-            objectName: "calendarView"
+        CalendarSlot {
             width: stack.width
             height: taskList.height
-            visible: model.calendarShown
+            shown: model.calendarShown
             store: root.store
             state: root.state
             staging: root.staging

@@ -232,3 +232,27 @@ TEST_F(PanelRootView, WithoutAPinActionNoViewOffersPinning)
     ASSERT_TRUE(load(view));
     EXPECT_FALSE(view.find("content")->property("pinToDesk").value<QJSValue>().isCallable());
 }
+
+TEST_F(PanelRootView, CalendarTabIsMadeWhenFirstChosenAndKept)
+{
+    OffscreenView view(QSize(1264, 652));
+    ASSERT_TRUE(load(view));
+    state.setIsOpen(true);
+    ASSERT_TRUE(view.render());
+    EXPECT_EQ(view.find("calendarView"), nullptr);
+
+    state.setTab(Tab::Calendar);
+    ASSERT_TRUE(view.render());
+    QQuickItem* calendar = view.find("calendarView");
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(calendar->isVisible());
+    EXPECT_EQ(view.rectOf(calendar), view.rectOf(view.find("taskList")));
+
+    // Back to the list: the tab is hidden, not made again on the next choice.
+    state.setTab(Tab::All);
+    ASSERT_TRUE(view.render());
+    EXPECT_FALSE(calendar->isVisible());
+    state.setTab(Tab::Calendar);
+    ASSERT_TRUE(view.render());
+    EXPECT_EQ(view.find("calendarView"), calendar);
+}
