@@ -265,13 +265,8 @@ QCoro::Task<> CalendarSync::targetSwitch(QString id)
             co_return;
     }
     saveTarget(id);
-    try {
-        QCoro::Task<> run = exportRun();
-        co_await std::move(run);
-    } catch (...) {
-        qCCritical(appLog, "calendar export failed: %s",
-                   qUtf8Printable(describe(std::current_exception())));
-    }
+    QCoro::Task<> run = loggedExport();
+    co_await std::move(run);
 }
 
 void CalendarSync::connectGoogle()
@@ -703,6 +698,12 @@ void CalendarSync::queueExport()
 QCoro::Task<> CalendarSync::queuedExport()
 {
     exportQueued_ = false;
+    QCoro::Task<> run = loggedExport();
+    co_await std::move(run);
+}
+
+QCoro::Task<> CalendarSync::loggedExport()
+{
     try {
         QCoro::Task<> run = exportRun();
         co_await std::move(run);

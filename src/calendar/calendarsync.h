@@ -227,6 +227,8 @@ private:
     QCoro::Task<> targetSwitch(QString id);
     QCoro::Task<> connectTask();
     QCoro::Task<> queuedExport();
+    // exportRun() with a failure logged ("calendar export failed: …").
+    QCoro::Task<> loggedExport();
     // The run without the flags: false when it ended without writing.
     QCoro::Task<bool> importOnce();
     void repeatImport();
