@@ -226,15 +226,15 @@ void CalendarSync::setExporting(bool on)
 
 void CalendarSync::setSelected(QSet<QString> ids)
 {
-    selected_ = std::move(ids);
-    emit selectedChanged();
-    saveSelected();
+    keepSelected(std::move(ids));
+    sync();
 }
 
-void CalendarSync::saveSelected()
+void CalendarSync::keepSelected(QSet<QString> ids)
 {
+    selected_ = std::move(ids);
+    emit selectedChanged();
     defaults_.setValue(kIds, selectedList());
-    sync();
 }
 
 void CalendarSync::saveTarget(std::optional<QString> id)
@@ -265,13 +265,8 @@ QCoro::Task<> CalendarSync::targetSwitch(QString id)
             co_return;
     }
     saveTarget(id);
-    try {
-        QCoro::Task<> run = exportRun();
-        co_await std::move(run);
-    } catch (...) {
-        qCCritical(appLog, "calendar export failed: %s",
-                   qUtf8Printable(describe(std::current_exception())));
-    }
+    QCoro::Task<> run = loggedExport();
+    co_await std::move(run);
 }
 
 void CalendarSync::connectGoogle()
@@ -296,8 +291,8 @@ QCoro::Task<> CalendarSync::connectTask()
     }
     if (!self || !connected)
         co_return;
-    QCoro::Task<> refreshing = refreshGoogleCalendars();
-    co_await std::move(refreshing);
+    QCoro::Task<bool> refreshing = refreshGoogleCalendars();
+    (void)co_await std::move(refreshing);
     if (!self)
         co_return;
     QSet<QString> ids = selected_;
@@ -306,7 +301,8 @@ QCoro::Task<> CalendarSync::connectTask()
             ids.insert(s.id);
     }
     setSelected(std::move(ids));
-    sync();
+    // A second run on the sources that setSelected() just refreshed.
+    startSync(Sources::Listed);
 }
 
 void CalendarSync::disconnectGoogle()
@@ -349,7 +345,7 @@ void CalendarSync::attach(Store& store, const QStringList& arguments)
     local_->watch();
     connect(local_, &LocalCalendars::changed, this, [this] {
         refreshSources();
-        sync();
+        startSync(Sources::Listed);
     });
     // Google calendars join or leave the offer once the keychain has told the account.
     connect(google_, &GoogleCalendar::stateChanged, this, &CalendarSync::refreshSources);
@@ -399,10 +395,10 @@ QCoro::Task<> CalendarSync::firstRun()
 QCoro::Task<> CalendarSync::refreshThenSync()
 {
     const QPointer<CalendarSync> self(this);
-    QCoro::Task<> refreshing = refreshGoogleCalendars();
-    co_await std::move(refreshing);
+    QCoro::Task<bool> refreshing = refreshGoogleCalendars();
+    const bool listed = co_await std::move(refreshing);
     if (self)
-        sync();
+        startSync(listed ? Sources::Listed : Sources::Refresh);
 }
 
 // --- the chain -----------------------------------------------------------------------------
@@ -459,10 +455,9 @@ QCoro::Task<> CalendarSync::prepare()
             if (s.suggested)
                 ids.insert(s.id);
         }
-        setSelected(std::move(ids));
-        co_return;
+        keepSelected(std::move(ids));
     }
-    sync();
+    startSync(Sources::Listed);
 }
 
 void CalendarSync::refreshSources()
@@ -495,7 +490,7 @@ void CalendarSync::refreshSources()
     emit sourcesChanged();
 }
 
-QCoro::Task<> CalendarSync::refreshGoogleCalendars()
+QCoro::Task<bool> CalendarSync::refreshGoogleCalendars()
 {
     const QPointer<CalendarSync> self(this);
     if (!googleKnown()) {
@@ -508,21 +503,22 @@ QCoro::Task<> CalendarSync::refreshGoogleCalendars()
             // Still unknown, or not connected.
         }
         if (!self)
-            co_return;
+            co_return false;
     }
     if (!googleConnected())
-        co_return;
+        co_return false;
     QList<Source> list;
     try {
         QCoro::Task<QList<Source>> reading = google_->calendars();
         list = co_await std::move(reading);
     } catch (...) {
-        co_return; // the list stays as it was
+        co_return false; // the list stays as it was
     }
     if (!self || list == googleSources_)
-        co_return;
+        co_return false;
     googleSources_ = std::move(list);
     saveGoogleSources();
+    co_return true;
 }
 
 void CalendarSync::saveGoogleSources()
@@ -574,11 +570,17 @@ bool CalendarSync::targetInvalid(bool preparing) const
 
 void CalendarSync::sync()
 {
+    startSync(Sources::Refresh);
+}
+
+void CalendarSync::startSync(Sources sources)
+{
     if (!enabled_ && !exporting_)
         return;
     if (!store_)
         return;
-    refreshSources();
+    if (sources == Sources::Refresh)
+        refreshSources();
     if (!canSync())
         return;
     syncTask();
@@ -696,6 +698,12 @@ void CalendarSync::queueExport()
 QCoro::Task<> CalendarSync::queuedExport()
 {
     exportQueued_ = false;
+    QCoro::Task<> run = loggedExport();
+    co_await std::move(run);
+}
+
+QCoro::Task<> CalendarSync::loggedExport()
+{
     try {
         QCoro::Task<> run = exportRun();
         co_await std::move(run);

@@ -39,7 +39,8 @@ class Store;
 // (the Google list refreshed, then a sync), the store's task list quiet for 2 s (an export
 // queued), and the settings' changes. A sync imports, then queues an export. Exports, changes
 // of the export calendar, the export switch-off and the Google disconnection run one after
-// another in a serial chain; imports run one at a time outside it.
+// another in a serial chain; imports run one at a time outside it. A trigger that has just
+// refreshed the sources starts its sync on them: the calendars are listed once.
 //
 // Every published property notifies on every assignment, also of an unchanged value.
 class CalendarSync : public QObject {
@@ -120,7 +121,7 @@ public:
     // Stores "calendarExport"; on: prepare(); off with a target: the events exported into it
     // are removed through the chain, and the target stays.
     void setExporting(bool on);
-    // Assigns the selection, then saveSelected().
+    // Assigns the selection, writes "calendarIds", then sync().
     void setSelected(QSet<QString> ids);
     // The export calendar the user picked: unless it is the current one, a chain operation
     // removes the exported events from the old one, stores the new one and exports.
@@ -147,11 +148,10 @@ public:
     // True when the local calendars are fully accessible or Google is connected.
     [[nodiscard]] bool canSync() const;
     // Refreshes `googleSources` from Google (asking the keychain again while Google's state
-    // is unknown); a failure changes nothing.
-    QCoro::Task<> refreshGoogleCalendars();
+    // is unknown); a failure changes nothing. True when the list changed: the sources were
+    // then refreshed as its last step.
+    QCoro::Task<bool> refreshGoogleCalendars();
     void saveGoogleSources();
-    // Writes "calendarIds", then sync().
-    void saveSelected();
     // The first writable default calendar, else the first writable one, else none.
     [[nodiscard]] std::optional<QString> defaultTarget() const;
     // Sets `target` and writes "calendarTarget" (removes it for none).
@@ -161,8 +161,8 @@ public:
     QCoro::Task<> disconnectGoogleNow();
 
     // --- the import run
-    // Starts the sync task (import, then an export queued, then lastRun) when import or
-    // export is on, a store is attached and canSync() holds.
+    // Refreshes the sources and starts the sync task (import, then an export queued, then
+    // lastRun) when import or export is on, a store is attached and canSync() holds.
     void sync();
     // One import run; a run asked for during another sets one repeat.
     QCoro::Task<> importEvents();
@@ -210,6 +210,12 @@ private:
     // True when the target may be checked against `sources` and is not a writable one there.
     [[nodiscard]] bool targetInvalid(bool googleListed) const;
     [[nodiscard]] bool offersWritable(const QString& id) const;
+    // Whether a sync lists the calendars again first, or starts on the sources its caller
+    // refreshed just before, with nothing between that could change them.
+    enum class Sources { Refresh, Listed };
+    void startSync(Sources sources);
+    // Assigns the selection and writes "calendarIds", without a sync.
+    void keepSelected(QSet<QString> ids);
     void setLastRun(qint64 at);
     void setMessage(std::optional<QString> text);
     void scheduleExport();
@@ -221,6 +227,8 @@ private:
     QCoro::Task<> targetSwitch(QString id);
     QCoro::Task<> connectTask();
     QCoro::Task<> queuedExport();
+    // exportRun() with a failure logged ("calendar export failed: …").
+    QCoro::Task<> loggedExport();
     // The run without the flags: false when it ended without writing.
     QCoro::Task<bool> importOnce();
     void repeatImport();

@@ -1,13 +1,13 @@
 #include "cloud/cloud_transport.h"
 
 #include "model/store.h"
+#include "model/sync_json.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QUrl>
-#include <QVariant>
 
 #include <algorithm>
 #include <limits>
@@ -24,38 +24,6 @@ const QString kId = QStringLiteral("id");
 QString restPath(const QString& table)
 {
     return QStringLiteral("/rest/v1/") + table;
-}
-
-SyncValue valueOf(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool();
-    case QJsonValue::Double: {
-        // Whole numbers arrive as 64-bit integers, exactly.
-        const QVariant number = value.toVariant();
-        if (number.typeId() == QMetaType::LongLong)
-            return number.toLongLong();
-        return value.toDouble();
-    }
-    default:
-        return std::monostate{};
-    }
-}
-
-QJsonValue jsonOf(const SyncValue& value)
-{
-    if (const auto* i = std::get_if<qint64>(&value))
-        return QJsonValue(*i);
-    if (const auto* d = std::get_if<double>(&value))
-        return QJsonValue(*d);
-    if (const auto* b = std::get_if<bool>(&value))
-        return QJsonValue(*b);
-    if (const auto* s = std::get_if<QString>(&value))
-        return QJsonValue(*s);
-    return QJsonValue(QJsonValue::Null);
 }
 
 qsizetype encodedLength(const QString& text)
@@ -160,7 +128,7 @@ QJsonObject CloudTransport::pushedRow(const QString& table, const SyncRow& row)
 {
     QJsonObject out;
     for (auto it = row.constBegin(); it != row.constEnd(); ++it)
-        out.insert(it.key(), jsonOf(it.value()));
+        out.insert(it.key(), jsonValueOf(it.value()));
     if (table == QLatin1String("subtasks")) {
         const std::optional<qint64> done = int64Value(row, QStringLiteral("done"));
         out.insert(QStringLiteral("done"), done.value_or(0) != 0);
@@ -192,7 +160,7 @@ QCoro::Task<QList<SyncRow>> CloudTransport::page(QString table, Supabase::Query 
         SyncRow row;
         row.reserve(object.size());
         for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-            row.insert(it.key(), valueOf(it.value()));
+            row.insert(it.key(), syncValueOf(it.value()).value_or(SyncValue{}));
         rows.append(std::move(row));
     }
     co_return rows;

@@ -318,7 +318,10 @@ TEST_F(SyncTest, TenImportTriggersDuringARunGiveOneRepeat)
     EXPECT_EQ(googleReads("work") - before, 2);
 }
 
-TEST_F(SyncTest, TheTimerRefreshesGoogleAndSyncs)
+// Each trigger syncs once, on one listing of the local calendars: a trigger that refreshed
+// the sources itself (a changed Google list, a change of the local calendars, a switch
+// turned on) does not list them again for its sync.
+TEST_F(SyncTest, TheTriggersSyncOnOneListing)
 {
     connectAccount();
     listGoogle({"work"});
@@ -326,25 +329,40 @@ TEST_F(SyncTest, TheTimerRefreshesGoogleAndSyncs)
     defaults->setValue("calendarImport", true);
     defaults->setValue("calendarIds", QStringList{"A"});
     CalendarSync& c = attached();
-    const int reads = local.incomingReads;
     listGoogle({"work", "home"});
     scheduler.advance(CalendarSync::refreshIntervalMs - 1);
     settle();
     EXPECT_EQ(c.googleSources().size(), 1);
-    scheduler.advance(1);
-    settle();
-    EXPECT_EQ(c.googleSources().size(), 2);
-    EXPECT_EQ(local.incomingReads, reads + 1);
-    scheduler.advance(CalendarSync::refreshIntervalMs);
-    settle();
-    EXPECT_EQ(local.incomingReads, reads + 2) << "it repeats";
 
-    // A change of the local calendars refreshes the sources and syncs.
-    local.calendars.append(localSource("B"));
-    emit local.changed();
-    settle();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> trigger;
+    };
+    const Case cases[] = {
+        {"the timer, Google's list changed", [] {}, [&] { scheduler.advance(1); }},
+        {"the timer again, the list unchanged", [] {},
+         [&] { scheduler.advance(CalendarSync::refreshIntervalMs); }},
+        {"the local calendars changed", [&] { local.calendars.append(localSource("B")); },
+         [&] { emit local.changed(); }},
+        {"import switched on", [] {}, [&] { c.setEnabled(true); }},
+        {"import switched on with nothing selected", [&] { c.setSelected({}); },
+         [&] { c.setEnabled(true); }},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        t.arrange();
+        settle();
+        const int reads = local.incomingReads;
+        const int listings = local.listings;
+        t.trigger();
+        settle();
+        EXPECT_EQ(local.incomingReads - reads, 1) << "one sync";
+        EXPECT_EQ(local.listings - listings, 1) << "one listing";
+    }
+    EXPECT_EQ(c.googleSources().size(), 2);
     EXPECT_EQ(c.sources().size(), 4);
-    EXPECT_EQ(local.incomingReads, reads + 3);
+    EXPECT_EQ(c.selected(), (QSet<QString>{"A", "B", "g:work", "g:home"}));
 }
 
 // While the keychain has not told whether Google is connected, nothing is decided about it.

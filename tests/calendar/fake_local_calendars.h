@@ -30,6 +30,7 @@ public:
     bool applyFails = false;
     std::optional<QByteArray> ownText; // answered instead of the own events
     int accessRequests = 0;
+    int listings = 0;
     int incomingReads = 0;
     int ownReads = 0;
     int applies = 0;
@@ -44,7 +45,7 @@ public:
         own.clear();
         listFails = applyFails = false;
         ownText.reset();
-        accessRequests = incomingReads = ownReads = applies = watches = 0;
+        accessRequests = listings = incomingReads = ownReads = applies = watches = 0;
     }
 
     QString accessStatus() const override { return status; }
@@ -58,6 +59,7 @@ public:
 
     QByteArray calendarsJSON() override
     {
+        ++listings;
         if (listFails)
             throw std::runtime_error("the calendar folder cannot be read");
         return sourcesToJson(calendars);

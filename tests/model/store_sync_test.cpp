@@ -1,5 +1,10 @@
 #include "store_fixture.h"
 
+#include "model/sync_json.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <sqlite3.h>
 
 #include <cmath>
@@ -249,6 +254,41 @@ TEST(SyncRowValues, NumbersAreIntegersAndNothingElseIs)
     EXPECT_FALSE(isOpenRow({{"completed_at", qint64(5)}}));
     EXPECT_FALSE(isOpenRow({{"deleted_at", 5.0}}));
     EXPECT_TRUE(isOpenRow({{"completed_at", std::monostate{}}, {"deleted_at", QString("5")}}));
+}
+
+// Both transports read pulled JSON and write pushed JSON through these: whole numbers stay
+// exact 64-bit integers both ways, and what no column holds is left out.
+TEST(SyncRowValues, JsonValuesConvertBothWays)
+{
+    struct Case {
+        const char* name;
+        const char* json; // one member "v"
+        std::optional<SyncValue> value;
+    };
+    const Case cases[] = {
+        {"integer beyond a double's 53 bits", R"({"v":9007199254740993})",
+         SyncValue(qint64(9007199254740993))},
+        {"negative 64-bit extreme", R"({"v":-9223372036854775808})",
+         SyncValue(std::numeric_limits<qint64>::min())},
+        {"real", R"({"v":1.5})", SyncValue(1.5)},
+        {"boolean", R"({"v":true})", SyncValue(true)},
+        {"text", R"({"v":"1"})", SyncValue(QString("1"))},
+        {"null", R"({"v":null})", SyncValue(std::monostate{})},
+        {"array", R"({"v":[1]})", std::nullopt},
+        {"object", R"({"v":{}})", std::nullopt},
+        {"missing", R"({})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject object = QJsonDocument::fromJson(c.json).object();
+        const std::optional<SyncValue> value = syncValueOf(object.value("v"));
+        EXPECT_EQ(value, c.value);
+        if (!value)
+            continue;
+        // And back to the same JSON text.
+        const QJsonObject back{{"v", jsonValueOf(*value)}};
+        EXPECT_EQ(QJsonDocument(back).toJson(QJsonDocument::Compact), QByteArray(c.json));
+    }
 }
 
 TEST(StoreSyncTables, AnotherTableIsAProgrammingError)

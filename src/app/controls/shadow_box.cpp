@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QQuickWindow>
 #include <QSGNinePatchNode>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -108,9 +109,23 @@ ShadowPatch shadowPatch(QSizeF shape, double radius, double blur, bool squareTop
 }
 
 ShadowBox::ShadowBox(QQuickItem* parent)
-    : QQuickItem(parent)
+    : QQuickItem(parent), rest_(new QTimer(this))
 {
     setFlag(ItemHasContents);
+    rest_->setSingleShot(true);
+    rest_->setInterval(restMs);
+    connect(rest_, &QTimer::timeout, this, &ShadowBox::rest);
+}
+
+void ShadowBox::setRestInterval(int ms)
+{
+    rest_->setInterval(ms);
+}
+
+void ShadowBox::rest()
+{
+    resting_ = true;
+    update();
 }
 
 void ShadowBox::setRadius(double radius)
@@ -152,20 +167,25 @@ void ShadowBox::setSquareTop(bool squareTop)
 void ShadowBox::geometryChange(const QRectF& now, const QRectF& before)
 {
     QQuickItem::geometryChange(now, before);
-    if (now.size() != before.size())
+    if (now.size() != before.size()) {
+        resting_ = false;
+        rest_->start();
         update();
+    }
 }
 
 namespace {
 
-// The nine-patch node and what its texture was made from, so that a change of size alone
+// The nine-patch under a transform that squeezes it into a shape smaller than the one its
+// texture was made for, and what that texture was made from, so that a change of size alone
 // (the card growing) only moves vertices.
-class ShadowNode : public QSGNode {
+class ShadowNode : public QSGTransformNode {
 public:
     explicit ShadowNode(QSGNinePatchNode* patch) : patch(patch) { appendChildNode(patch); }
 
     QSGNinePatchNode* patch;
-    QString made;
+    QString made;  // radius, blur, squareTop and colour of the texture; empty: none yet
+    QSize shape;   // the shape's size the texture was made for
     int extent = 0;
 };
 
@@ -180,27 +200,48 @@ QSGNode* ShadowBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*)
     }
     const int extent = std::max(0, static_cast<int>(std::ceil(blur_)));
     const int enough = 2 * (static_cast<int>(std::lround(radius_)) + extent) + 2;
-    // What the texture depends on: the shape's size only below what its corners and blur need.
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5 %6")
-                            .arg(std::min(static_cast<int>(std::ceil(width())), enough))
-                            .arg(std::min(static_cast<int>(std::ceil(height())), enough))
+    const QString key = QStringLiteral("%1 %2 %3 %4")
                             .arg(std::lround(radius_))
                             .arg(blur_)
                             .arg(squareTop_)
                             .arg(color_.name(QColor::HexArgb));
+    // The texture depends on the shape's size only below what its corners and blur need.
+    const QSize exact(std::min(static_cast<int>(std::ceil(width())), enough),
+                      std::min(static_cast<int>(std::ceil(height())), enough));
     if (!node)
         node = new ShadowNode(window()->createNinePatchNode());
-    if (node->made != key) {
-        const ShadowPatch patch = shadowPatch(size(), radius_, blur_, squareTop_, color_);
+    // While the size moves, one texture serves every step: the one for the size the corners
+    // need, which stretches to any larger shape.
+    const bool moving = !resting_ && !node->made.isEmpty();
+    const QSize shape = moving ? QSize(enough, enough) : exact;
+    if (node->made != key || node->shape != shape) {
+        const ShadowPatch patch = shadowPatch(shape, radius_, blur_, squareTop_, color_);
         // The node owns the texture and deletes the one it had.
         node->patch->setTexture(window()->createTextureFromImage(patch.image));
         node->patch->setPadding(patch.horizontal, patch.vertical, patch.horizontal, patch.vertical);
         node->made = key;
+        node->shape = shape;
         node->extent = patch.extent;
+        ++textureBuilds_;
     }
     node->patch->setDevicePixelRatio(1);
-    node->patch->setBounds(QRectF(-node->extent, -node->extent, width() + 2 * node->extent,
-                                  height() + 2 * node->extent));
+    const double e = node->extent;
+    const bool narrower = node->shape.width() > std::ceil(width());
+    const bool shorter = node->shape.height() > std::ceil(height());
+    QMatrix4x4 matrix;
+    if (!narrower && !shorter) {
+        node->patch->setBounds(QRectF(-e, -e, width() + 2 * e, height() + 2 * e));
+    } else {
+        // The texture at its own size where the shape is smaller, scaled down to the shape.
+        const double drawnWidth = narrower ? node->shape.width() : width();
+        const double drawnHeight = shorter ? node->shape.height() : height();
+        node->patch->setBounds(QRectF(0, 0, drawnWidth + 2 * e, drawnHeight + 2 * e));
+        matrix.translate(static_cast<float>(-e), static_cast<float>(-e));
+        matrix.scale(static_cast<float>((width() + 2 * e) / (drawnWidth + 2 * e)),
+                     static_cast<float>((height() + 2 * e) / (drawnHeight + 2 * e)));
+    }
+    if (node->matrix() != matrix)
+        node->setMatrix(matrix);
     node->patch->update();
     return node;
 }

@@ -5,6 +5,10 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
+
+class QTimer;
+
 namespace moxiwell {
 
 // A blurred rounded shape as a nine-patch: the image and the border on each side that stays
@@ -28,6 +32,11 @@ struct ShadowPatch {
 // texture: no render target and no shader of its own, so it costs a few kilobytes whatever
 // its size. Its blur reaches `blur` points past the item; place it where the shadow falls
 // (the shape's rectangle moved by the offset) and fade it with `opacity`.
+//
+// Below the size its corners and blur need (see shadowPatch), the image depends on the size.
+// While the size keeps changing (the card opening or closing), the texture made for the
+// size the corners need is reused instead, stretched or squeezed to each step; once the size
+// has rested for restMs, a shape smaller than that gets its own texture again.
 class ShadowBox : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -37,7 +46,15 @@ class ShadowBox : public QQuickItem {
     Q_PROPERTY(bool squareTop READ squareTop WRITE setSquareTop NOTIFY squareTopChanged)
 
 public:
+    static constexpr int restMs = 150;
+
     explicit ShadowBox(QQuickItem* parent = nullptr);
+
+    // How many textures the item has made so far.
+    [[nodiscard]] int textureBuilds() const { return textureBuilds_.load(); }
+    // How long the size must stay unchanged before a small shape gets its own texture
+    // (default restMs).
+    void setRestInterval(int ms);
 
     [[nodiscard]] double radius() const { return radius_; }
     [[nodiscard]] double blur() const { return blur_; }
@@ -60,6 +77,11 @@ protected:
     void geometryChange(const QRectF& now, const QRectF& before) override;
 
 private:
+    void rest();
+
+    QTimer* rest_ = nullptr;
+    bool resting_ = true; // the size has not changed for restMs
+    std::atomic<int> textureBuilds_ = 0;
     double radius_ = 12;
     double blur_ = 20;
     QColor color_ = Qt::black;

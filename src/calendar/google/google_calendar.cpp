@@ -20,6 +20,22 @@ namespace {
 
 const QString keychainUnavailable = QStringLiteral("Google keychain unavailable");
 
+// A token endpoint's answer: its JSON object when the status is 200; otherwise a failure with
+// Google's error_description (or "Google <status>") and its error code.
+QJsonObject tokenAnswer(const HttpAnswer& answer)
+{
+    const QJsonObject object = QJsonDocument::fromJson(answer.body).object();
+    if (answer.status == 200)
+        return object;
+    const QJsonValue description = object.value(QLatin1String("error_description"));
+    const QJsonValue error = object.value(QLatin1String("error"));
+    throw GoogleFailure(description.isString()
+                            ? description.toString()
+                            : QStringLiteral("Google %1").arg(answer.status),
+                        error.isString() ? std::optional<QString>(error.toString())
+                                         : std::nullopt);
+}
+
 } // namespace
 
 // Opened when one keychain write has finished: the next write waits for it, so the item
@@ -187,12 +203,10 @@ QCoro::Task<bool> GoogleCalendar::connect()
     if (!code || code->isEmpty())
         throw Failure(QStringLiteral("Google returned no code"));
 
-    QList<QPair<QString, QString>> exchange;
-    exchange.append({QStringLiteral("code"), *code});
-    exchange.append({QStringLiteral("code_verifier"), pkce.verifier});
-    exchange.append({QStringLiteral("grant_type"), QStringLiteral("authorization_code")});
-    exchange.append({QStringLiteral("redirect_uri"), redirect->toString()});
-    const QJsonObject answer = co_await tokenRequest(exchange);
+    QCoro::Task<HttpAnswer> exchanging =
+        exchangeAuthorizationCode(*network_, config_, *code, pkce.verifier, *redirect);
+    const HttpAnswer exchanged = co_await std::move(exchanging);
+    const QJsonObject answer = tokenAnswer(exchanged);
     const QJsonValue refresh = answer.value(QLatin1String("refresh_token"));
     const QJsonValue access = answer.value(QLatin1String("access_token"));
     if (!refresh.isString() || !access.isString())
@@ -287,28 +301,9 @@ QCoro::Task<QString> GoogleCalendar::accessToken()
 
 QCoro::Task<QJsonObject> GoogleCalendar::tokenRequest(QList<QPair<QString, QString>> params)
 {
-    QList<QPair<QString, QString>> fields{{QStringLiteral("client_id"), config_.clientId}};
-    if (!config_.clientSecret.isEmpty())
-        fields.append({QStringLiteral("client_secret"), config_.clientSecret});
-    for (const auto& param : params) {
-        if (param.first != u"client_id" && param.first != u"client_secret")
-            fields.append(param);
-    }
-    QNetworkRequest request(config_.tokenEndpoint());
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QStringLiteral("application/x-www-form-urlencoded"));
-    QByteArray method("POST");
-    QByteArray body = formBody(fields);
-    const HttpAnswer answer = co_await sendToGoogle(*network_, std::move(request), std::move(method), std::move(body));
-    const QJsonObject object = QJsonDocument::fromJson(answer.body).object();
-    if (answer.status == 200)
-        co_return object;
-    const QJsonValue description = object.value(QLatin1String("error_description"));
-    const QJsonValue error = object.value(QLatin1String("error"));
-    throw Failure(description.isString()
-                      ? description.toString()
-                      : QStringLiteral("Google %1").arg(answer.status),
-                  error.isString() ? std::optional<QString>(error.toString()) : std::nullopt);
+    QCoro::Task<HttpAnswer> posting = postToTokenEndpoint(*network_, config_, std::move(params));
+    const HttpAnswer answer = co_await std::move(posting);
+    co_return tokenAnswer(answer);
 }
 
 } // namespace moxiwell

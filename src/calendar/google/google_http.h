@@ -9,8 +9,11 @@
 #include <QCoroTask>
 
 class QNetworkAccessManager;
+class QUrl;
 
 namespace moxiwell {
+
+struct GoogleConfig;
 
 // One HTTP answer: the status (0 without one) and the body.
 struct HttpAnswer {
@@ -28,5 +31,18 @@ QCoro::Task<HttpAnswer> sendToGoogle(QNetworkAccessManager& network, QNetworkReq
 // A form body: names and values percent-encoded except for A-Z a-z 0-9 - . _ ~ (so "+" is
 // %2B and "/" is %2F), joined by "&".
 [[nodiscard]] QByteArray formBody(const QList<QPair<QString, QString>>& fields);
+
+// One form POST to Google's token endpoint: the client's id, and its secret when the
+// configuration has one (Google wants it from desktop clients), then the fields (a client_id
+// or client_secret among them is left out). Sent and answered as by sendToGoogle.
+QCoro::Task<HttpAnswer> postToTokenEndpoint(QNetworkAccessManager& network, GoogleConfig config,
+                                            QList<QPair<QString, QString>> fields);
+
+// Trades the authorisation code of a sign-in with PKCE at the token endpoint: the form above
+// with code, code_verifier, grant_type "authorization_code" and redirect_uri (the one the
+// authorisation page was given). The caller reads the answer.
+QCoro::Task<HttpAnswer> exchangeAuthorizationCode(QNetworkAccessManager& network,
+                                                  GoogleConfig config, QString code,
+                                                  QString verifier, QUrl redirect);
 
 } // namespace moxiwell

@@ -12,7 +12,6 @@
 
 #include <QJsonDocument>
 #include <QLoggingCategory>
-#include <QNetworkRequest>
 #include <QPointer>
 
 #include <exception>
@@ -123,14 +122,10 @@ QCoro::Task<> Account::exchangeGoogleCode(QString code, GoogleSignInSecrets secr
     QString idToken;
     std::exception_ptr error;
     try {
-        QNetworkRequest request(config.tokenEndpoint());
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QStringLiteral("application/x-www-form-urlencoded"));
-        QByteArray method("POST");
-        QByteArray form = googleCodeExchangeForm(config, code, secrets.verifier, redirect);
         // Redirects are not followed, and only https or loopback http is reached.
-        const HttpAnswer answer = co_await sendToGoogle(*googleNetwork_, std::move(request),
-                                                        std::move(method), std::move(form));
+        QCoro::Task<HttpAnswer> exchanging =
+            exchangeAuthorizationCode(*googleNetwork_, config, code, secrets.verifier, redirect);
+        const HttpAnswer answer = co_await std::move(exchanging);
         // The status is not looked at: Google's error replies are JSON too, and a reply
         // without an identity token fails either way.
         QJsonParseError parsing;

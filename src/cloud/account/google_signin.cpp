@@ -45,19 +45,6 @@ QUrl googleSignInUrl(const GoogleConfig& config, const QUrl& redirect, const QSt
     return url;
 }
 
-QByteArray googleCodeExchangeForm(const GoogleConfig& config, const QString& code,
-                                  const QString& verifier, const QUrl& redirect)
-{
-    QList<QPair<QString, QString>> fields{{QStringLiteral("client_id"), config.clientId}};
-    if (!config.clientSecret.isEmpty())
-        fields.append({QStringLiteral("client_secret"), config.clientSecret});
-    fields.append({QStringLiteral("code"), code});
-    fields.append({QStringLiteral("code_verifier"), verifier});
-    fields.append({QStringLiteral("grant_type"), QStringLiteral("authorization_code")});
-    fields.append({QStringLiteral("redirect_uri"), redirect.toString()});
-    return formBody(fields);
-}
-
 QString googleReplyErrorText(const QJsonObject& reply)
 {
     QJsonObject kept;

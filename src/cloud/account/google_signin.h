@@ -15,8 +15,8 @@ struct GoogleConfig;
 // pair (the verifier is 32 random bytes in base64url, 43 characters; the challenge the
 // same encoding of its SHA-256), and the nonce, raw (a random UUID in upper case, 36
 // characters) and hashed (hashNonce). Google gets the challenge and the hashed nonce; the
-// token exchange the verifier; the backend the raw nonce, which it checks against the hash
-// that Google put into the identity token.
+// token exchange (exchangeAuthorizationCode) the verifier; the backend the raw nonce, which
+// it checks against the hash that Google put into the identity token.
 struct GoogleSignInSecrets {
     QString verifier;
     QString challenge;
@@ -36,12 +36,6 @@ struct GoogleSignInSecrets {
 [[nodiscard]] QUrl googleSignInUrl(const GoogleConfig& config, const QUrl& redirect,
                                    const QString& challenge, const QString& hashedNonce,
                                    const QString& state);
-
-// The form sent to Google's token endpoint to trade the code: client_id, client_secret
-// (when the configuration has one: Google wants it from desktop clients), code,
-// code_verifier, grant_type "authorization_code" and redirect_uri.
-[[nodiscard]] QByteArray googleCodeExchangeForm(const GoogleConfig& config, const QString& code,
-                                                const QString& verifier, const QUrl& redirect);
 
 // What of a token reply without an identity token may be shown and logged: its `error`
 // and `error_description` texts, as compact JSON; an empty text when it has neither. Every

@@ -2,15 +2,13 @@
 
 #include "cloud/icloud/icloud_rows.h"
 #include "model/store.h"
+#include "model/sync_json.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QVariant>
-
 
 #include <chrono>
-
 #include <cmath>
 
 namespace moxiwell {
@@ -18,27 +16,6 @@ namespace moxiwell {
 namespace {
 
 const QString kDeletedAt = QStringLiteral("deleted_at");
-
-// A pulled value as the store takes it: integers exactly, other numbers as reals.
-std::optional<SyncValue> syncValueOf(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return SyncValue{};
-    case QJsonValue::Bool:
-        return SyncValue{value.toBool()};
-    case QJsonValue::String:
-        return SyncValue{value.toString()};
-    case QJsonValue::Double: {
-        const QVariant v = value.toVariant();
-        if (v.typeId() == QMetaType::LongLong)
-            return SyncValue{v.toLongLong()};
-        return SyncValue{value.toDouble()};
-    }
-    default:
-        return std::nullopt;
-    }
-}
 
 // "rows" of a pull result: record type → rows, when it is an object of arrays of objects;
 // any other shape counts as no rows.
@@ -88,20 +65,10 @@ QString ICloudPass::encodeRows(const QList<SyncRow>& rows, const Writer& writer)
     for (const SyncRow& row : rows) {
         QJsonObject object;
         for (auto it = row.cbegin(); it != row.cend(); ++it) {
-            QJsonValue value(QJsonValue::Null);
-            if (const auto* i = std::get_if<qint64>(&*it)) {
-                value = QJsonValue(*i);
-            } else if (const auto* d = std::get_if<double>(&*it)) {
-                // JSON has no infinities or NaN; Qt would write null in their place.
-                if (!std::isfinite(*d))
-                    throw JsonTextError("a row holds a number that JSON cannot carry");
-                value = QJsonValue(*d);
-            } else if (const auto* b = std::get_if<bool>(&*it)) {
-                value = QJsonValue(*b);
-            } else if (const auto* s = std::get_if<QString>(&*it)) {
-                value = QJsonValue(*s);
-            }
-            object.insert(it.key(), value);
+            // JSON has no infinities or NaN; Qt would write null in their place.
+            if (const auto* d = std::get_if<double>(&*it); d && !std::isfinite(*d))
+                throw JsonTextError("a row holds a number that JSON cannot carry");
+            object.insert(it.key(), jsonValueOf(*it));
         }
         array.append(object);
     }

@@ -1,14 +1,14 @@
 #include "cloud/icloud/icloud_rows.h"
 
+#include "model/sync_json.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QVariant>
 
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
-#include <cmath>
 
 namespace moxiwell {
 
@@ -18,21 +18,15 @@ const QString kId = QStringLiteral("id");
 const QString kUpdatedAt = QStringLiteral("updated_at");
 const QString kDeletedAt = QStringLiteral("deleted_at");
 
-// A real's signed 64-bit value, cut toward zero; nothing where none holds it.
-std::optional<qint64> truncated(double value)
-{
-    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
-        return std::nullopt;
-    return static_cast<qint64>(std::trunc(value));
-}
-
 // A field's 64-bit value when it is a number (booleans count: 1 and 0).
 std::optional<qint64> numberOf(const CloudValue& value)
 {
     if (const auto* i = std::get_if<qint64>(&value))
         return *i;
-    if (const auto* d = std::get_if<double>(&value))
-        return truncated(*d);
+    if (const auto* d = std::get_if<double>(&value)) {
+        const SyncValue real(*d);
+        return int64Value(&real);
+    }
     if (const auto* b = std::get_if<bool>(&value))
         return *b ? 1 : 0;
     return std::nullopt;
@@ -43,10 +37,7 @@ std::optional<qint64> numberOf(const QJsonValue& value)
 {
     if (!value.isDouble())
         return std::nullopt;
-    const QVariant v = value.toVariant();
-    if (v.typeId() == QMetaType::LongLong)
-        return v.toLongLong();
-    return truncated(value.toDouble());
+    return int64Value(syncValueOf(value));
 }
 
 QByteArray compact(const QJsonObject& object)

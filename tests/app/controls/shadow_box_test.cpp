@@ -1,6 +1,9 @@
 // The nine-patch shadow: its image stretches seamlessly, stays small for large shapes, and
 // keeps the shape's corners.
 #include "app/controls/shadow_box.h"
+#include "support/render.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 #include <cstdlib>
 
 using namespace moxiwell;
+using moxiwell::test::OffscreenView;
 
 namespace {
 
@@ -113,4 +117,61 @@ TEST(ShadowPatch, KeepsRoundedAndSquareCorners)
     const int w = rounded.image.width();
     for (int y = 0; y < rounded.image.height(); y += 7)
         ASSERT_LE(std::abs(alphaAt(rounded.image, 3, y) - alphaAt(rounded.image, w - 4, y)), 1) << y;
+}
+
+// The card opening and closing: its height moves through the sizes below the 126 points its
+// corners and blur need, where each size has an image of its own. One texture serves all the
+// steps, drawn squeezed below that size (never folded over itself); once the height rests,
+// a small shape gets its exact texture.
+TEST(ShadowBox, ReusesOneTextureWhileItsHeightMoves)
+{
+    OffscreenView view(QSize(700, 800));
+    ASSERT_TRUE(view.load(R"(
+        import QtQuick
+        import Moxiwell.App.Controls
+        Item {
+            width: 700; height: 800
+            ShadowBox { objectName: "shadow"; x: 60; y: 40; width: 500; height: 32
+                        radius: 32; blur: 30; squareTop: true; color: "#80000000" }
+        })"));
+    auto* box = qobject_cast<ShadowBox*>(view.find("shadow"));
+    ASSERT_NE(box, nullptr);
+    box->setRestInterval(60'000); // no rest between the steps, however slow a frame
+    ASSERT_TRUE(view.render());
+    EXPECT_EQ(box->textureBuilds(), 1);
+
+    const auto step = [&](double height) {
+        box->setHeight(height);
+        ASSERT_TRUE(view.render());
+    };
+    for (double h = 33.5; h < 126; h += 7)
+        step(h);
+    // Squeezed at 61.5 points: alpha nowhere above the colour's, nothing past the blur.
+    step(61.5);
+    const QImage squeezed = view.grab();
+    for (int y = 0; y < squeezed.height(); ++y) {
+        const int alpha = qAlpha(squeezed.pixel(310, y));
+        ASSERT_LE(alpha, 129) << "row " << y;
+        if (y > 40 + 61.5 + 30 + 1 || y < 40 - 30 - 1)
+            ASSERT_EQ(alpha, 0) << "row " << y;
+    }
+    EXPECT_GT(qAlpha(squeezed.pixel(310, 40 + 30)), 100) << "solid inside the shape";
+    for (double h = 126; h <= 650; h += 40)
+        step(h);
+    for (double h = 650; h >= 32; h -= 23)
+        step(h);
+    EXPECT_EQ(box->textureBuilds(), 2) << "the first step made the one for the corners' size";
+
+    // At rest: the exact texture for the small shape, once.
+    box->setRestInterval(10);
+    step(32);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->textureBuilds() == 3; }, 2000));
+    QTest::qWait(50);
+    ASSERT_TRUE(view.render());
+    EXPECT_EQ(box->textureBuilds(), 3);
+    // A large shape at rest keeps the one for the corners' size.
+    step(400);
+    QTest::qWait(50);
+    ASSERT_TRUE(view.render());
+    EXPECT_EQ(box->textureBuilds(), 4) << "moving from 32 made the corners' one again";
 }
