@@ -17,18 +17,20 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 
 #include <sqlite3.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 using namespace moxiwell;
@@ -68,6 +70,34 @@ QString journalDatabase(const QTemporaryDir& dir, int count)
     return path;
 }
 
+// Runs the event loop, as the program does, until `done` holds (checked after each of the
+// model's messages) or `ms` pass. QTest::qWaitFor would sleep 10 ms between turns, and the
+// engine's browser side runs its tasks on this thread: every step of the page's start would
+// wait for the next turn.
+bool waitFor(WorldModel& world, const std::function<bool()>& done, int ms)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    const auto check = [&] {
+        if (done())
+            loop.quit();
+    };
+    QObject::connect(&world, &WorldModel::readyChanged, &loop, check);
+    QObject::connect(&world, &WorldModel::messageHandled, &loop, check);
+    loop.exec();
+    return done();
+}
+
+// Runs the event loop for `ms`.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double threadCpuMs()
 {
     timespec t{};
@@ -90,7 +120,7 @@ struct World {
     bool ready()
     {
         world.webView(false, 1408, 884);
-        return QTest::qWaitFor([this] { return world.ready(); }, waitMs);
+        return waitFor(world, [this] { return world.ready(); }, waitMs);
     }
 
     // Pushes and waits for the page's figures, drawn: the main thread's CPU milliseconds in
@@ -103,7 +133,7 @@ struct World {
         const double before = threadCpuMs();
         world.push();
         const double pushed = threadCpuMs() - before;
-        (void)QTest::qWaitFor([this] { return hud; }, waitMs);
+        (void)waitFor(world, [this] { return hud; }, waitMs);
         return {pushed, hud ? clock.nsecsElapsed() / 1e6 : -1};
     }
 
@@ -226,10 +256,10 @@ void PausedRendererCpu(benchmark::State& state)
     }
     w.push();
     w.world.evaluate(QStringLiteral("orbel.pause()"));
-    QTest::qWait(1000);
+    spin(1000);
     for (auto _ : state) {
         const double before = engineCpuSeconds();
-        QTest::qWait(10000);
+        spin(10000);
         state.counters["engine_cpu_percent"] = (engineCpuSeconds() - before) / 10 * 100;
     }
     state.counters["target_percent"] = 1;
