@@ -64,7 +64,8 @@ QByteArray worldChromiumFlags(const QByteArray& existing)
 {
     static const QByteArray disable = QByteArrayLiteral("--disable-features=");
     static const QByteArray feature = QByteArrayLiteral("CompressParkableStrings");
-    QList<QByteArray> switches = existing.simplified().split(' ');
+    // Split at blanks as the engine splits the variable.
+    QList<QByteArray> switches = existing.split(' ');
     switches.removeAll(QByteArray());
     qsizetype last = -1;
     for (qsizetype i = 0; i < switches.size(); ++i) {
