@@ -13,13 +13,13 @@
 // the main thread, and QTest::qWaitFor's 10 ms sleeps between turns held up every step of the
 // page's start (4.5 s to "ready" that way instead of 0.3 s).
 //
-// Measured on Xvfb with Mesa's llvmpipe, 8 cores shared: ready_ms 250-300; push_ms 15-17,
-// drawn_ms 120 (worst 190-220); engine_cpu_percent 0-0.1 (1.2-2.2 while the renderer still
-// compressed the payload scripts, see worldChromiumFlags). This benchmark links the engine;
-// in the program the first view also loads the plugin (20-26 ms), and webView() to "ready"
-// took 440-460 ms (moxiwell --world-check, timestamps): plugin 20-26 ms, engine and profile
-// 63 ms, the view's QML 45 ms, the renderer's start and the first navigation 255-285 ms, the
-// page's scripts to the "ready" post 30-40 ms.
+// Measured on Xvfb with Mesa's llvmpipe, 8 cores shared with other work: ready_ms 250-335;
+// push_ms 15-18, drawn_ms 105-180 (worst 160-275); engine_cpu_percent 0-0.1 (1.2-2.2 while
+// the renderer still compressed the payload scripts, see worldChromiumFlags). This benchmark
+// links the engine; in the program the first view also loads the plugin, and webView() to
+// "ready" took 380-460 ms (moxiwell --world-check, timestamps): the plugin 17-26 ms, the
+// engine and its profile 60-70 ms, the view's QML 45-55 ms, the renderer's start and the
+// first navigation 210-285 ms, the page's scripts to the "ready" post 30-40 ms.
 #include "model/store.h"
 #include "world/web/engine_view.h"
 #include "world/world_model.h"
