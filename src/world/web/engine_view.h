@@ -108,8 +108,9 @@ private:
 // those kept, and the renderer's compression of large strings turned off, merged into a
 // --disable-features switch already there (the engine keeps only the last one of a switch).
 // The page's only large strings are the payload scripts, garbage once run; compressing them
-// a few seconds after each push cost about 40 ms of a core per payload of 10,000 entries
-// while the world was closed, for memory that garbage collection frees anyway.
+// a few seconds after pushes of 10,000 entries kept the paused page's engine at 1.2-2.2 % of
+// a core over the next 10 s (0-0.1 % without), for memory that garbage collection frees
+// anyway.
 [[nodiscard]] QByteArray worldChromiumFlags(const QByteArray& existing);
 
 // Gets the web engine ready before its first profile: the "orbel" scheme registered, the
