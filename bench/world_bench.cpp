@@ -8,6 +8,18 @@
 //   time until the page has drawn it (its "hud" follows the first frame; target under 500 ms).
 // PausedRendererCpu: the engine's processes (every QtWebEngineProcess below this one) over
 //   10 s after orbel.pause(), in per cent of one core. Target: under 1 %.
+//
+// Waits run the event loop as the program does: the engine's browser side runs its tasks on
+// the main thread, and QTest::qWaitFor's 10 ms sleeps between turns held up every step of the
+// page's start (4.5 s to "ready" that way instead of 0.3 s).
+//
+// Measured on Xvfb with Mesa's llvmpipe, 8 cores shared with other work: ready_ms 250-335;
+// push_ms 15-18, drawn_ms 105-180 (worst 160-275); engine_cpu_percent 0-0.1 (1.2-2.2 while
+// the renderer still compressed the payload scripts, see worldChromiumFlags). This benchmark
+// links the engine; in the program the first view also loads the plugin, and webView() to
+// "ready" took 380-460 ms (moxiwell --world-check, timestamps): the plugin 17-26 ms, the
+// engine and its profile 60-70 ms, the view's QML 45-55 ms, the renderer's start and the
+// first navigation 210-285 ms, the page's scripts to the "ready" post 30-40 ms.
 #include "model/store.h"
 #include "world/web/engine_view.h"
 #include "world/world_model.h"
@@ -17,18 +29,20 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTimer>
 
 #include <sqlite3.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 using namespace moxiwell;
@@ -68,6 +82,34 @@ QString journalDatabase(const QTemporaryDir& dir, int count)
     return path;
 }
 
+// Runs the event loop, as the program does, until `done` holds (checked after each of the
+// model's messages) or `ms` pass. QTest::qWaitFor would sleep 10 ms between turns, and the
+// engine's browser side runs its tasks on this thread: every step of the page's start would
+// wait for the next turn.
+bool waitFor(WorldModel& world, const std::function<bool()>& done, int ms)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    const auto check = [&] {
+        if (done())
+            loop.quit();
+    };
+    QObject::connect(&world, &WorldModel::readyChanged, &loop, check);
+    QObject::connect(&world, &WorldModel::messageHandled, &loop, check);
+    loop.exec();
+    return done();
+}
+
+// Runs the event loop for `ms`.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 double threadCpuMs()
 {
     timespec t{};
@@ -90,7 +132,7 @@ struct World {
     bool ready()
     {
         world.webView(false, 1408, 884);
-        return QTest::qWaitFor([this] { return world.ready(); }, waitMs);
+        return waitFor(world, [this] { return world.ready(); }, waitMs);
     }
 
     // Pushes and waits for the page's figures, drawn: the main thread's CPU milliseconds in
@@ -103,7 +145,7 @@ struct World {
         const double before = threadCpuMs();
         world.push();
         const double pushed = threadCpuMs() - before;
-        (void)QTest::qWaitFor([this] { return hud; }, waitMs);
+        (void)waitFor(world, [this] { return hud; }, waitMs);
         return {pushed, hud ? clock.nsecsElapsed() / 1e6 : -1};
     }
 
@@ -226,10 +268,10 @@ void PausedRendererCpu(benchmark::State& state)
     }
     w.push();
     w.world.evaluate(QStringLiteral("orbel.pause()"));
-    QTest::qWait(1000);
+    spin(1000);
     for (auto _ : state) {
         const double before = engineCpuSeconds();
-        QTest::qWait(10000);
+        spin(10000);
         state.counters["engine_cpu_percent"] = (engineCpuSeconds() - before) / 10 * 100;
     }
     state.counters["target_percent"] = 1;

@@ -60,9 +60,33 @@ void PageGestures::gestureMoved(double scale, double rotationClockwise)
         web_.onGestureMoved(scale, rotationClockwise);
 }
 
+QByteArray worldChromiumFlags(const QByteArray& existing)
+{
+    static const QByteArray disable = QByteArrayLiteral("--disable-features=");
+    static const QByteArray feature = QByteArrayLiteral("CompressParkableStrings");
+    // Split at blanks as the engine splits the variable.
+    QList<QByteArray> switches = existing.split(' ');
+    switches.removeAll(QByteArray());
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < switches.size(); ++i) {
+        if (switches.at(i).startsWith(disable))
+            last = i;
+    }
+    if (last < 0) {
+        switches << disable + feature;
+    } else {
+        const QList<QByteArray> features = switches.at(last).mid(disable.size()).split(',');
+        if (!features.contains(feature))
+            switches[last] += (features.size() == 1 && features.first().isEmpty() ? "" : ",") + feature;
+    }
+    return switches.join(' ');
+}
+
 void prepareWebEngine()
 {
     static const bool prepared = [] {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                worldChromiumFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
         if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
             qCWarning(lcWorldWeb) << "running as root: the web engine's sandbox is off";
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

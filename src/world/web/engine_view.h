@@ -2,6 +2,7 @@
 
 #include "world/world_web.h"
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
@@ -103,9 +104,18 @@ private:
     std::map<int, std::function<void(const QVariant&)>> pending_;
 };
 
-// Gets the web engine ready before its first profile: the "orbel" scheme registered, and as
-// root (where the engine's sandbox cannot run and the engine would end the process) the
-// sandbox turned off.
+// The engine's command-line switches (QTWEBENGINE_CHROMIUM_FLAGS) given the ones already set:
+// those kept, and the renderer's compression of large strings turned off, merged into a
+// --disable-features switch already there (the engine keeps only the last one of a switch).
+// The page's only large strings are the payload scripts, garbage once run; compressing them
+// a few seconds after pushes of 10,000 entries kept the paused page's engine at 1.2-2.2 % of
+// a core over the next 10 s (0-0.1 % without), for memory that garbage collection frees
+// anyway.
+[[nodiscard]] QByteArray worldChromiumFlags(const QByteArray& existing);
+
+// Gets the web engine ready before its first profile: the "orbel" scheme registered, the
+// engine's switches (worldChromiumFlags), and as root (where the engine's sandbox cannot run
+// and the engine would end the process) the sandbox turned off.
 void prepareWebEngine();
 
 } // namespace moxiwell

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -416,4 +417,37 @@ TEST_F(WorldWebTest, OurPageReportsItsFiguresAndItsPicture)
     const QImage image = QImage::fromData(
         QByteArray::fromBase64(picture.section(',', 1).toLatin1()), "PNG");
     EXPECT_EQ(image.size(), QSize(900, 700) * window.devicePixelRatio());
+}
+
+// The engine's switches: those already given are kept, and the renderer's string compression
+// is turned off in the one --disable-features switch the engine will read (its last).
+TEST(WorldChromiumFlags, KeepGivenSwitchesAndMergeDisabledFeatures)
+{
+    const struct {
+        const char* given;
+        const char* expected;
+    } cases[] = {
+        {"", "--disable-features=CompressParkableStrings"},
+        {"  --enable-logging   --v=1 ", "--enable-logging --v=1 --disable-features=CompressParkableStrings"},
+        {"--disable-features=WebUSB", "--disable-features=WebUSB,CompressParkableStrings"},
+        {"--disable-features=", "--disable-features=CompressParkableStrings"},
+        {"--disable-features=A --x --disable-features=B",
+         "--disable-features=A --x --disable-features=B,CompressParkableStrings"},
+        {"--disable-features=A,CompressParkableStrings", "--disable-features=A,CompressParkableStrings"},
+        {"--disable-features=CompressParkableStringsLater",
+         "--disable-features=CompressParkableStringsLater,CompressParkableStrings"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(worldChromiumFlags(c.given).toStdString(), std::string(c.expected));
+}
+
+// The first view sets them before the engine starts: the engine's own account of how it
+// started lists the feature among those it turned off.
+TEST_F(WorldWebTest, EngineStartsWithItsSwitches)
+{
+    LogCapture log("qt.webenginecontext");
+    ASSERT_TRUE(open(probe()));
+    const QString started = log.lines().join('\n');
+    const QRegularExpression disabled(R"(disable-features \S*\bCompressParkableStrings\b)");
+    EXPECT_TRUE(disabled.match(started).hasMatch()) << started.toStdString();
 }
