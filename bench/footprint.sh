@@ -12,7 +12,7 @@
 #   peer     gnome-todo when it is installed (or the program PEER names, e.g. an earlier build
 #            of this one), sampled like "open";
 #   world    (only when CASES names it) the panel open and its world opened with a click on the
-#            forest tile (world_open.sh), sampled 14 s after the map, the web engine's
+#            forest tile (after_panel.sh), sampled 14 s after the map, the web engine's
 #            processes counted.
 # At each sample a hook reads /proc/PID/smaps of the counted processes (and of any process
 # below the program that measure.sh missed, such as a web engine's, which the PSS column then
@@ -35,23 +35,11 @@ floor=$(dirname "$program")/bench/quick_floor
 [ -x "$floor" ] || cases=${cases//floor/}
 peer=${PEER:-$(command -v gnome-todo || true)}
 [ -n "$peer" ] || cases=${cases//peer/}
+after_panel=$(pwd)/bench/after_panel.sh
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 chmod 777 "$scratch" # measure.sh may run the program as another user
 [ "$(id -u)" = 0 ] && export MEASURE_AS_ROOT=1
-
-# Closes the panel with the hot key once its window has shown and settled; the program goes on.
-cat > "$scratch/close.sh" <<'CLOSE'
-(
-  for _ in $(seq 300); do
-    xwininfo -root -tree 2>/dev/null | grep -q ' 1264x652+' && break
-    sleep 0.2
-  done
-  sleep 2
-  xdotool key ctrl+alt+t
-) &
-exec "$@"
-CLOSE
 
 # The hook: the PSS of every mapping of the counted processes, and of the processes below the
 # program that were not counted, summed by kind, one "kind KiB" line each into $1; with
@@ -105,8 +93,8 @@ kinds="anonymous gl_stack qt fonts icu_data x_shm program other"
 one() {
   local name=$1 idle=5 frames= cmd=("$program")
   case $name in
-    closed) idle=62; frames=1; cmd=(bash "$scratch/close.sh" "$program") ;;
-    world) idle=14; cmd=(bash "$(pwd)/bench/world_open.sh" "$program") ;;
+    closed) idle=62; frames=1; cmd=(bash "$after_panel" "key ctrl+alt+t" "$program") ;;
+    world) idle=14; cmd=(bash "$after_panel" "mousemove 1202 488 click 1" "$program") ;;
     peer) cmd=("$peer") ;;
     floor) cmd=("$floor") ;;
   esac
@@ -151,3 +139,8 @@ for c in $cases; do
   printf ' %s\n' "$(awk -v c=$col '{ print $c }' "$scratch/$c" | sort -n | tail -1)"
 done
 echo "(medians of $runs runs; frames_10s is the most of any run, '-' where not counted)"
+if [[ " $cases " == *" open "* && " $cases " == *" world "* ]]; then
+  added=$(awk -v w="$(median $(awk '{ print $2 }' "$scratch/world"))" \
+    -v o="$(median $(awk '{ print $2 }' "$scratch/open"))" 'BEGIN { print w - o }')
+  echo "the opened world adds $(mib "$added") MiB (the medians' difference, world minus open)"
+fi
