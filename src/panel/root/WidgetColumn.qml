@@ -21,16 +21,13 @@ Item {
 
     height: stack.height
 
-    // The shapes that cast shadows: the three side buttons (as SideButtons lays them out)
-    // and the tiles.
-    readonly property var shapes: [
-        Qt.rect(0, 0, root.width - 2 * 44 - 2 * 8, 40),
-        Qt.rect(root.width - 2 * 44 - 8, 0, 44, 40),
-        Qt.rect(root.width - 44, 0, 44, 40),
+    // The shapes that cast shadows: the three side buttons (the row at the column's top) and
+    // the tiles.
+    readonly property var shapes: sideButtons.shapes.concat([
         Qt.rect(0, today.y, root.width, today.height),
         Qt.rect(0, nextTile.y, root.width, nextTile.height),
         Qt.rect(0, forest.y, root.width, forest.height)
-    ]
+    ])
 
     TileModel {
         id: tiles
@@ -66,6 +63,7 @@ Item {
         spacing: 10
 
         SideButtons {
+            id: sideButtons
             objectName: "sideButtons"
             width: stack.width
             height: 40

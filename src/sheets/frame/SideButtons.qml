@@ -14,6 +14,13 @@ Item {
     implicitWidth: 236
     implicitHeight: 40
 
+    // The buttons' rectangles in this item, for the shadows the column casts under them.
+    readonly property var shapes: [
+        Qt.rect(categories.x, 0, categories.width, root.height),
+        Qt.rect(settings.x, 0, settings.width, root.height),
+        Qt.rect(wide.x, 0, wide.width, root.height)
+    ]
+
     SideButtonsModel {
         id: model
         panelState: root.state
@@ -24,6 +31,7 @@ Item {
         spacing: 8
 
         SideButtonFace {
+            id: categories
             objectName: "categoriesButton"
             width: root.width - 2 * 44 - 2 * 8
             icon: "square.grid.2x2.fill"
@@ -33,6 +41,7 @@ Item {
             onClicked: model.toggle(PanelSheet.Categories)
         }
         SideButtonFace {
+            id: settings
             objectName: "settingsButton"
             width: 44
             icon: "gearshape.fill"
@@ -42,6 +51,7 @@ Item {
             onClicked: model.toggle(PanelSheet.Settings)
         }
         SideButtonFace {
+            id: wide
             objectName: "wideButton"
             width: 44
             icon: model.wideIcon
