@@ -129,11 +129,16 @@ Tab Lists::tabOf(const std::optional<qint64>& due) const
 
 QList<TaskItem> Lists::filtered() const
 {
-    if (!projectId_)
-        return tasks_;
+    return filtered(tasks_, projectId_);
+}
+
+QList<TaskItem> Lists::filtered(const QList<TaskItem>& tasks, const std::optional<QString>& projectId)
+{
+    if (!projectId)
+        return tasks;
     QList<TaskItem> out;
-    for (const TaskItem& t : tasks_)
-        if (passesFilter(t))
+    for (const TaskItem& t : tasks)
+        if (t.projectId == projectId)
             out.append(t);
     return out;
 }

@@ -56,6 +56,9 @@ public:
 
     // The tasks after the category filter, in input order.
     [[nodiscard]] QList<TaskItem> filtered() const;
+    // The same for any tasks: all of them without a category, else that category's.
+    [[nodiscard]] static QList<TaskItem> filtered(const QList<TaskItem>& tasks,
+                                                  const std::optional<QString>& projectId);
     // The open tasks listed under a tab, in display order. All is today, then upcoming,
     // then ideas; Calendar has no list.
     [[nodiscard]] QList<TaskItem> tasksFor(Tab tab) const;

@@ -135,16 +135,4 @@ Capture dayCapture(const QString& text, const QList<Project>& projects, qint64 n
     return c;
 }
 
-QList<TaskItem> filtered(const QList<TaskItem>& tasks, const std::optional<QString>& projectFilter)
-{
-    if (!projectFilter)
-        return tasks;
-    QList<TaskItem> out;
-    for (const TaskItem& t : tasks) {
-        if (t.projectId == projectFilter)
-            out.append(t);
-    }
-    return out;
-}
-
 } // namespace moxiwell::CalendarRules

@@ -67,8 +67,4 @@ void sortDayOrder(QList<TaskItem>& tasks);
                                  const std::optional<QString>& projectFilter,
                                  const Calendar& calendar);
 
-// The tab's tasks: all of them, or those of the filtered category.
-[[nodiscard]] QList<TaskItem> filtered(const QList<TaskItem>& tasks,
-                                       const std::optional<QString>& projectFilter);
-
 } // namespace moxiwell::CalendarRules

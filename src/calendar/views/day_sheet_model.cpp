@@ -3,6 +3,7 @@
 #include "app/controls/rebind.h"
 #include "app/theme/formatters.h"
 #include "calendar/views/calendar_rules.h"
+#include "model/lists.h"
 
 namespace moxiwell {
 
@@ -35,7 +36,7 @@ void DaySheetModel::refresh()
     QStringList ids;
     if (store_ && state_ && state_->calendarDay()) {
         const QList<TaskItem> tasks = CalendarRules::dayTasks(
-            CalendarRules::filtered(store_->tasks(), state_->projectFilter()),
+            Lists::filtered(store_->tasks(), state_->projectFilter()),
             *state_->calendarDay(), store_->calendar());
         for (const TaskItem& t : tasks)
             ids.append(t.id);

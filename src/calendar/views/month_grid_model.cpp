@@ -4,6 +4,7 @@
 #include "app/theme/color.h"
 #include "calendar/layout/calendar_layout.h"
 #include "calendar/views/calendar_rules.h"
+#include "model/lists.h"
 
 #include <QVariantMap>
 
@@ -102,7 +103,7 @@ void MonthGridModel::rebuild()
     const qint64 today = cal.startOfDay(store_->now());
     const QList<qint64> days = CalendarLayout::monthDays(anchor, cal);
     const QHash<qint64, QList<TaskItem>> byDay = CalendarRules::tasksByDay(
-        CalendarRules::filtered(store_->tasks(), state_->projectFilter()), days,
+        Lists::filtered(store_->tasks(), state_->projectFilter()), days,
         cal.startOfDayAfter(days.back(), 1));
     const int fit = titlesPerCell();
 
@@ -110,7 +111,8 @@ void MonthGridModel::rebuild()
     next.reserve(days.size());
     for (const qint64 d : days) {
         const DateFields f = cal.fields(d);
-        Cell cell{.date = d, .number = f.day, .inMonth = f.month == month, .today = d == today};
+        Cell cell{.date = d, .number = f.day, .inMonth = f.month == month, .today = d == today,
+                  .titles = {}, .overflow = 0};
         QList<TaskItem> list = byDay.value(d);
         CalendarRules::sortDayOrder(list);
         for (qsizetype i = 0; i < list.size() && i < fit; ++i) {

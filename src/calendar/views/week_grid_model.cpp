@@ -4,6 +4,7 @@
 #include "app/theme/color.h"
 #include "app/theme/formatters.h"
 #include "calendar/views/calendar_rules.h"
+#include "model/lists.h"
 
 #include <QVariantMap>
 
@@ -231,7 +232,7 @@ void WeekGridModel::rebuild()
     const bool weekMoved = weekStart != weekStart_;
     weekStart_ = weekStart;
 
-    const QList<TaskItem> tasks = CalendarRules::filtered(store_->tasks(), state_->projectFilter());
+    const QList<TaskItem> tasks = Lists::filtered(store_->tasks(), state_->projectFilter());
     QList<Block> next;
     QHash<QString, qsizetype> nextAt;
     // A block whose due did not move keeps its time text; categories are looked up once.
