@@ -18,7 +18,9 @@ Item {
 
     MonthGridModel {
         id: grid
-        store: root.store
+        // Hidden (the week shown, or another tab), the model lets go of the store and does
+        // not follow its changes; shown again, it builds the month afresh.
+        store: root.visible ? root.store : null
         state: root.state
         height: root.height - weekdays.height - 4
     }

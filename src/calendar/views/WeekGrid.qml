@@ -17,7 +17,9 @@ Item {
 
     WeekGridModel {
         id: grid
-        store: root.store
+        // Hidden (the month shown, or another tab), the model lets go of the store and does
+        // not follow its changes; shown again, it places the week afresh.
+        store: root.visible ? root.store : null
         state: root.state
         width: root.width
         gutter: root.gutter

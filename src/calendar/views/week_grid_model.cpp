@@ -128,11 +128,9 @@ double WeekGridModel::blockHeight() const
     return CalendarRules::blockHeight(state_ && state_->geometry().wide);
 }
 
-QVariantList WeekGridModel::days() const
+void WeekGridModel::updateDays()
 {
     QVariantList out;
-    if (!store_)
-        return out;
     const Calendar& cal = store_->calendar();
     for (int i = 0; i < 7; ++i) {
         const qint64 d = cal.startOfDayAfter(weekStart_, i);
@@ -141,7 +139,8 @@ QVariantList WeekGridModel::days() const
                                {QStringLiteral("today"), d == today_},
                                {QStringLiteral("date"), d}});
     }
-    return out;
+    days_ = std::move(out);
+    emit daysChanged();
 }
 
 double WeekGridModel::nowX() const
@@ -207,7 +206,7 @@ void WeekGridModel::refreshNow()
     const int minute = f.hour * 60 + f.minute;
     if (today != today_) {
         today_ = today;
-        emit daysChanged();
+        updateDays();
     }
     if (day != nowDay_ || minute != nowMinute_) {
         nowDay_ = day;
@@ -295,7 +294,7 @@ void WeekGridModel::rebuild()
         endInsertRows();
     }
     if (weekMoved)
-        emit daysChanged();
+        updateDays();
     refreshNow();
 }
 

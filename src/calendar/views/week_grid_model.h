@@ -86,7 +86,7 @@ public:
     [[nodiscard]] double hourHeight() const;
     [[nodiscard]] double blockHeight() const;
     [[nodiscard]] double gridHeight() const { return 24 * hourHeight(); }
-    [[nodiscard]] QVariantList days() const;
+    [[nodiscard]] QVariantList days() const { return days_; }
     [[nodiscard]] bool nowShown() const { return nowDay_ >= 0; }
     [[nodiscard]] double nowX() const;
     [[nodiscard]] double nowY() const;
@@ -124,6 +124,8 @@ signals:
 private:
     void scheduleTick();
     void measuresChanged();
+    // The seven day headers again, for a new week or a new today.
+    void updateDays();
 
     QPointer<Store> store_;
     QPointer<PanelState> state_;
@@ -133,6 +135,7 @@ private:
     qint64 today_ = 0;
     int nowDay_ = -1;
     int nowMinute_ = 0;
+    QVariantList days_;
     QList<Block> blocks_;
     QHash<QString, int> rowOf_;
     QTimer timer_;

@@ -10,6 +10,7 @@
 #include "support/render.h"
 
 #include <QTcpServer>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -277,12 +278,37 @@ TEST_F(CalendarView, TitlesFromOutsideStayPlainText)
     OffscreenView view(QSize(740, 620));
     ASSERT_TRUE(load(view));
     ASSERT_TRUE(view.render());
-    state.setCalendarMonth(true);
-    ASSERT_TRUE(view.render());
-    QTest::qWait(300);
-    EXPECT_EQ(requests, 0);
+    // The week's block while the week shows (hidden, the week grid lets its blocks go).
     QQuickItem* blockTitle = view.find("weekBlockTitle");
     ASSERT_TRUE(blockTitle);
     EXPECT_EQ(blockTitle->property("text").toString(), title);
     EXPECT_EQ(blockTitle->property("textFormat").toInt(), Qt::PlainText);
+    state.setCalendarMonth(true);
+    ASSERT_TRUE(view.render());
+    QTest::qWait(300);
+    EXPECT_EQ(requests, 0);
+}
+
+TEST_F(CalendarView, HiddenGridFollowsNoChangeAndCatchesUpWhenShown)
+{
+    add("Stand-up", at(2025, 12, 16, 10, 0));
+    OffscreenView view(QSize(740, 620));
+    ASSERT_TRUE(load(view));
+    ASSERT_TRUE(view.render());
+    auto* week = view.find("weekGrid")->property("model").value<QAbstractItemModel*>();
+    auto* month = view.find("monthGrid")->property("model").value<QObject*>();
+    ASSERT_TRUE(week && month);
+    EXPECT_EQ(week->rowCount(), 1);
+
+    // The month shows: the week grid's model builds nothing on a store change.
+    state.setCalendarMonth(true);
+    ASSERT_TRUE(view.render());
+    QSignalSpy weekRows(week, &QAbstractItemModel::rowsInserted);
+    add("Review", at(2025, 12, 18, 15, 0));
+    EXPECT_EQ(weekRows.count(), 0);
+
+    // Back to the week: both tasks are placed.
+    state.setCalendarMonth(false);
+    ASSERT_TRUE(view.render());
+    EXPECT_EQ(week->rowCount(), 2);
 }
