@@ -8,9 +8,9 @@
 #include <QPluginLoader>
 #include <QSurfaceFormat>
 
-// The application's global share context, exported by Qt Gui (declared in its private
-// headers): set here when the context is made after the application object.
-QOpenGLContext* qt_gl_global_share_context();
+// Sets the application's global share context (QOpenGLContext::globalShareContext()); exported
+// by Qt Gui and declared in its private headers. Used when the context is made after the
+// application object.
 void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace moxiwell {
@@ -47,7 +47,7 @@ void prepareWorldWebEngine()
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         return; // the application object makes the context while it is built
     }
-    if (qt_gl_global_share_context())
+    if (QOpenGLContext::globalShareContext())
         return;
     // Qt warns that the attribute comes after the application object, because the context it
     // stands for is then missing; it is made right below, so that one warning is dropped.
