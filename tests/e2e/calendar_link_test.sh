@@ -181,11 +181,6 @@ start_sheet() {
 }
 dump_tree() { [ "$failures" -eq 0 ] || { echo "--- item tree"; tree; sort "$work/tree.err" | uniq -c; }; }
 
-# 5. Export is off and has no target. The user switches it on in the calendar rows and picks
-# the local calendar "desk": the open dated tasks are written there as events.
-settings "" false
-sqlite3 "$db" "INSERT INTO tasks (id, title, effort, priority, created_at, due_at) VALUES
-  ('e2edesk', 'На стіл', 1, 2, $now, $(ms "tomorrow 09:00"))"
 conf=$XDG_CONFIG_HOME/Moxiwell/Moxiwell.conf
 # The calendar rows are below the sheet's first screen: the sheet is scrolled to its end.
 scroll_down() { xdotool mousemove 720 400 click --repeat 15 --delay 30 5; sleep 0.5; }
