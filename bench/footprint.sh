@@ -106,6 +106,11 @@ one() {
     "$measure" "${cmd[@]}" || true)
   local ms pss
   read -r ms pss _ <<<"$line"
+  # A run without a window (or a failed measure.sh) is reported and left out of the medians.
+  if [ -z "$ms" ] || [ "$ms" -lt 0 ]; then
+    printf '%-7s run %d: failed (no window)\n' "$name" "$2"
+    return
+  fi
   # with the processes below the program that measure.sh did not count
   pss=$(( ${pss:-0} + $(awk '$1 == "added" { print $2 }' "$scratch/split" | tail -1 || echo 0) + 0 ))
   local extra="" k v
@@ -114,8 +119,8 @@ one() {
     extra+=" ${v:-0}"
   done
   v=$(awk '$1 == "frames" { print $2 }' "$scratch/split")
-  echo "${ms:--1} ${pss:-0}$extra ${v:--}" >> "$scratch/$name"
-  printf '%-7s run %d: start %s ms, PSS %s MiB' "$name" "$2" "${ms:--1}" "$(mib "${pss:-0}")"
+  echo "$ms ${pss:-0}$extra ${v:--}" >> "$scratch/$name"
+  printf '%-7s run %d: start %s ms, PSS %s MiB' "$name" "$2" "$ms" "$(mib "${pss:-0}")"
   [ -n "$frames" ] && printf ', frames in 10 s: %s' "${v:--}"
   echo
 }
@@ -129,6 +134,7 @@ printf '%-7s %8s %8s' case start_ms PSS_MiB
 for k in $kinds; do printf ' %9s' "$k"; done
 printf ' %s\n' frames_10s
 for c in $cases; do
+  [ -s "$scratch/$c" ] || { printf '%-7s every run failed\n' "$c"; continue; }
   printf '%-7s %8s %8s' "$c" "$(median $(awk '{ print $1 }' "$scratch/$c"))" \
     "$(mib "$(median $(awk '{ print $2 }' "$scratch/$c"))")"
   col=3
@@ -139,7 +145,8 @@ for c in $cases; do
   printf ' %s\n' "$(awk -v c=$col '{ print $c }' "$scratch/$c" | sort -n | tail -1)"
 done
 echo "(medians of $runs runs; frames_10s is the most of any run, '-' where not counted)"
-if [[ " $cases " == *" open "* && " $cases " == *" world "* ]]; then
+if [[ " $cases " == *" open "* && " $cases " == *" world "* ]] && [ -s "$scratch/open" ] &&
+  [ -s "$scratch/world" ]; then
   added=$(awk -v w="$(median $(awk '{ print $2 }' "$scratch/world"))" \
     -v o="$(median $(awk '{ print $2 }' "$scratch/open"))" 'BEGIN { print w - o }')
   echo "the opened world adds $(mib "$added") MiB (the medians' difference, world minus open)"
