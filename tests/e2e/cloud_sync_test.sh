@@ -15,7 +15,10 @@ schema=$4
 source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh"
 key=sb_publishable_moxiwellLoopbackPeerTestKey0001
 
-"$peer_bin" --schema "$schema" --key "$key" > "$work/peer.out" 2> "$work/peer.log" < <(sleep 100000) &
+# The peer stops when its standard input closes: a pipe held open here.
+mkfifo "$work/peer.in"
+exec 7<>"$work/peer.in"
+"$peer_bin" --schema "$schema" --key "$key" < "$work/peer.in" > "$work/peer.out" 2> "$work/peer.log" &
 pids+=($!)
 wait_for "$work/peer.out" "backend peer listening" || { echo "FAILED: the peer did not start"; cat "$work/peer.log"; exit 1; }
 port=$(sed -nE 's/^backend peer listening on 127\.0\.0\.1:([0-9]+).*/\1/p' "$work/peer.out")
