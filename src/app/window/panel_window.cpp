@@ -61,6 +61,9 @@ PanelWindow::PanelWindow(QQmlEngine& engine, PanelState& state, WorldModel& worl
     setFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
     setColor(Qt::transparent);
     resize(compactPanelSize.toSize());
+    settled_.setSingleShot(true);
+    settled_.setInterval(settleDelayMs);
+    connect(&settled_, &QTimer::timeout, this, [] { releaseFreedMemory(); });
 
     QQmlComponent component(&engine, views.root);
     QObject* object = component.createWithInitialProperties(
@@ -158,17 +161,16 @@ void PanelWindow::makeKeyAndOrderFront()
     raise();
     requestActivate();
     // Once the opening has settled, what its first frames freed (the compiled shaders'
-    // scratch, the start's images) goes back to the system instead of staying in the heap.
-    QTimer::singleShot(settleDelayMs, this, [this] {
-        if (isVisible())
-            releaseFreedMemory();
-    });
+    // scratch, the start's images) goes back to the system instead of staying in the heap;
+    // openings in quick succession share one.
+    settled_.start();
 }
 
 // Closed, the panel draws nothing: the scene graph's cached textures and the heap's freed
 // memory go back to the system until it opens again.
 void PanelWindow::orderOut()
 {
+    settled_.stop();
     hide();
     releaseResources();
     releaseFreedMemory();

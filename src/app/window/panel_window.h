@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QRegion>
 #include <QUrl>
 
@@ -71,6 +72,7 @@ private:
     QPointer<QQuickItem> column_; // the widget column, when the content has one
     std::optional<QRegion> inputRegion_{};
     WId inputWindow_ = 0; // the native window the region was given to
+    QTimer settled_;      // once an opening has settled: freed memory back to the system
 };
 
 // The bottom edge of the primary screen in Qt coordinates, the pivot of the conversions.
