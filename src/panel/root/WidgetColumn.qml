@@ -40,17 +40,19 @@ Item {
     }
 
     // Each capsule and tile casts its own shadow, from a small nine-patch texture; the
-    // software renderer draws the column without them.
+    // software renderer draws the column without them. The model is the count, so a shape
+    // that moves moves its shadow instead of making all six again.
     Repeater {
         model: GraphicsInfo.api !== GraphicsInfo.Software && GraphicsInfo.api !== GraphicsInfo.Unknown
-               ? root.shapes : []
+               ? root.shapes.length : 0
         ShadowBox {
-            required property rect modelData
-            x: modelData.x
-            y: modelData.y + 10
-            width: modelData.width
-            height: modelData.height
-            radius: Math.min(24, modelData.height / 2)
+            required property int index
+            readonly property rect shape: root.shapes[index]
+            x: shape.x
+            y: shape.y + 10
+            width: shape.width
+            height: shape.height
+            radius: Math.min(24, shape.height / 2)
             blur: 20
             color: Qt.rgba(AppPalette.shadow.r, AppPalette.shadow.g, AppPalette.shadow.b,
                            AppPalette.shadow.a * 0.4)
