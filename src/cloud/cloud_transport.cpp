@@ -240,11 +240,8 @@ QCoro::Task<> CloudTransport::pull(QString token)
     if (applied.error)
         throw Supabase::Error(QStringLiteral("the pulled rows could not be applied: ")
                               + *applied.error);
-    if (changed) {
-        store_.reload(store_.now());
-        if (store_.onChange)
-            store_.onChange(store_.tasks());
-    }
+    if (changed)
+        store_.remoteChanged();
     if (newest)
         store_.setSyncValue(kPulledAt, formatTimestamp(*newest - overlapMs));
 }
@@ -294,8 +291,7 @@ QCoro::Task<> CloudTransport::push(QString token)
                                       std::move(payload), std::move(bearer), std::move(prefer));
         }
     }
-    if (!tombstones.isEmpty())
-        store_.clearTombstones(tombstones);
+    store_.clearTombstones(tombstones);
 }
 
 } // namespace moxiwell

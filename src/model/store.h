@@ -101,6 +101,9 @@ public:
     void reload(qint64 now);
     // Reload with the current time, then onChange, then onEdit.
     void changed();
+    // The same without onEdit, for rows that came from elsewhere (a sync's pull, a reset):
+    // there is nothing of the user's to send.
+    void remoteChanged();
     [[nodiscard]] std::optional<Project> project(const std::optional<QString>& id) const;
     // The published task with this id, found through an index of the published tasks (built
     // on the first look-up after each publish), not by a scan; null when there is none. The

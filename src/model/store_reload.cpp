@@ -140,6 +140,13 @@ void Store::changed()
         onEdit();
 }
 
+void Store::remoteChanged()
+{
+    reload(now());
+    if (onChange)
+        onChange(tasks_);
+}
+
 std::optional<Project> Store::project(const std::optional<QString>& id) const
 {
     if (!id)

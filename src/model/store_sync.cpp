@@ -125,6 +125,8 @@ QList<Tombstone> Store::tombstones() const
 
 void Store::clearTombstones(const QList<Tombstone>& tombstones)
 {
+    if (tombstones.isEmpty())
+        return; // no transaction for nothing (an idle sync pass)
     exec("BEGIN IMMEDIATE");
     for (const Tombstone& t : tombstones) {
         run("DELETE FROM tombstones WHERE tbl = ? AND id = ? AND deleted_at = ?",
@@ -169,9 +171,7 @@ void Store::resetLocal()
     wipeAll();
     run("DELETE FROM sync_state WHERE key <> 'applying'");
     seedCategories();
-    reload(now());
-    if (onChange)
-        onChange(tasks_);
+    remoteChanged();
 }
 
 bool Store::exists(const QString& table, const QString& id) const

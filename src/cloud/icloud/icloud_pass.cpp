@@ -105,9 +105,7 @@ QCoro::Task<> ICloudPass::pull()
             QStringLiteral("pulled rows not applied: %1").arg(*applied.error).toStdString());
     if (changed) {
         co_await yieldToEventLoop();
-        store_.reload(store_.now());
-        if (store_.onChange)
-            store_.onChange(store_.tasks());
+        store_.remoteChanged();
     }
     const QJsonValue next = result.value(QStringLiteral("token"));
     if (next.isString())
