@@ -4,7 +4,6 @@
 
 #include <QSet>
 
-#include <limits>
 
 namespace moxiwell::CalendarImport {
 
@@ -24,31 +23,13 @@ qint64 seenNumber(const QString& value)
         end = value.size();
     if (start == end)
         return 0;
-    qsizetype i = start;
-    bool negative = false;
-    if (value.at(i) == QLatin1Char('-') || value.at(i) == QLatin1Char('+')) {
-        negative = value.at(i) == QLatin1Char('-');
-        ++i;
-    }
-    if (i == end)
+    // Strictly a whole 64-bit number: toLongLong would also let surrounding blanks pass.
+    const QStringView part = QStringView(value).sliced(start, end - start);
+    if (part.front().isSpace() || part.back().isSpace())
         return 0;
-    // Accumulated as a negative number, which reaches the 64-bit minimum.
-    qint64 n = 0;
-    for (; i < end; ++i) {
-        const QChar c = value.at(i);
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return 0;
-        const int digit = c.unicode() - '0';
-        if (n < (std::numeric_limits<qint64>::min() + digit) / 10)
-            return 0;
-        n = n * 10 - digit;
-    }
-    if (!negative) {
-        if (n == std::numeric_limits<qint64>::min())
-            return 0;
-        n = -n;
-    }
-    return n;
+    bool ok = false;
+    const qint64 n = part.toLongLong(&ok);
+    return ok ? n : 0;
 }
 
 Reconciled reconcile(const QList<CalendarEvent>& events, const QHash<QString, QString>& seen,
