@@ -122,6 +122,15 @@ QString countdownText(qint64 dueMs, qint64 nowMs)
     return QStringLiteral("через %1 дн.").arg(m / 1440);
 }
 
+const QStringList& weekdayShortNames()
+{
+    static const QStringList names{QStringLiteral("Пн"), QStringLiteral("Вт"),
+                                   QStringLiteral("Ср"), QStringLiteral("Чт"),
+                                   QStringLiteral("Пт"), QStringLiteral("Сб"),
+                                   QStringLiteral("Нд")};
+    return names;
+}
+
 QString taskCountText(qint64 count)
 {
     const qint64 d = count % 10;

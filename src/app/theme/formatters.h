@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "model/calendar.h"
 
@@ -40,5 +41,8 @@ enum class DateFormat {
 
 // The short label of a due: "5 січ. · 10:00", or the date alone for a date-only due.
 [[nodiscard]] QString dueLabel(qint64 dueMs, const Calendar& calendar);
+
+// The weekdays' short names, Monday first: "Пн" … "Нд" (the calendars' column heads).
+[[nodiscard]] const QStringList& weekdayShortNames();
 
 } // namespace moxiwell

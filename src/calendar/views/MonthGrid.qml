@@ -31,7 +31,7 @@ Item {
         spacing: 4
         height: 16
         Repeater {
-            model: ["Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Нд"]
+            model: grid.weekdays
             delegate: Text {
                 required property string modelData
                 width: root.cellWidth

@@ -2,6 +2,7 @@
 
 #include "app/controls/rebind.h"
 #include "app/theme/color.h"
+#include "app/theme/formatters.h"
 #include "calendar/layout/calendar_layout.h"
 #include "calendar/views/calendar_rules.h"
 #include "model/lists.h"
@@ -9,6 +10,11 @@
 #include <QVariantMap>
 
 namespace moxiwell {
+
+QStringList MonthGridModel::weekdays()
+{
+    return weekdayShortNames();
+}
 
 MonthGridModel::MonthGridModel(QObject* parent) : QAbstractListModel(parent) {}
 

@@ -22,6 +22,8 @@ class MonthGridModel : public QAbstractListModel {
     Q_PROPERTY(moxiwell::PanelState* state READ state WRITE setState NOTIFY stateChanged)
     // The height offered to the grid of cells (the weekday row excluded).
     Q_PROPERTY(double height READ height WRITE setHeight NOTIFY heightChanged)
+    // The column heads, Monday first.
+    Q_PROPERTY(QStringList weekdays READ weekdays CONSTANT)
     Q_PROPERTY(double cellHeight READ cellHeight NOTIFY heightChanged)
     Q_PROPERTY(int titlesPerCell READ titlesPerCell NOTIFY heightChanged)
 
@@ -59,6 +61,7 @@ public:
     [[nodiscard]] PanelState* state() const { return state_; }
     void setState(PanelState* state);
     [[nodiscard]] double height() const { return height_; }
+    [[nodiscard]] static QStringList weekdays();
     void setHeight(double height);
     [[nodiscard]] double cellHeight() const;
     [[nodiscard]] int titlesPerCell() const;

@@ -21,15 +21,6 @@ std::optional<QColor> categoryColor(const Store& store, const std::optional<QStr
 
 } // namespace
 
-const QStringList& WeekGridModel::weekdayLabels()
-{
-    static const QStringList labels{QStringLiteral("Пн"), QStringLiteral("Вт"),
-                                    QStringLiteral("Ср"), QStringLiteral("Чт"),
-                                    QStringLiteral("Пт"), QStringLiteral("Сб"),
-                                    QStringLiteral("Нд")};
-    return labels;
-}
-
 WeekGridModel::WeekGridModel(QObject* parent) : QAbstractListModel(parent)
 {
     timer_.setSingleShot(true);
@@ -134,7 +125,7 @@ void WeekGridModel::updateDays()
     const Calendar& cal = store_->calendar();
     for (int i = 0; i < 7; ++i) {
         const qint64 d = cal.startOfDayAfter(weekStart_, i);
-        out.append(QVariantMap{{QStringLiteral("label"), weekdayLabels().at(i)},
+        out.append(QVariantMap{{QStringLiteral("label"), weekdayShortNames().at(i)},
                                {QStringLiteral("number"), cal.fields(d).day},
                                {QStringLiteral("today"), d == today_},
                                {QStringLiteral("date"), d}});

@@ -67,8 +67,6 @@ public:
         friend bool operator==(const Block&, const Block&) = default;
     };
 
-    static const QStringList& weekdayLabels();
-
     explicit WeekGridModel(QObject* parent = nullptr);
 
     [[nodiscard]] Store* store() const { return store_; }

@@ -2,6 +2,7 @@
 
 #include "app/controls/nullable.h"
 #include "app/controls/rebind.h"
+#include "app/theme/formatters.h"
 #include "model/records.h"
 
 #include <QQmlEngine>
@@ -85,8 +86,7 @@ QVariant DatePopModel::due() const { return nullable(state_.due()); }
 
 QStringList DatePopModel::weekdayLabels()
 {
-    return {QStringLiteral("Пн"), QStringLiteral("Вт"), QStringLiteral("Ср"), QStringLiteral("Чт"),
-            QStringLiteral("Пт"), QStringLiteral("Сб"), QStringLiteral("Нд")};
+    return weekdayShortNames();
 }
 
 void DatePopModel::refresh()
