@@ -2,12 +2,9 @@
 
 #include "calendar/google/google_mapping.h"
 
+#include "support/signing_key.h"
+
 #include <httplib.h>
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -26,6 +23,14 @@ std::string base64Url(const QByteArray& bytes)
 {
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
         .toStdString();
+}
+
+// One key for every fake in the process: making an RSA key takes a while, and what each
+// fake's tokens need is only that they verify against the key it publishes.
+const SigningKey& signingKey()
+{
+    static const SigningKey key;
+    return key;
 }
 
 std::string json(const QJsonObject& object)
@@ -67,9 +72,6 @@ std::string FakeGoogle::Request::formValue(const std::string& name) const
 
 FakeGoogle::FakeGoogle() : server_(std::make_unique<httplib::Server>())
 {
-    key_ = std::shared_ptr<void>(EVP_RSA_gen(2048), [](void* key) {
-        EVP_PKEY_free(static_cast<EVP_PKEY*>(key));
-    });
     const auto handle = [this](const httplib::Request& in, httplib::Response& out) {
         Request request;
         request.method = in.method;
@@ -140,11 +142,7 @@ void FakeGoogle::setTokenNonce(std::optional<std::string> nonce)
 
 std::string FakeGoogle::publicKeyPem() const
 {
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
-    PEM_write_bio_PUBKEY(bio.get(), static_cast<EVP_PKEY*>(key_.get()));
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    return std::string(data, size_t(size));
+    return signingKey().publicPem().toStdString();
 }
 
 std::string FakeGoogle::signedIdToken(const std::string* nonce) const
@@ -164,38 +162,12 @@ std::string FakeGoogle::signedIdToken(const std::string* nonce) const
         claims.insert(QStringLiteral("nonce"), QString::fromStdString(*tokenNonce_));
     else if (nonce)
         claims.insert(QStringLiteral("nonce"), QString::fromStdString(*nonce));
-    const std::string input = base64Url(R"({"alg":"RS256","kid":"fake-1","typ":"JWT"})") + "."
-        + base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                    &EVP_MD_CTX_free);
-    EVP_PKEY* key = static_cast<EVP_PKEY*>(key_.get());
-    size_t size = 0;
-    const auto* data = reinterpret_cast<const unsigned char*>(input.data());
-    EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key);
-    EVP_DigestSign(context.get(), nullptr, &size, data, input.size());
-    QByteArray signature(qsizetype(size), Qt::Uninitialized);
-    EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size, data,
-                   input.size());
-    return input + "." + base64Url(signature.left(qsizetype(size)));
+    return signingKey().sign(claims, QStringLiteral("fake-1")).toStdString();
 }
 
 std::string FakeGoogle::keySet() const
 {
-    const auto number = [this](const char* name) {
-        BIGNUM* value = nullptr;
-        EVP_PKEY_get_bn_param(static_cast<EVP_PKEY*>(key_.get()), name, &value);
-        QByteArray bytes(BN_num_bytes(value), Qt::Uninitialized);
-        BN_bn2bin(value, reinterpret_cast<unsigned char*>(bytes.data()));
-        BN_free(value);
-        return QString::fromStdString(base64Url(bytes));
-    };
-    const QJsonObject key{{QStringLiteral("kty"), QStringLiteral("RSA")},
-                          {QStringLiteral("alg"), QStringLiteral("RS256")},
-                          {QStringLiteral("use"), QStringLiteral("sig")},
-                          {QStringLiteral("kid"), QStringLiteral("fake-1")},
-                          {QStringLiteral("n"), number(OSSL_PKEY_PARAM_RSA_N)},
-                          {QStringLiteral("e"), number(OSSL_PKEY_PARAM_RSA_E)}};
-    return json({{QStringLiteral("keys"), QJsonArray{key}}});
+    return json({{QStringLiteral("keys"), QJsonArray{signingKey().jwk(QStringLiteral("fake-1"))}}});
 }
 
 void FakeGoogle::setRefuseConsent(bool refuse)

@@ -152,7 +152,6 @@ private:
     std::optional<std::string> email_ = "tester@example.com";
     std::string subject_ = "1000001";
     std::optional<std::string> tokenNonce_;
-    std::shared_ptr<void> key_; // the signing key (an EVP_PKEY)
     bool refuseConsent_ = false;
     std::optional<int> expiresIn_ = 3599;
     struct Grant {
