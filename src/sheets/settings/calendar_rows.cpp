@@ -6,7 +6,6 @@
 #include "sheets/settings/profile_tab.h"
 
 #include <QMetaProperty>
-#include <QSettings>
 #include <QVariantMap>
 
 namespace moxiwell {
@@ -184,7 +183,10 @@ bool CalendarRowsModel::permissionShown() const
 
 QString CalendarRowsModel::folder() const
 {
-    return folder_ ? *folder_ : LocalCalendarConfig::fromSettings(QSettings()).root;
+    if (folder_)
+        return *folder_;
+    // The folder the local calendar store reads: "calendarFolder" of the settings shown.
+    return settings_ ? LocalCalendarConfig::fromSettings(settings_->defaults()).root : QString();
 }
 
 QString CalendarRowsModel::permissionSubtitle() const
@@ -247,7 +249,9 @@ void CalendarRowsModel::disconnectGoogle()
 
 void CalendarRowsModel::openFolder()
 {
-    files_.showItem(folder());
+    const QString path = folder();
+    if (!path.isEmpty()) // no settings: no folder to show
+        files_.showItem(path);
 }
 
 } // namespace moxiwell

@@ -59,7 +59,7 @@ public:
     void setSettings(AppSettings* settings);
     // The controller read and driven (the settings' own one by default; tests give theirs).
     void setController(QObject* controller);
-    // The folder of the desktop's calendars (by default the one the user defaults name).
+    // The folder of the desktop's calendars (by default the one the settings' defaults name).
     void setFolder(const QString& folder);
     void setTimeCalendar(Calendar calendar);
     void setFileManager(FileManager files) { files_ = std::move(files); }

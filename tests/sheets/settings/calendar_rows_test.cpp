@@ -10,6 +10,8 @@
 #include "support/render.h"
 
 #include <QQuickItem>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -311,6 +313,23 @@ TEST_F(CalendarRowsTest, DisconnectAsksFirstAndEscapeCancels)
 }
 
 #include "calendar_rows_test.moc"
+
+// The folder named and shown is the one of the settings the rows were given (the screenshot
+// mode gives scratch settings), not the one of the process's own defaults.
+TEST(CalendarRowsFolder, TheRowsNameTheFolderOfTheirSettings)
+{
+    QTemporaryDir dir;
+    QSettings defaults(dir.filePath("d.conf"), QSettings::IniFormat);
+    const QString folder = dir.filePath("мої календарі");
+    defaults.setValue("calendarFolder", folder);
+    AppSettings settings(AppSettings::Services{
+        .defaults = &defaults,
+        .loginItem = Autostart(dir.filePath("autostart"), "moxiwell.desktop", "/usr/bin/moxiwell")});
+    CalendarRowsModel model;
+    model.setSettings(&settings);
+    EXPECT_EQ(model.permissionSubtitle(),
+              QString("не вдається прочитати теку %1; Google працює й без цього").arg(folder));
+}
 
 // The rows reach the controller by the names it publishes to QML (tested above against a
 // stand-in): the real controller and its Google client publish every one of them.
