@@ -82,6 +82,8 @@ public:
     // What the profile asks before it switches to the private database.
     [[nodiscard]] PrivateDatabaseStatus& privateDatabase() { return *s_.privateDatabase; }
     [[nodiscard]] CalendarSync& calendar() { return *calendar_; }
+    // The user defaults the settings were made over.
+    [[nodiscard]] QSettings& defaults() { return *s_.defaults; }
 
 signals:
     void hoverOpensChanged();

@@ -5,8 +5,6 @@
 #include "calendar/local/local_calendar.h"
 #include "sheets/settings/profile_tab.h"
 
-#include <QMetaProperty>
-#include <QSettings>
 #include <QVariantMap>
 
 namespace moxiwell {
@@ -59,34 +57,29 @@ void CalendarRowsModel::setSettings(AppSettings* settings)
     if (settings_ == settings)
         return;
     settings_ = settings;
-    setController(settings_ ? static_cast<QObject*>(&settings_->calendar()) : nullptr);
+    setController(settings_ ? &settings_->calendar() : nullptr);
 }
 
-void CalendarRowsModel::setController(QObject* controller)
+void CalendarRowsModel::setController(CalendarSync* controller)
 {
     if (controller_)
         disconnect(controller_, nullptr, this, nullptr);
     if (google_)
         disconnect(google_, nullptr, this, nullptr);
     controller_ = controller;
-    google_ = controller_ ? controller_->property("google").value<QObject*>() : nullptr;
-    follow(controller_);
-    follow(google_);
-    emit changed();
-}
-
-void CalendarRowsModel::follow(QObject* object)
-{
-    if (!object)
-        return;
-    // Every published property with a change signal redraws the rows.
-    const QMetaObject* meta = object->metaObject();
-    const QMetaMethod redraw = metaObject()->method(metaObject()->indexOfSignal("changed()"));
-    for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
-        const QMetaProperty p = meta->property(i);
-        if (p.hasNotifySignal())
-            connect(object, p.notifySignal(), this, redraw);
+    google_ = controller_ ? controller_->googlePtr() : nullptr;
+    if (controller_) {
+        // Every change of what the rows show redraws them.
+        for (const auto signal :
+             {&CalendarSync::enabledChanged, &CalendarSync::selectedChanged,
+              &CalendarSync::exportingChanged, &CalendarSync::targetChanged,
+              &CalendarSync::statusChanged, &CalendarSync::sourcesChanged,
+              &CalendarSync::lastRunChanged, &CalendarSync::messageChanged})
+            connect(controller_, signal, this, &CalendarRowsModel::changed);
     }
+    if (google_)
+        connect(google_, &GoogleCalendar::emailChanged, this, &CalendarRowsModel::changed);
+    emit changed();
 }
 
 void CalendarRowsModel::setFolder(const QString& folder)
@@ -101,32 +94,29 @@ void CalendarRowsModel::setTimeCalendar(Calendar calendar)
     emit changed();
 }
 
-QVariant CalendarRowsModel::read(const char* name) const
-{
-    return controller_ ? controller_->property(name) : QVariant();
-}
-
-QObject* CalendarRowsModel::google() const
-{
-    return google_;
-}
-
 std::optional<qint64> CalendarRowsModel::lastRun() const
 {
-    const QVariant v = read("lastRun");
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toLongLong();
+    return controller_ ? controller_->lastRun() : std::nullopt;
+}
+
+bool CalendarRowsModel::hasSources() const
+{
+    return controller_ && !controller_->sources().isEmpty();
+}
+
+QString CalendarRowsModel::email() const
+{
+    return google_ ? google_->emailLabel() : QString();
 }
 
 bool CalendarRowsModel::enabled() const
 {
-    return read("enabled").toBool();
+    return controller_ && controller_->enabled();
 }
 
 bool CalendarRowsModel::exporting() const
 {
-    return read("exporting").toBool();
+    return controller_ && controller_->exporting();
 }
 
 QString CalendarRowsModel::importSubtitle() const
@@ -141,17 +131,20 @@ QString CalendarRowsModel::exportSubtitle() const
 
 QVariantList CalendarRowsModel::chips(bool writableOnly) const
 {
-    const QStringList selected = read("selected").toStringList();
-    const QString target = read("target").toString();
     QVariantList out;
-    for (const QVariant& v : read("sources").toList()) {
-        QVariantMap source = v.toMap();
-        if (writableOnly && !source.value(QStringLiteral("writable")).toBool())
+    if (!controller_)
+        return out;
+    const QString target = controller_->targetText();
+    for (const CalendarSource& source : controller_->sources()) {
+        if (writableOnly && !source.writable)
             continue;
-        const QString id = source.value(QStringLiteral("id")).toString();
-        source.insert(QStringLiteral("on"), writableOnly ? !target.isEmpty() && id == target
-                                                         : selected.contains(id));
-        out.append(source);
+        const bool on = writableOnly ? !target.isEmpty() && source.id == target
+                                     : controller_->selected().contains(source.id);
+        out.append(QVariantMap{{QStringLiteral("id"), source.id},
+                               {QStringLiteral("title"), source.title},
+                               {QStringLiteral("source"), source.source},
+                               {QStringLiteral("color"), source.color},
+                               {QStringLiteral("on"), on}});
     }
     return out;
 }
@@ -168,23 +161,27 @@ QVariantList CalendarRowsModel::exportChips() const
 
 bool CalendarRowsModel::importChipsShown() const
 {
-    return enabled() && !read("sources").toList().isEmpty();
+    return enabled() && hasSources();
 }
 
 bool CalendarRowsModel::exportChipsShown() const
 {
     // Shown while export is on and calendars exist, even when none of them is writable.
-    return exporting() && !read("sources").toList().isEmpty();
+    return exporting() && hasSources();
 }
 
 bool CalendarRowsModel::permissionShown() const
 {
-    return CalendarRows::permissionShown(enabled(), exporting(), read("status").toString());
+    return CalendarRows::permissionShown(enabled(), exporting(),
+                                         controller_ ? controller_->status() : QString());
 }
 
 QString CalendarRowsModel::folder() const
 {
-    return folder_ ? *folder_ : LocalCalendarConfig::fromSettings(QSettings()).root;
+    if (folder_)
+        return *folder_;
+    // The folder the local calendar store reads: "calendarFolder" of the settings shown.
+    return settings_ ? LocalCalendarConfig::fromSettings(settings_->defaults()).root : QString();
 }
 
 QString CalendarRowsModel::permissionSubtitle() const
@@ -194,60 +191,60 @@ QString CalendarRowsModel::permissionSubtitle() const
 
 bool CalendarRowsModel::googleConnected() const
 {
-    return google_ && !google_->property("email").toString().isEmpty();
+    return !email().isEmpty();
 }
 
 QString CalendarRowsModel::googleSubtitle() const
 {
-    return CalendarRows::googleSubtitle(google_ ? google_->property("email").toString() : QString(),
-                                        read("message").toString());
+    return CalendarRows::googleSubtitle(email(),
+                                        controller_ ? controller_->messageText() : QString());
 }
 
 void CalendarRowsModel::setEnabled(bool on)
 {
     if (controller_)
-        controller_->setProperty("enabled", on);
+        controller_->setEnabled(on);
 }
 
 void CalendarRowsModel::setExporting(bool on)
 {
     if (controller_)
-        controller_->setProperty("exporting", on);
+        controller_->setExporting(on);
 }
 
 void CalendarRowsModel::toggleSource(const QString& id)
 {
     if (!controller_)
         return;
-    QStringList selected = read("selected").toStringList();
-    if (selected.contains(id))
-        selected.removeAll(id);
-    else
-        selected.append(id);
-    controller_->setProperty("selected", selected);
+    QSet<QString> selected = controller_->selected();
+    if (!selected.remove(id))
+        selected.insert(id);
+    controller_->setSelected(std::move(selected));
 }
 
 void CalendarRowsModel::pickTarget(const QString& id)
 {
     if (controller_)
-        QMetaObject::invokeMethod(controller_, "setTarget", Q_ARG(QString, id));
+        controller_->setTarget(id);
 }
 
 void CalendarRowsModel::connectGoogle()
 {
     if (controller_)
-        QMetaObject::invokeMethod(controller_, "connectGoogle");
+        controller_->connectGoogle();
 }
 
 void CalendarRowsModel::disconnectGoogle()
 {
     if (controller_)
-        QMetaObject::invokeMethod(controller_, "disconnectGoogle");
+        controller_->disconnectGoogle();
 }
 
 void CalendarRowsModel::openFolder()
 {
-    files_.showItem(folder());
+    const QString path = folder();
+    if (!path.isEmpty()) // no settings: no folder to show
+        files_.showItem(path);
 }
 
 } // namespace moxiwell

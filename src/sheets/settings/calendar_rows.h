@@ -13,6 +13,8 @@
 
 namespace moxiwell {
 
+class CalendarSync;
+class GoogleCalendar;
 
 // The rules of the settings' calendar rows, as functions of the controller's values.
 namespace CalendarRows {
@@ -29,10 +31,8 @@ namespace CalendarRows {
 
 // The settings' calendar rows over the calendar link's controller: the Google row, the
 // import and export switches with their calendar chips, and the row shown while the
-// calendar folder cannot be read. It reads the controller's published properties by name
-// (enabled, selected, exporting, target, status, sources, lastRun, message, and google's
-// email) and follows their change signals; it changes them through those properties and the
-// controller's invokables setTarget, connectGoogle and disconnectGoogle.
+// calendar folder cannot be read. It reads the controller and its Google client through
+// their getters, redraws on their change signals, and changes them through their setters.
 class CalendarRowsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -58,8 +58,8 @@ public:
     [[nodiscard]] AppSettings* settings() const { return settings_; }
     void setSettings(AppSettings* settings);
     // The controller read and driven (the settings' own one by default; tests give theirs).
-    void setController(QObject* controller);
-    // The folder of the desktop's calendars (by default the one the user defaults name).
+    void setController(CalendarSync* controller);
+    // The folder of the desktop's calendars (by default the one the settings' defaults name).
     void setFolder(const QString& folder);
     void setTimeCalendar(Calendar calendar);
     void setFileManager(FileManager files) { files_ = std::move(files); }
@@ -95,16 +95,15 @@ signals:
     void changed();
 
 private:
-    [[nodiscard]] QVariant read(const char* name) const;
-    [[nodiscard]] QObject* google() const;
     [[nodiscard]] QString folder() const;
     [[nodiscard]] std::optional<qint64> lastRun() const;
+    [[nodiscard]] bool hasSources() const;
+    [[nodiscard]] QString email() const;
     [[nodiscard]] QVariantList chips(bool writableOnly) const;
-    void follow(QObject* object);
 
     QPointer<AppSettings> settings_;
-    QPointer<QObject> controller_;
-    QPointer<QObject> google_;
+    QPointer<CalendarSync> controller_;
+    QPointer<GoogleCalendar> google_;
     std::optional<QString> folder_;
     Calendar calendar_;
     FileManager files_;

@@ -1,15 +1,19 @@
-// The settings' calendar rows over a stand-in controller that publishes the controller's
-// properties: subtitles with and without a last run, the chips, an export grid of read-only
-// calendars, the permission row naming the folder, the Google subtitle's order, and the rows
-// rendered connected, not connected and refused, in both appearances.
+// The settings' calendar rows over the real calendar controller (the desktop's calendars in
+// memory, the Google client against the fake Google): subtitles with and without a last run,
+// the chips, an export grid of read-only calendars, the permission row naming the folder, the
+// Google subtitle's order, and the rows rendered connected, not connected and refused, in
+// both appearances.
 #include "app/theme/palette.h"
-#include "calendar/calendarsync.h"
+#include "calendar/sync_fixture.h"
 #include "sheets/settings/calendar_rows.h"
 #include "support/kyiv.h"
 #include "support/print_qstring.h"
 #include "support/render.h"
 
 #include <QQuickItem>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
 #include <gtest/gtest.h>
@@ -19,79 +23,9 @@ using namespace moxiwell::test;
 
 namespace {
 
-class FakeGoogle : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(QString email MEMBER email NOTIFY emailChanged)
-public:
-    QString email;
-signals:
-    void emailChanged();
-};
-
-// The calendar controller's published surface, recording what the rows ask of it.
-class FakeController : public QObject {
-    Q_OBJECT
-    Q_PROPERTY(bool enabled MEMBER enabled NOTIFY enabledChanged)
-    Q_PROPERTY(QStringList selected READ selectedList WRITE setSelectedList NOTIFY selectedChanged)
-    Q_PROPERTY(bool exporting MEMBER exporting NOTIFY exportingChanged)
-    Q_PROPERTY(QString target MEMBER target NOTIFY targetChanged)
-    Q_PROPERTY(QString status MEMBER status NOTIFY statusChanged)
-    Q_PROPERTY(QVariantList sources MEMBER sources NOTIFY sourcesChanged)
-    Q_PROPERTY(QVariant lastRun MEMBER lastRun NOTIFY lastRunChanged)
-    Q_PROPERTY(QString message MEMBER message NOTIFY messageChanged)
-    Q_PROPERTY(QObject* google READ googlePtr CONSTANT)
-public:
-    bool enabled = false;
-    QStringList selected;
-    bool exporting = false;
-    QString target;
-    QString status = "full";
-    QVariantList sources;
-    QVariant lastRun;
-    QString message;
-    FakeGoogle google;
-    int saves = 0;
-    QStringList targets;
-    int connects = 0;
-    int disconnects = 0;
-
-    QStringList selectedList() const { return selected; }
-    void setSelectedList(const QStringList& ids)
-    {
-        selected = ids;
-        ++saves; // the controller's setter saves and syncs
-        emit selectedChanged();
-    }
-    QObject* googlePtr() { return &google; }
-    Q_INVOKABLE void setTarget(const QString& id) { targets.append(id); }
-    Q_INVOKABLE void connectGoogle() { ++connects; }
-    Q_INVOKABLE void disconnectGoogle() { ++disconnects; }
-
-    void publish()
-    {
-        emit enabledChanged();
-        emit exportingChanged();
-        emit sourcesChanged();
-        emit statusChanged();
-        emit lastRunChanged();
-        emit messageChanged();
-        emit targetChanged();
-    }
-signals:
-    void enabledChanged();
-    void selectedChanged();
-    void exportingChanged();
-    void targetChanged();
-    void statusChanged();
-    void sourcesChanged();
-    void lastRunChanged();
-    void messageChanged();
-};
-
-QVariantMap source(const QString& id, const QString& title, bool writable)
+CalendarSource source(const QString& id, const QString& title, bool writable)
 {
-    return {{"id", id}, {"title", title}, {"source", "Локальні"}, {"color", "#3B82F6"},
-            {"writable", writable}};
+    return {id, title, "Локальні", "#3B82F6", false, writable, false};
 }
 
 QStringList chipIds(const QVariantList& chips, bool onOnly = false)
@@ -103,18 +37,46 @@ QStringList chipIds(const QVariantList& chips, bool onOnly = false)
     return out;
 }
 
-class CalendarRowsTest : public ::testing::Test {
+// The rows over a controller that is not attached to a store until a test attaches it: no
+// sync runs before, and the clock stands at 09:05 on 12 March 2026 in Kyiv.
+class CalendarRowsTest : public SyncTest {
 protected:
+    CalendarRowsTest()
+    {
+        start = moxiwell::test::local(cal, 2026, 3, 12, 9, 5);
+        fake.setEmail("me@example.com");
+    }
     void SetUp() override
     {
+        make();
         model.setTimeCalendar(cal);
-        model.setController(&controller);
+        model.setController(sync.get());
         model.setFolder("/home/u/.local/share/calendars");
     }
     void TearDown() override { Palette::instance()->setLight(false); }
 
+    // The switches as the user sets them, with the work they start done.
+    void switches(bool import, bool exporting)
+    {
+        sync->setEnabled(import);
+        sync->setExporting(exporting);
+        settle();
+    }
+    // The browser sign-in (or its failure) ended, as did the work that followed it.
+    void awaitGoogle(const std::function<bool()>& ended)
+    {
+        ASSERT_TRUE(QTest::qWaitFor(ended, 5000));
+        settle();
+    }
+    // The local calendars now read as these, with this access.
+    void calendars(QList<CalendarSource> listed, const QString& status = "full")
+    {
+        local.calendars = std::move(listed);
+        local.status = status;
+        sync->refreshSources();
+    }
+
     Calendar cal = kyiv();
-    FakeController controller;
     CalendarRowsModel model;
 };
 
@@ -124,29 +86,62 @@ TEST_F(CalendarRowsTest, SubtitlesWithAndWithoutALastRun)
 {
     EXPECT_EQ(model.importSubtitle(), "події з календарів комп'ютера (і Google) стають задачами");
     EXPECT_EQ(model.exportSubtitle(), "задачі з датою з'являються в календарі");
-    controller.enabled = true;
-    controller.exporting = true;
-    controller.publish();
+    switches(true, true);
+    ASSERT_FALSE(sync->lastRun());
     EXPECT_EQ(model.importSubtitle(), "події на 30 днів уперед стають задачами");
     EXPECT_EQ(model.exportSubtitle(), "задачі з датою на 60 днів з'являються в обраному календарі");
-    controller.lastRun = local(cal, 2026, 3, 12, 9, 5);
-    controller.publish();
+    // The first run once a store is attached.
+    sync->attach(*store, {"moxiwell"});
+    settle();
+    ASSERT_TRUE(sync->lastRun());
     EXPECT_EQ(model.importSubtitle(), "події на 30 днів уперед стають задачами · оновлено о 09:05");
     EXPECT_EQ(model.exportSubtitle(),
               "задачі з датою на 60 днів з'являються в обраному календарі · оновлено о 09:05");
 }
 
+// The views bind to the rows' values: each change the controller or its Google client
+// announces redraws them.
+TEST_F(CalendarRowsTest, EveryChangeOfTheControllerRedrawsTheRows)
+{
+    QSignalSpy redrawn(&model, &CalendarRowsModel::changed);
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"enabled", [&] { emit sync->enabledChanged(); }},
+        {"selected", [&] { emit sync->selectedChanged(); }},
+        {"exporting", [&] { emit sync->exportingChanged(); }},
+        {"target", [&] { emit sync->targetChanged(); }},
+        {"status", [&] { emit sync->statusChanged(); }},
+        {"sources", [&] { emit sync->sourcesChanged(); }},
+        {"lastRun", [&] { emit sync->lastRunChanged(); }},
+        {"message", [&] { emit sync->messageChanged(); }},
+        {"email", [&] { emit sync->google().emailChanged(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        redrawn.clear();
+        change();
+        EXPECT_EQ(redrawn.count(), 1);
+    }
+    // Another controller: the first one is no longer followed.
+    CalendarSync other(CalendarSync::Services{.defaults = defaults.get(), .local = &local,
+                                              .google = client.get()});
+    model.setController(&other);
+    redrawn.clear();
+    emit sync->lastRunChanged();
+    EXPECT_EQ(redrawn.count(), 0);
+    model.setController(nullptr);
+    EXPECT_FALSE(model.enabled());
+    EXPECT_TRUE(model.importChips().isEmpty());
+}
+
 TEST_F(CalendarRowsTest, ChipsFollowTheSelectionAndTheTarget)
 {
-    controller.sources = {source("home", "Дім", true), source("holidays", "Свята", false),
-                          source("work", "Робота", true)};
-    controller.selected = {"holidays"};
-    controller.target = "work";
+    calendars({source("home", "Дім", true), source("holidays", "Свята", false),
+               source("work", "Робота", true)});
+    sync->setSelected({"holidays"});
+    sync->saveTarget("work");
     EXPECT_FALSE(model.importChipsShown());
     EXPECT_FALSE(model.exportChipsShown());
-    controller.enabled = true;
-    controller.exporting = true;
-    controller.publish();
+    switches(true, true);
     ASSERT_TRUE(model.importChipsShown());
     EXPECT_EQ(chipIds(model.importChips()), QStringList({"home", "holidays", "work"}));
     EXPECT_EQ(chipIds(model.importChips(), true), QStringList({"holidays"}));
@@ -154,61 +149,59 @@ TEST_F(CalendarRowsTest, ChipsFollowTheSelectionAndTheTarget)
     EXPECT_EQ(chipIds(model.exportChips(), true), QStringList({"work"}));
 
     // Two clicks on one chip: the selection is as before, saved twice.
+    QSignalSpy saves(sync.get(), &CalendarSync::selectedChanged);
     model.toggleSource("home");
     EXPECT_EQ(chipIds(model.importChips(), true), QStringList({"home", "holidays"}));
     model.toggleSource("home");
-    EXPECT_EQ(controller.selected, QStringList({"holidays"}));
-    EXPECT_EQ(controller.saves, 2);
+    EXPECT_EQ(chipIds(model.importChips(), true), QStringList({"holidays"}));
+    EXPECT_EQ(defaults->value("calendarIds").toStringList(), QStringList({"holidays"}));
+    EXPECT_EQ(saves.count(), 2);
     model.pickTarget("home");
-    EXPECT_EQ(controller.targets, QStringList({"home"}));
+    settle();
+    EXPECT_EQ(sync->targetText(), "home");
+    EXPECT_EQ(chipIds(model.exportChips(), true), QStringList({"home"}));
     // No target: every export chip off.
-    controller.target.clear();
-    controller.publish();
+    sync->saveTarget(std::nullopt);
     EXPECT_TRUE(chipIds(model.exportChips(), true).isEmpty());
 }
 
 TEST_F(CalendarRowsTest, ReadOnlyCalendarsLeaveAnEmptyExportGridAndNoSourcesNoImportGrid)
 {
-    controller.enabled = true;
-    controller.exporting = true;
-    controller.publish();
+    switches(true, true);
     EXPECT_FALSE(model.importChipsShown());
     EXPECT_FALSE(model.exportChipsShown());
-    controller.sources = {source("holidays", "Свята", false)};
-    controller.publish();
+    calendars({source("holidays", "Свята", false)});
     EXPECT_TRUE(model.exportChipsShown());
     EXPECT_TRUE(model.exportChips().isEmpty());
 }
 
 TEST_F(CalendarRowsTest, PermissionRowNamesTheFolderWhileASwitchIsOn)
 {
-    controller.status = "denied";
-    controller.publish();
+    calendars({}, "denied");
     EXPECT_FALSE(model.permissionShown());
-    controller.exporting = true;
-    controller.publish();
+    switches(false, true);
     EXPECT_TRUE(model.permissionShown());
     EXPECT_EQ(model.permissionSubtitle(),
               "не вдається прочитати теку /home/u/.local/share/calendars; Google працює й без цього");
-    controller.status = "full";
-    controller.publish();
+    calendars({}, "full");
     EXPECT_FALSE(model.permissionShown());
 }
 
 TEST_F(CalendarRowsTest, GoogleSubtitleAccountThenMessageThenInvitation)
 {
     EXPECT_EQ(model.googleSubtitle(), "календарі Google прямо в Moxiwell");
-    controller.message = "Не вдалося підключити Google. Спробуй ще раз.";
-    controller.publish();
+    fake.failNext("/token", FakeGoogle::Reply{500, R"({"error":"server_error"})"});
+    model.connectGoogle();
+    awaitGoogle([&] { return sync->message().has_value(); });
+    EXPECT_FALSE(model.googleConnected());
     EXPECT_EQ(model.googleSubtitle(), "Не вдалося підключити Google. Спробуй ще раз.");
-    controller.google.email = "me@example.com";
-    emit controller.google.emailChanged();
-    EXPECT_TRUE(model.googleConnected());
+    model.connectGoogle();
+    awaitGoogle([&] { return model.googleConnected(); });
     EXPECT_EQ(model.googleSubtitle(), "me@example.com");
     model.disconnectGoogle();
-    model.connectGoogle();
-    EXPECT_EQ(controller.disconnects, 1);
-    EXPECT_EQ(controller.connects, 1);
+    awaitGoogle([&] { return !model.googleConnected(); });
+    EXPECT_FALSE(model.googleConnected());
+    EXPECT_EQ(model.googleSubtitle(), "календарі Google прямо в Moxiwell");
 }
 
 namespace {
@@ -234,42 +227,52 @@ Rectangle {
 
 TEST_F(CalendarRowsTest, RowsConnectedNotConnectedAndRefused)
 {
-    controller.sources = {source("home", "Дім", true), source("holidays", "Свята <b>2026</b>", false),
-                          source("work", "Робота", true)};
-    controller.selected = {"home"};
-    controller.target = "work";
+    calendars({source("home", "Дім", true), source("holidays", "Свята <b>2026</b>", false),
+               source("work", "Робота", true)});
+    sync->setSelected({"home"});
+    sync->saveTarget("work");
+    // The last run at 09:05: the first run once a store is attached.
+    switches(true, true);
+    sync->attach(*store, {"moxiwell"});
+    settle();
+    ASSERT_TRUE(sync->lastRun());
     struct State {
         const char* name;
-        QString email;
+        bool connected;
         bool on;
         QString status;
     };
     for (const bool light : {false, true}) {
         Palette::instance()->setLight(light);
-        for (const State& s : {State{"connected", "me@example.com", true, "full"},
-                               State{"not-connected", "", false, "full"},
-                               State{"denied", "", true, "denied"}}) {
+        for (const State& s : {State{"connected", true, true, "full"},
+                               State{"not-connected", false, false, "full"},
+                               State{"denied", false, true, "denied"}}) {
             SCOPED_TRACE(s.name);
-            controller.google.email = s.email;
-            controller.enabled = s.on;
-            controller.exporting = s.on;
-            controller.status = s.status;
-            controller.lastRun = s.on ? QVariant(local(cal, 2026, 3, 12, 9, 5)) : QVariant();
+            if (s.connected != model.googleConnected()) {
+                s.connected ? model.connectGoogle() : model.disconnectGoogle();
+                awaitGoogle([&] { return model.googleConnected() == s.connected; });
+            }
+            local.status = s.status;
+            switches(s.on, s.on);
+            // Every state shows the same export calendar: a refused folder leaves none valid.
+            sync->saveTarget("work");
             OffscreenView view(QSize(600, 520));
             ASSERT_TRUE(view.load(scene));
             auto* rows = view.find("calendarRows")->property("model").value<CalendarRowsModel*>();
             ASSERT_TRUE(rows);
             rows->setTimeCalendar(cal);
             rows->setFolder("/home/u/.local/share/calendars");
-            rows->setController(&controller);
+            rows->setController(sync.get());
             ASSERT_TRUE(view.render());
             QTest::qWait(300); // the switches' knobs slide
             ASSERT_TRUE(view.render());
             EXPECT_EQ(view.find("calendarImportSwitch")->property("checked").toBool(), s.on);
-            EXPECT_EQ(view.find("googleDisconnect") != nullptr, !s.email.isEmpty());
-            EXPECT_EQ(view.find("calendarImportChips")->isVisible(), s.on);
+            EXPECT_EQ(view.find("googleDisconnect") != nullptr, s.connected);
+            // A refused folder offers no calendars of its own (and Google is not connected).
+            const bool listed = s.status == "full";
+            EXPECT_EQ(view.find("calendarImportChips")->isVisible(), s.on && listed);
             EXPECT_EQ(view.find("calendarPermissionRow")->isVisible(), s.status == "denied");
-            if (s.on) {
+            if (s.on && listed) {
                 // Two writable calendars in the export grid; the read-only one only imports.
                 const QList<QQuickItem*> chips = view.find("calendarExportChips")->childItems();
                 EXPECT_EQ(std::count_if(chips.begin(), chips.end(),
@@ -284,11 +287,12 @@ TEST_F(CalendarRowsTest, RowsConnectedNotConnectedAndRefused)
 
 TEST_F(CalendarRowsTest, DisconnectAsksFirstAndEscapeCancels)
 {
-    controller.google.email = "me@example.com";
+    model.connectGoogle();
+    awaitGoogle([&] { return model.googleConnected(); });
     OffscreenView view(QSize(600, 520));
     ASSERT_TRUE(view.load(scene));
     auto* rows = view.find("calendarRows")->property("model").value<CalendarRowsModel*>();
-    rows->setController(&controller);
+    rows->setController(sync.get());
     ASSERT_TRUE(view.render());
     QQuickItem* tab = view.find("calendarRows");
     const auto click = [&](const char* name) {
@@ -300,31 +304,30 @@ TEST_F(CalendarRowsTest, DisconnectAsksFirstAndEscapeCancels)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("googleDisconnectConfirm"); }, 2000));
     QTest::keyClick(&view.window(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !tab->property("confirm").toBool(); }, 2000));
-    EXPECT_EQ(controller.disconnects, 0);
-    // Asked again and confirmed, the disconnection is queued once.
+    settle();
+    EXPECT_TRUE(model.googleConnected());
+    // Asked again and confirmed, the disconnection is queued.
     click("googleDisconnect");
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("googleDisconnectConfirm"); }, 2000));
     ASSERT_TRUE(view.render());
     click("googleDisconnectConfirm");
-    EXPECT_EQ(controller.disconnects, 1);
     EXPECT_FALSE(tab->property("confirm").toBool());
+    awaitGoogle([&] { return !model.googleConnected(); });
 }
 
-#include "calendar_rows_test.moc"
-
-// The rows reach the controller by the names it publishes to QML (tested above against a
-// stand-in): the real controller and its Google client publish every one of them.
-TEST(CalendarRowsNames, TheControllerPublishesEveryNameTheRowsRead)
+// The folder named and shown is the one of the settings the rows were given (the screenshot
+// mode gives scratch settings), not the one of the process's own defaults.
+TEST(CalendarRowsFolder, TheRowsNameTheFolderOfTheirSettings)
 {
-    const QMetaObject& controller = CalendarSync::staticMetaObject;
-    for (const char* name : {"google", "lastRun", "enabled", "exporting", "selected", "target",
-                             "sources", "status", "message"}) {
-        SCOPED_TRACE(name);
-        EXPECT_GE(controller.indexOfProperty(name), 0);
-    }
-    for (const char* method : {"setTarget(QString)", "connectGoogle()", "disconnectGoogle()"}) {
-        SCOPED_TRACE(method);
-        EXPECT_GE(controller.indexOfMethod(method), 0);
-    }
-    EXPECT_GE(GoogleCalendar::staticMetaObject.indexOfProperty("email"), 0);
+    QTemporaryDir dir;
+    QSettings defaults(dir.filePath("d.conf"), QSettings::IniFormat);
+    const QString folder = dir.filePath("мої календарі");
+    defaults.setValue("calendarFolder", folder);
+    AppSettings settings(AppSettings::Services{
+        .defaults = &defaults,
+        .loginItem = Autostart(dir.filePath("autostart"), "moxiwell.desktop", "/usr/bin/moxiwell")});
+    CalendarRowsModel model;
+    model.setSettings(&settings);
+    EXPECT_EQ(model.permissionSubtitle(),
+              QString("не вдається прочитати теку %1; Google працює й без цього").arg(folder));
 }
