@@ -256,6 +256,10 @@ void CalendarSync::setTarget(const QString& id)
 
 QCoro::Task<> CalendarSync::targetSwitch(QString id)
 {
+    // A second pick of one calendar, queued while the chain was busy, finds it already
+    // chosen: clearing it would only remove the events the first switch wrote there.
+    if (target_ == id)
+        co_return;
     const QPointer<CalendarSync> self(this);
     if (target_) {
         // The old calendar keeps its events when they cannot be removed; the switch goes on.
