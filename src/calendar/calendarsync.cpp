@@ -31,16 +31,8 @@ const QString kGoogle = QStringLiteral("googleCalendars");
 const QString kFull = QStringLiteral("full");
 const QString kNotDetermined = QStringLiteral("notDetermined");
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
+// How the log names a failure that is no standard exception.
+const QString kUnknownFailure = QStringLiteral("unknown failure");
 
 // The keychain of a controller that was given none: nothing is stored, and nothing was.
 class NoSecrets final : public Secrets {
@@ -287,7 +279,7 @@ QCoro::Task<> CalendarSync::connectTask()
         QCoro::Task<bool> connecting = google_->connect();
         connected = co_await std::move(connecting);
     } catch (...) {
-        const QString why = describe(std::current_exception());
+        const QString why = failureText(std::current_exception(), kUnknownFailure);
         qCCritical(appLog, "google calendar connect failed: %s", qUtf8Printable(why));
         if (self)
             setMessage(connectFailedMessage);
@@ -427,7 +419,7 @@ QCoro::Task<> CalendarSync::runChain()
             co_await std::move(task);
         } catch (...) {
             qCCritical(appLog, "calendar operation failed: %s",
-                       qUtf8Printable(describe(std::current_exception())));
+                       qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
         }
         if (!self)
             co_return;
@@ -484,7 +476,7 @@ void CalendarSync::refreshSources()
         } catch (...) {
             localListed_ = false;
             qCWarning(appLog, "calendar list failed: %s",
-                      qUtf8Printable(describe(std::current_exception())));
+                      qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
         }
         list = localSources_;
     }
@@ -645,7 +637,7 @@ QCoro::Task<bool> CalendarSync::importOnce()
             } catch (...) {
                 // The import never deletes: without these events their tasks just stay.
                 qCWarning(appLog, "calendar events unreadable: %s",
-                          qUtf8Printable(describe(std::current_exception())));
+                          qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
             }
             for (CalendarEvent& e : events) {
                 if (e.title.isEmpty())
@@ -670,7 +662,7 @@ QCoro::Task<bool> CalendarSync::importOnce()
                 events += google;
             } catch (...) {
                 qCCritical(appLog, "google calendar import failed: %s",
-                           qUtf8Printable(describe(std::current_exception())));
+                           qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
                 co_return false;
             }
             if (!self || !store_)
@@ -713,7 +705,7 @@ QCoro::Task<> CalendarSync::loggedExport()
         co_await std::move(run);
     } catch (...) {
         qCCritical(appLog, "calendar export failed: %s",
-                   qUtf8Printable(describe(std::current_exception())));
+                   qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
     }
 }
 
