@@ -14,7 +14,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QSettings>
-#include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -51,52 +50,20 @@ public:
     }
 };
 
-// One single-shot QTimer per step.
-class QtTimers final : public QObject {
-public:
-    quint64 after(int ms, std::function<void()> step)
-    {
-        const quint64 token = next_++;
-        auto* timer = new QTimer(this);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, token, timer, step = std::move(step)] {
-            timers_.remove(token);
-            timer->deleteLater();
-            step();
-        });
-        timers_.insert(token, timer);
-        timer->start(ms);
-        return token;
-    }
-    void cancel(quint64 token)
-    {
-        if (QTimer* timer = timers_.take(token))
-            timer->deleteLater();
-    }
-
-private:
-    quint64 next_ = 1;
-    QHash<quint64, QTimer*> timers_;
-};
-
 } // namespace
 
 CalendarSync::CalendarSync(Services services, QObject* parent)
     : QObject(parent)
     , defaults_(*services.defaults)
     , clock_(std::move(services.clock))
-    , timers_(std::move(services.timers))
+    , scheduler_(services.scheduler)
     , calendar_(services.calendar)
 {
     if (!clock_)
         clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    if (!timers_.after || !timers_.cancel) {
-        auto* timers = new QtTimers;
-        timerHost_.reset(timers);
-        timers_.after = [timers](int ms, std::function<void()> step) {
-            return timers->after(ms, std::move(step));
-        };
-        timers_.cancel = [timers](quint64 token) { timers->cancel(token); };
+    if (!scheduler_) {
+        ownScheduler_ = std::make_unique<QtScheduler>();
+        scheduler_ = ownScheduler_.get();
     }
     if (services.local) {
         local_ = services.local;
@@ -355,7 +322,7 @@ void CalendarSync::attach(Store& store, const QStringList& arguments)
 void CalendarSync::scheduleRefresh()
 {
     const QPointer<CalendarSync> self(this);
-    refreshTimer_ = timers_.after(refreshIntervalMs, [self] {
+    refreshTimer_ = scheduler_->after(refreshIntervalMs, [self] {
         if (!self)
             return;
         self->scheduleRefresh();
@@ -366,9 +333,9 @@ void CalendarSync::scheduleRefresh()
 void CalendarSync::scheduleExport()
 {
     if (exportTimer_)
-        timers_.cancel(*exportTimer_);
+        scheduler_->cancel(*exportTimer_);
     const QPointer<CalendarSync> self(this);
-    exportTimer_ = timers_.after(exportDelayMs, [self] {
+    exportTimer_ = scheduler_->after(exportDelayMs, [self] {
         if (!self)
             return;
         self->exportTimer_.reset();
