@@ -3,6 +3,7 @@
 #include "calendar/calendar_import.h"
 #include "calendar/export/helpers.h"
 #include "calendar/export/planner.h"
+#include "calendar/local/local_calendar.h"
 #include "calendar/records/calendar_event.h"
 #include "model/app_log.h"
 #include "model/store.h"
@@ -68,7 +69,10 @@ CalendarSync::CalendarSync(Services services, QObject* parent)
     if (services.local) {
         local_ = services.local;
     } else {
-        ownLocal_ = makeLocalCalendars(defaults_, calendar_);
+        // The store reads "calendarFolder" from the defaults at every operation.
+        ownLocal_ = std::make_unique<LocalCalendarStore>(
+            [&defaults = defaults_] { return LocalCalendarConfig::fromSettings(defaults); },
+            calendar_);
         local_ = ownLocal_.get();
     }
     if (services.google) {

@@ -18,7 +18,7 @@
 
 #include "calendar/export/records.h"
 #include "calendar/google/google_calendar.h"
-#include "calendar/local_calendars.h"
+#include "calendar/local/local_calendars.h"
 #include "calendar/records/calendar_source.h"
 #include "model/calendar.h"
 #include "model/scheduler.h"
