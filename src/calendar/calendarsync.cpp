@@ -3,6 +3,7 @@
 #include "calendar/calendar_import.h"
 #include "calendar/export/helpers.h"
 #include "calendar/export/planner.h"
+#include "calendar/local/local_calendar.h"
 #include "calendar/records/calendar_event.h"
 #include "model/app_log.h"
 #include "model/store.h"
@@ -14,7 +15,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QSettings>
-#include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -31,16 +31,8 @@ const QString kGoogle = QStringLiteral("googleCalendars");
 const QString kFull = QStringLiteral("full");
 const QString kNotDetermined = QStringLiteral("notDetermined");
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
+// How the log names a failure that is no standard exception.
+const QString kUnknownFailure = QStringLiteral("unknown failure");
 
 // The keychain of a controller that was given none: nothing is stored, and nothing was.
 class NoSecrets final : public Secrets {
@@ -59,57 +51,28 @@ public:
     }
 };
 
-// One single-shot QTimer per step.
-class QtTimers final : public QObject {
-public:
-    quint64 after(int ms, std::function<void()> step)
-    {
-        const quint64 token = next_++;
-        auto* timer = new QTimer(this);
-        timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, token, timer, step = std::move(step)] {
-            timers_.remove(token);
-            timer->deleteLater();
-            step();
-        });
-        timers_.insert(token, timer);
-        timer->start(ms);
-        return token;
-    }
-    void cancel(quint64 token)
-    {
-        if (QTimer* timer = timers_.take(token))
-            timer->deleteLater();
-    }
-
-private:
-    quint64 next_ = 1;
-    QHash<quint64, QTimer*> timers_;
-};
-
 } // namespace
 
 CalendarSync::CalendarSync(Services services, QObject* parent)
     : QObject(parent)
     , defaults_(*services.defaults)
     , clock_(std::move(services.clock))
-    , timers_(std::move(services.timers))
+    , scheduler_(services.scheduler)
     , calendar_(services.calendar)
 {
     if (!clock_)
         clock_ = [] { return QDateTime::currentMSecsSinceEpoch(); };
-    if (!timers_.after || !timers_.cancel) {
-        auto* timers = new QtTimers;
-        timerHost_.reset(timers);
-        timers_.after = [timers](int ms, std::function<void()> step) {
-            return timers->after(ms, std::move(step));
-        };
-        timers_.cancel = [timers](quint64 token) { timers->cancel(token); };
+    if (!scheduler_) {
+        ownScheduler_ = std::make_unique<QtScheduler>();
+        scheduler_ = ownScheduler_.get();
     }
     if (services.local) {
         local_ = services.local;
     } else {
-        ownLocal_ = makeLocalCalendars(defaults_, calendar_);
+        // The store reads "calendarFolder" from the defaults at every operation.
+        ownLocal_ = std::make_unique<LocalCalendarStore>(
+            [&defaults = defaults_] { return LocalCalendarConfig::fromSettings(defaults); },
+            calendar_);
         local_ = ownLocal_.get();
     }
     if (services.google) {
@@ -256,6 +219,10 @@ void CalendarSync::setTarget(const QString& id)
 
 QCoro::Task<> CalendarSync::targetSwitch(QString id)
 {
+    // A second pick of one calendar, queued while the chain was busy, finds it already
+    // chosen: clearing it would only remove the events the first switch wrote there.
+    if (target_ == id)
+        co_return;
     const QPointer<CalendarSync> self(this);
     if (target_) {
         // The old calendar keeps its events when they cannot be removed; the switch goes on.
@@ -283,7 +250,7 @@ QCoro::Task<> CalendarSync::connectTask()
         QCoro::Task<bool> connecting = google_->connect();
         connected = co_await std::move(connecting);
     } catch (...) {
-        const QString why = describe(std::current_exception());
+        const QString why = failureText(std::current_exception(), kUnknownFailure);
         qCCritical(appLog, "google calendar connect failed: %s", qUtf8Printable(why));
         if (self)
             setMessage(connectFailedMessage);
@@ -359,7 +326,7 @@ void CalendarSync::attach(Store& store, const QStringList& arguments)
 void CalendarSync::scheduleRefresh()
 {
     const QPointer<CalendarSync> self(this);
-    refreshTimer_ = timers_.after(refreshIntervalMs, [self] {
+    refreshTimer_ = scheduler_->after(refreshIntervalMs, [self] {
         if (!self)
             return;
         self->scheduleRefresh();
@@ -370,9 +337,9 @@ void CalendarSync::scheduleRefresh()
 void CalendarSync::scheduleExport()
 {
     if (exportTimer_)
-        timers_.cancel(*exportTimer_);
+        scheduler_->cancel(*exportTimer_);
     const QPointer<CalendarSync> self(this);
-    exportTimer_ = timers_.after(exportDelayMs, [self] {
+    exportTimer_ = scheduler_->after(exportDelayMs, [self] {
         if (!self)
             return;
         self->exportTimer_.reset();
@@ -423,7 +390,7 @@ QCoro::Task<> CalendarSync::runChain()
             co_await std::move(task);
         } catch (...) {
             qCCritical(appLog, "calendar operation failed: %s",
-                       qUtf8Printable(describe(std::current_exception())));
+                       qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
         }
         if (!self)
             co_return;
@@ -480,7 +447,7 @@ void CalendarSync::refreshSources()
         } catch (...) {
             localListed_ = false;
             qCWarning(appLog, "calendar list failed: %s",
-                      qUtf8Printable(describe(std::current_exception())));
+                      qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
         }
         list = localSources_;
     }
@@ -641,7 +608,7 @@ QCoro::Task<bool> CalendarSync::importOnce()
             } catch (...) {
                 // The import never deletes: without these events their tasks just stay.
                 qCWarning(appLog, "calendar events unreadable: %s",
-                          qUtf8Printable(describe(std::current_exception())));
+                          qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
             }
             for (CalendarEvent& e : events) {
                 if (e.title.isEmpty())
@@ -666,7 +633,7 @@ QCoro::Task<bool> CalendarSync::importOnce()
                 events += google;
             } catch (...) {
                 qCCritical(appLog, "google calendar import failed: %s",
-                           qUtf8Printable(describe(std::current_exception())));
+                           qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
                 co_return false;
             }
             if (!self || !store_)
@@ -709,7 +676,7 @@ QCoro::Task<> CalendarSync::loggedExport()
         co_await std::move(run);
     } catch (...) {
         qCCritical(appLog, "calendar export failed: %s",
-                   qUtf8Printable(describe(std::current_exception())));
+                   qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
     }
 }
 

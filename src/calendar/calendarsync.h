@@ -18,9 +18,10 @@
 
 #include "calendar/export/records.h"
 #include "calendar/google/google_calendar.h"
-#include "calendar/local_calendars.h"
+#include "calendar/local/local_calendars.h"
 #include "calendar/records/calendar_source.h"
 #include "model/calendar.h"
+#include "model/scheduler.h"
 
 class QSettings;
 
@@ -67,12 +68,6 @@ public:
     // One operation of the serial chain.
     using Operation = std::function<QCoro::Task<>()>;
 
-    // Runs a step once after ms milliseconds, and cancels one by its token.
-    struct Timers {
-        std::function<quint64(int ms, std::function<void()> step)> after;
-        std::function<void(quint64 token)> cancel;
-    };
-
     // What the controller works with; what is given must outlive it.
     struct Services {
         QSettings* defaults = nullptr;   // the user defaults (required)
@@ -80,7 +75,7 @@ public:
         GoogleCalendar* google = nullptr; // null: the controller's own client
         Secrets* secrets = nullptr;      // the keychain of its own client; null: nothing kept
         Clock clock{};                   // default: the system clock
-        Timers timers{};                 // default: Qt timers
+        Scheduler* scheduler = nullptr;  // null: the controller's own Qt timers
         Calendar calendar{};             // the user's time zone (the export window)
     };
 
@@ -241,8 +236,8 @@ private:
     std::unique_ptr<GoogleCalendar> ownGoogle_;
     GoogleCalendar* google_ = nullptr;
     Clock clock_;
-    Timers timers_;
-    std::unique_ptr<QObject> timerHost_; // the default timers' parent
+    std::unique_ptr<Scheduler> ownScheduler_;
+    Scheduler* scheduler_ = nullptr;
     Calendar calendar_;
 
     bool enabled_ = false;
@@ -265,8 +260,8 @@ private:
     bool exportQueued_ = false;
     std::deque<Operation> chain_;
     bool chainRunning_ = false;
-    std::optional<quint64> exportTimer_;
-    std::optional<quint64> refreshTimer_;
+    std::optional<Scheduler::Token> exportTimer_;
+    std::optional<Scheduler::Token> refreshTimer_;
 };
 
 } // namespace moxiwell

@@ -210,29 +210,22 @@ void Sync::prepareBackend(const QString& mode)
 
 void Sync::reportFailure(const std::exception_ptr& error)
 {
-    QString description;
     try {
         std::rethrow_exception(error);
     } catch (const Supabase::Failure& failure) {
-        description = failure.description();
         // The backend no longer takes the access token before its time: the next pass
         // renews it first.
         if (failure.status() == 401 && passToken_)
             account_.distrustAccessToken(*passToken_);
-    } catch (const Supabase::Error& e) {
-        description = e.description();
     } catch (const CloudError& e) {
-        description = QString::fromUtf8(e.what());
         // The private database is full: the user is told, and the message stays until they
         // act (later passes do not clear it).
         if (e.code() == CloudError::QuotaExceeded)
             account_.setMessage(quotaText);
-    } catch (const std::exception& e) {
-        description = QString::fromUtf8(e.what());
     } catch (...) {
-        description = QStringLiteral("unknown error");
+        // Any other failure is only logged.
     }
-    qCCritical(appLog, "sync failed: %s", qUtf8Printable(description));
+    qCCritical(appLog, "sync failed: %s", qUtf8Printable(failureText(error)));
     finish();
 }
 

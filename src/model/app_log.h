@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <QString>
+
+#include <exception>
 
 namespace moxiwell {
 
@@ -17,6 +20,11 @@ inline QString boolText(bool v)
 {
     return v ? QStringLiteral("true") : QStringLiteral("false");
 }
+
+// The text a failure is logged with: what() of a standard exception (the backend's and
+// Google's failures carry their description there too), else `unknown`.
+QString failureText(const std::exception_ptr& error,
+                    const QString& unknown = QStringLiteral("unknown error"));
 
 // The diagnostic modes print their results to standard output, one line at a time.
 void printLine(const QString& line);

@@ -6,6 +6,9 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 namespace moxiwell::test {
 namespace {
@@ -175,6 +178,30 @@ TEST_F(SyncTest, TheExportCalendarMovesThroughTheChain)
     settle();
     EXPECT_EQ(c.target(), QString("A"));
     EXPECT_TRUE(local.ownTaskIds("A").isEmpty());
+}
+
+TEST_F(SyncTest, TwoPicksOfOneCalendarWhileTheChainIsBusyMoveTheExportOnce)
+{
+    local.calendars = {localSource("A"), localSource("B")};
+    defaults->setValue("calendarExport", true);
+    defaults->setValue("calendarTarget", "A");
+    const QString task = dueTask("Звіт");
+    CalendarSync& c = attached();
+    ASSERT_EQ(local.ownTaskIds("A"), QStringList{task});
+
+    // The chain waits on an earlier operation while the user picks B twice.
+    QTimer gate;
+    gate.setSingleShot(true);
+    c.enqueue([&gate]() -> QCoro::Task<> { co_await qCoro(&gate, &QTimer::timeout); });
+    c.setTarget("B");
+    c.setTarget("B");
+    EXPECT_EQ(c.chainLength(), 3);
+    const int applies = local.applies;
+    gate.start(0);
+    settle();
+    EXPECT_TRUE(local.ownTaskIds("A").isEmpty());
+    EXPECT_EQ(local.ownTaskIds("B"), QStringList{task});
+    EXPECT_EQ(local.applies - applies, 2) << "A cleared and B written, B not rewritten";
 }
 
 TEST_F(SyncTest, AnOperationThatThrowsDoesNotStopTheChain)

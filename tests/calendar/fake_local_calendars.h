@@ -4,7 +4,7 @@
 // made to fail, and the texts it answers can be replaced.
 
 #include "calendar/export/records.h"
-#include "calendar/local_calendars.h"
+#include "calendar/local/local_calendars.h"
 #include "calendar/records/calendar_source.h"
 #include "model/calendar_link.h"
 

@@ -43,10 +43,7 @@ protected:
             .local = &local,
             .google = client.get(),
             .clock = [this] { return now(); },
-            .timers = {[this](int ms, std::function<void()> step) {
-                           return scheduler.after(ms, std::move(step));
-                       },
-                       [this](quint64 token) { scheduler.cancel(token); }},
+            .scheduler = &scheduler,
             .calendar = kyiv()});
         return *sync;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/window/scheduler.h"
+#include "model/scheduler.h"
 
 #include <map>
 #include <utility>

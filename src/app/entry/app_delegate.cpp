@@ -7,7 +7,7 @@
 #include "app/entry/panel_check.h"
 #include "app/window/panel_controller.h"
 #include "app/settings/reminders.h"
-#include "app/window/scheduler.h"
+#include "model/scheduler.h"
 #include "app/window/staging.h"
 #include "panel/root/panel_root.h"
 #include "app/entry/status_click.h"

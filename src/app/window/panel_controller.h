@@ -3,7 +3,7 @@
 #include "app/window/panel_geometry.h"
 #include "app/window/panel_platform.h"
 #include "app/window/panel_state.h"
-#include "app/window/scheduler.h"
+#include "model/scheduler.h"
 #include "world/desk_widgets.h"
 #include "world/world_model.h"
 

@@ -1,8 +1,8 @@
 #include "app/world_check/world_check.h"
 
-#include "app/window/scheduler.h"
 #include "model/app_log.h"
 #include "model/capture.h"
+#include "model/scheduler.h"
 #include "world/world_protocol.h"
 
 #include <QCoreApplication>

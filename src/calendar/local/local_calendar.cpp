@@ -104,7 +104,7 @@ LocalCalendarConfig LocalCalendarConfig::fromSettings(const QSettings& defaults)
 
 LocalCalendarStore::LocalCalendarStore(ConfigSource config, Calendar calendar, Clock clock,
                                        QObject* parent)
-    : QObject(parent), config_(std::move(config)), calendar_(std::move(calendar)),
+    : LocalCalendars(parent), config_(std::move(config)), calendar_(std::move(calendar)),
       clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
 {
     settle_.setSingleShot(true);

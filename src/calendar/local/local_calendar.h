@@ -5,6 +5,7 @@
 // the events of chosen calendars for import, reads back the events the program exported
 // (own events) and writes an export plan into a calendar.
 
+#include "calendar/local/local_calendars.h"
 #include "calendar/local/local_event.h"
 #include "model/calendar.h"
 
@@ -50,7 +51,7 @@ struct LocalCalendarConfig {
 // LocalCalendarError on a failure; none answers "no data" for a read that failed.
 //
 // Parsed files are kept, by name, size, modification time and inode, for the next read.
-class LocalCalendarStore : public QObject {
+class LocalCalendarStore final : public LocalCalendars {
     Q_OBJECT
 
 public:
@@ -71,36 +72,34 @@ public:
 
     // "full" when the root can be read, "notDetermined" when it does not exist, "denied"
     // otherwise.
-    [[nodiscard]] QString accessStatus() const;
+    [[nodiscard]] QString accessStatus() const override;
     // Makes the root with one calendar, "Moxiwell", when it does not exist; true when the
     // root can then be read. Throws when it cannot be made.
-    [[nodiscard]] QCoro::Task<bool> requestAccess();
+    [[nodiscard]] QCoro::Task<bool> requestAccess() override;
 
     // The sources JSON: one object per calendar, by name. Throws when the root cannot be read.
-    [[nodiscard]] QByteArray calendarsJSON();
+    [[nodiscard]] QByteArray calendarsJSON() override;
     // The incoming-events JSON for the events of the listed calendars that overlap the
     // `days` local days from today; unknown ids are ignored. A calendar or file that cannot
     // be read is logged and left out (the import never deletes). Throws when the root cannot
     // be read.
-    [[nodiscard]] QByteArray incomingEventsJSON(const QStringList& calendars, int days, qint64 now);
+    [[nodiscard]] QByteArray incomingEventsJSON(const QStringList& calendars, int days,
+                                                qint64 now) override;
     // The own-events JSON for the events of the calendar `target` in [from, to); "[]" when
     // there is no such calendar. Throws when the root, the calendar or one of its files
     // cannot be read, so that a failed read is never taken for "no events".
-    [[nodiscard]] QByteArray ownEventsJSON(const QString& target, qint64 from, qint64 to);
+    [[nodiscard]] QByteArray ownEventsJSON(const QString& target, qint64 from,
+                                           qint64 to) override;
     // Writes a plan ({"create": [drafts], "update": [drafts], "remove": [event ids]}) into
     // the calendar `target`: every file is staged first, then all are made durable and
     // renamed into place; a staging failure changes nothing. Updates and removals name
     // files of the target only; those that do not exist are skipped. Throws when there is no
     // such calendar, the text is no JSON or a file cannot be read or written; a text that is
     // no JSON object changes nothing.
-    void applyPlan(const QString& target, const QByteArray& json);
+    void applyPlan(const QString& target, const QByteArray& json) override;
 
     // Watches the root and its calendars from now on.
-    void watch();
-
-signals:
-    // The calendars or their events changed (a burst of changes gives one signal).
-    void changed();
+    void watch() override;
 
 private:
     struct Folder {

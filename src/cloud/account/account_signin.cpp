@@ -3,7 +3,6 @@
 #include "cloud/account/account.h"
 
 #include "calendar/google/google_config.h"
-#include "calendar/google/google_failure.h"
 #include "calendar/google/google_http.h"
 #include "cloud/account/google_signin.h"
 #include "cloud/backend/supabase.h"
@@ -24,22 +23,6 @@ Q_LOGGING_CATEGORY(lcSignIn, "moxiwell.account.signin")
 
 const QString kGoogle = QStringLiteral("google");
 const QString kApple = QStringLiteral("apple");
-
-// The text a failure is logged with.
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Supabase::Error& e) {
-        return e.description();
-    } catch (const GoogleFailure& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 } // namespace
 
@@ -142,7 +125,7 @@ QCoro::Task<> Account::exchangeGoogleCode(QString code, GoogleSignInSecrets secr
     if (!self || flow != googleFlow_)
         co_return;
     if (error) {
-        qCCritical(appLog, "google sign-in failed: %s", qUtf8Printable(describe(error)));
+        qCCritical(appLog, "google sign-in failed: %s", qUtf8Printable(failureText(error)));
         setMessage(googleFailedText);
         co_return;
     }
@@ -182,7 +165,7 @@ QCoro::Task<> Account::signIn(QString grant, QJsonObject body, QString provider,
     if (!self)
         co_return;
     if (error) {
-        qCCritical(appLog, "sign-in failed: %s", qUtf8Printable(describe(error)));
+        qCCritical(appLog, "sign-in failed: %s", qUtf8Printable(failureText(error)));
         setMessage(signInFailedText);
         co_return;
     }
@@ -237,7 +220,7 @@ QCoro::Task<> Account::link(QJsonObject body)
     if (!self)
         co_return;
     if (error) {
-        qCCritical(appLog, "link failed: %s", qUtf8Printable(describe(error)));
+        qCCritical(appLog, "link failed: %s", qUtf8Printable(failureText(error)));
         setMessage(linkFailedText);
         co_return;
     }

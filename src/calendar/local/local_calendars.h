@@ -1,8 +1,8 @@
 #pragma once
 // The desktop's own calendars as the calendar link's controller uses them: the access
 // status, the calendars on offer, the events to import, the events the export wrote, and
-// writing an export plan. The running program uses the local calendar store (vdir folders of
-// .ics files); tests put a fake in its place.
+// writing an export plan. The running program uses the local calendar store
+// (`LocalCalendarStore`, vdir folders of .ics files); tests put a fake in its place.
 
 #include <QByteArray>
 #include <QObject>
@@ -11,13 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
-
-class QSettings;
-
 namespace moxiwell {
-
-class Calendar;
 
 class LocalCalendars : public QObject {
     Q_OBJECT
@@ -48,9 +42,5 @@ signals:
     // The calendars or their events changed.
     void changed();
 };
-
-// The local calendar store under "calendarFolder" (read at every operation).
-[[nodiscard]] std::unique_ptr<LocalCalendars> makeLocalCalendars(QSettings& defaults,
-                                                                  const Calendar& calendar);
 
 } // namespace moxiwell

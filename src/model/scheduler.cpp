@@ -1,4 +1,4 @@
-#include "app/window/scheduler.h"
+#include "model/scheduler.h"
 
 #include <QTimer>
 
