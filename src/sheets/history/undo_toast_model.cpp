@@ -1,7 +1,7 @@
 #include "sheets/history/undo_toast_model.h"
 
 #include "app/window/panel_state.h"
-#include "app/window/scheduler.h"
+#include "model/scheduler.h"
 #include "model/store.h"
 
 namespace moxiwell {
