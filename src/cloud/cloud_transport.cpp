@@ -214,26 +214,6 @@ QCoro::Task<> CloudTransport::pull(QString token)
         }
     }
 
-    // A row deleted here since it was last written remotely stays deleted: the push that
-    // follows marks it deleted there.
-    QHash<QString, qint64> pending;
-    for (const Tombstone& t : store_.tombstones())
-        pending.insert(t.tbl + u'\n' + t.id, t.deletedAt);
-    if (!pending.isEmpty()) {
-        for (auto it = rows.begin(); it != rows.end(); ++it) {
-            const QString& table = it.key();
-            it.value().removeIf([&](const SyncRow& row) {
-                const SyncValue id = row.value(kId);
-                const auto* text = std::get_if<QString>(&id);
-                if (!text || int64Value(row, kDeletedAt))
-                    return false;
-                const auto deleted = pending.constFind(table + u'\n' + *text);
-                const std::optional<qint64> version = int64Value(row, QStringLiteral("updated_at"));
-                return deleted != pending.constEnd() && (!version || *version <= *deleted);
-            });
-        }
-    }
-
     const bool firstSync = !watermark;
     bool changed = firstSync;
     const Store::ApplyResult applied = store_.applyRemote(firstSync, rows, changed);

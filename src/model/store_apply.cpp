@@ -160,6 +160,19 @@ struct Store::ApplyContext {
     CalendarNotes notes;
     Statement projectExists;
     Statement taskExists;
+    // The local deletions still to be sent: table and id → the deletion's time.
+    QHash<std::pair<QString, QString>, qint64> pendingDeletions;
+
+    // A live remote row that a local deletion, not yet sent, is newer than (or as new as):
+    // it stays out, and the deletion goes out with the next push. A remote change made
+    // after the deletion still wins, as the newer write does everywhere else.
+    [[nodiscard]] bool deletedHere(const QString& table, const QString& id,
+                                   const SyncRow& row) const
+    {
+        const auto it = pendingDeletions.constFind({table, id});
+        return it != pendingDeletions.constEnd()
+            && int64Value(row, QStringLiteral("updated_at")).value_or(0) <= *it;
+    }
 
     // A read error must not pass for a missing parent: it aborts the apply.
     bool has(const Store& store, Statement& q, const QString& id)
@@ -188,6 +201,11 @@ Store::ApplyResult Store::applyRemote(bool firstSync, const SyncRows& rows, bool
         run("INSERT OR REPLACE INTO sync_state (key, value) VALUES ('applying', '1')");
         ApplyContext context;
         context.notes = readCalendarNotes();
+        {
+            Statement q = prepare("SELECT tbl, id, deleted_at FROM tombstones");
+            while (fetch(q))
+                context.pendingDeletions.insert({q.text(0), q.text(1)}, q.integer(2));
+        }
         context.projectExists = prepare("SELECT 1 FROM projects WHERE id = ?");
         context.taskExists = prepare("SELECT 1 FROM tasks WHERE id = ?");
         applyRows(firstSync, rows, context);
@@ -246,6 +264,8 @@ void Store::applyTable(const QString& table, const QList<SyncRow>& rows, ApplyCo
 
         QList<SqlValue> values;
         if (!deletion) {
+            if (context.deletedHere(table, id, row))
+                continue;
             values = valuesOf(t, row);
             QString column;
             if (const char* reason = brokenRule(t, row, values, column)) {
@@ -323,12 +343,14 @@ void Store::dedupeFirstSync(const SyncRows& rows, ApplyContext& context)
     const QString deletedKey = QStringLiteral("deleted_at");
 
     // Only rows that will be stored may take over local data: a row passes the schema's
-    // rules and is then written for a trial under a savepoint, undone at once. Nothing
-    // local is deleted for a remote row that SQLite would refuse.
-    auto storable = [this](const TableRules& t, const SyncRow& row) {
+    // rules, is not held back by a deletion made here, and is then written for a trial
+    // under a savepoint, undone at once. Nothing local is deleted for a remote row that
+    // SQLite would refuse or that the merge leaves out.
+    auto storable = [this, &context](const TableRules& t, const SyncRow& row) {
         QString column;
         const QList<SqlValue> values = valuesOf(t, row);
-        if (!textOf(find(row, QStringLiteral("id"))) || brokenRule(t, row, values, column))
+        const QString* id = textOf(find(row, QStringLiteral("id")));
+        if (!id || brokenRule(t, row, values, column) || context.deletedHere(t.name, *id, row))
             return false;
         exec("SAVEPOINT trial");
         bool stored = false;

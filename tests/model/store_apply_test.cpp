@@ -168,14 +168,59 @@ TEST_F(ApplyTest, ReapplyingTheLastPullWritesNothing)
     EXPECT_EQ(intOf("SELECT total_changes()"), writes + 2); // only the marker in and out
 }
 
-TEST_F(ApplyTest, RowDeletedLocallyComesBackWithItsTombstoneWaiting)
+// A deletion made here and not yet sent keeps the row away until the push carries it; only
+// a remote change made after the deletion brings the row back. The tombstone stays either way.
+TEST_F(ApplyTest, ARowDeletedHereStaysAwayUntilTheDeletionIsSent)
 {
-    const QString id = add("Deleted here");
-    store->deleteTask(id);
-    bool changed = false;
-    apply({{"tasks", {remoteTask(id, 5)}}}, changed);
-    EXPECT_EQ(taskState(id), "remote|5|0|-");
-    EXPECT_EQ(store->tombstones().size(), 1);
+    struct Case {
+        const char* name;
+        const char* tombstoneTable;
+        SyncRow remote;
+        bool changed;
+        QString state;
+    };
+    const Case cases[] = {
+        {"remote change before the deletion", "tasks", remoteTask("t", 999), false, "<no row>"},
+        {"remote change as old as the deletion", "tasks", remoteTask("t", 1000), false,
+         "<no row>"},
+        {"remote row without a version", "tasks", with(remoteTask("t", 0), "updated_at", {}),
+         false, "<no row>"},
+        {"remote change after the deletion", "tasks", remoteTask("t", 1001), true,
+         "remote|1001|0|-"},
+        {"a deletion of another table's row", "projects", remoteTask("t", 5), true,
+         "remote|5|0|-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->exec("DELETE FROM tasks; DELETE FROM tombstones;");
+        store->run("INSERT INTO tombstones (tbl, id, deleted_at) VALUES (?, 't', 1000)",
+                   {QString::fromLatin1(c.tombstoneTable)});
+        bool changed = false;
+        EXPECT_EQ(apply({{"tasks", {c.remote}}}, changed).error, std::nullopt);
+        EXPECT_EQ(changed, c.changed);
+        EXPECT_EQ(taskState("t"), c.state);
+        EXPECT_EQ(store->tombstones().size(), 1);
+    }
+}
+
+// On a first sync a remote row held back by a deletion made here takes nothing over: the
+// local category of the same name keeps its tasks, the local task of the same title stays.
+TEST_F(ApplyTest, FirstSyncLetsNoRowHeldBackByADeletionTakeOver)
+{
+    store->exec("INSERT INTO projects (id, name, color, species, created_at) "
+                "VALUES ('localWork', 'Work', '#000000', 'oak', 1)");
+    store->run("INSERT INTO tasks (id, project_id, title, effort, created_at) "
+               "VALUES ('mine', 'localWork', 'Buy milk', 1, 1)");
+    store->exec("INSERT INTO tombstones (tbl, id, deleted_at) VALUES "
+                "('projects', 'gone', 1000), ('tasks', 'goneTask', 1000)");
+    bool changed = true;
+    const Store::ApplyResult result =
+        apply({{"projects", {remoteProject("gone", "work", 10)}},
+               {"tasks", {remoteTask("goneTask", 10, "buy milk")}}},
+              changed, true);
+    ASSERT_EQ(result.error, std::nullopt);
+    EXPECT_EQ(column("SELECT id FROM projects"), QStringList({"localWork"}));
+    EXPECT_EQ(column("SELECT id || ':' || project_id FROM tasks"), QStringList({"mine:localWork"}));
 }
 
 TEST_F(ApplyTest, FirstSyncFoldsSameNamedCategoriesAndSameTitledOpenTasks)
@@ -276,7 +321,8 @@ TEST_F(ApplyTest, BadRowsAreSkippedAndNothingOfThemIsWritten)
         EXPECT_EQ(textOf("SELECT project_id FROM tasks WHERE id = 'mine'"), "localWork");
         EXPECT_EQ(intOf("SELECT COUNT(*) FROM subtasks"), 0);
         EXPECT_EQ(intOf("SELECT COUNT(*) FROM task_groups"), 0);
-        store->run("DELETE FROM tasks WHERE id = 'good'");
+        // Gone again, and no deletion left waiting that would hold the next apply's row back.
+        store->exec("DELETE FROM tasks WHERE id = 'good'; DELETE FROM tombstones");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "support/print_qstring.h"
 #include "support/run_task.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -303,6 +304,101 @@ TEST(ICloudPassTwoDevices, ExchangeAnAddedEditedAndDeletedTask)
         for (const QString& table : Store::syncedTables())
             EXPECT_TRUE(d->store.dirtyRows(table).isEmpty()) << table.toStdString();
         EXPECT_TRUE(d->store.tombstones().isEmpty());
+    }
+}
+
+// Two instances of the program on one zone file. B has a task and is closed before it
+// sends a deletion of it; A meanwhile changes that task. When B starts again, the deletion
+// holds against A's older change (B never shows the task again, and A loses it at its next
+// pass), and A's change made after the deletion wins on both.
+TEST(ICloudPassTwoDevices, ADeletionNotYetSentHoldsAgainstAnOlderRemoteChange)
+{
+    struct Instance {
+        Instance(const QString& db, const QString& zoneFile)
+            : store(db), zone([zoneFile] { return zoneFile; }), rows(zone), pass(store, rows)
+        {
+        }
+        void sync()
+        {
+            runTask(pass.pull());
+            runTask(pass.push());
+        }
+        Store store;
+        SqliteCloudDatabase zone;
+        ICloudRows rows;
+        ICloudPass pass;
+    };
+    struct Case {
+        const char* name;
+        bool deletedLast; // B's deletion comes after A's change
+    };
+    for (const Case c : {Case{"deleted after the change", true},
+                         Case{"changed after the deletion", false}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString zoneFile = dir.filePath("zone.db");
+        const QString bFile = dir.filePath("b.db");
+        Instance a(dir.filePath("a.db"), zoneFile);
+        auto b = std::make_unique<Instance>(bFile, zoneFile);
+        a.sync();
+        b->sync();
+        Capture capture;
+        capture.title = QStringLiteral("x1");
+        capture.dueAt = QDateTime::currentMSecsSinceEpoch() + 3'600'000;
+        capture.remindBefore = 10;
+        const QString x1 = b->store.addTask(capture).value();
+        b->sync();
+        a.sync();
+        ASSERT_TRUE(a.store.task(x1));
+
+        const auto changeOnA = [&] {
+            QThread::msleep(3); // a later change time than the one before
+            TaskItem edited = a.store.task(x1).value();
+            edited.title = QStringLiteral("від A");
+            a.store.update(edited);
+            a.sync();
+        };
+        const auto deleteOnBAndClose = [&] {
+            QThread::msleep(3);
+            b->store.deleteTask(x1);
+            b.reset(); // closed before its next pass
+        };
+        if (c.deletedLast) {
+            changeOnA();
+            deleteOnBAndClose();
+        } else {
+            deleteOnBAndClose();
+            changeOnA();
+        }
+
+        b = std::make_unique<Instance>(bFile, zoneFile);
+        bool shown = false; // x1 among the tasks B publishes (and reminds of)
+        b->store.onChange = [&](const QList<TaskItem>& tasks) {
+            for (const TaskItem& t : tasks)
+                shown = shown || t.id == x1;
+        };
+        runTask(b->pass.pull());
+        const bool shownAfterPull = shown || b->store.task(x1).has_value();
+        runTask(b->pass.push());
+        a.sync();
+        b->sync();
+        if (c.deletedLast) {
+            EXPECT_FALSE(shownAfterPull);
+            EXPECT_FALSE(shown);
+            EXPECT_FALSE(b->store.task(x1));
+            EXPECT_FALSE(a.store.task(x1)) << "the deletion reached A";
+        } else {
+            ASSERT_TRUE(b->store.task(x1)) << "the newer change won";
+            EXPECT_EQ(b->store.task(x1)->title, "від A");
+            ASSERT_TRUE(a.store.task(x1));
+            EXPECT_EQ(a.store.task(x1)->title, "від A");
+        }
+        for (Instance* i : {&a, b.get()}) {
+            for (const QString& table : Store::syncedTables())
+                EXPECT_TRUE(i->store.dirtyRows(table).isEmpty()) << table.toStdString();
+            EXPECT_TRUE(i->store.tombstones().isEmpty());
+        }
     }
 }
 
