@@ -46,9 +46,10 @@ click_on() { # click_on ROLE NAME
 }
 
 # The peers. The backend peer stops when its standard input closes: a pipe held open here.
+# It allows linking, as a project set up as backend/README.md says.
 mkfifo "$work/peer.in"
 exec 7<>"$work/peer.in"
-"$peer_bin" --schema "$schema" < "$work/peer.in" > "$work/peer.out" 2> "$work/peer.log" &
+"$peer_bin" --schema "$schema" --manual-linking < "$work/peer.in" > "$work/peer.out" 2> "$work/peer.log" &
 pids+=($!)
 "$google_bin" > "$work/google.out" 2> "$work/google.log" &
 pids+=($!)

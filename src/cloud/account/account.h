@@ -148,7 +148,8 @@ public:
                          std::optional<QString> name, Intent intent = Intent::SignIn);
     // Links the identity token of `body` to the signed-in user and reads the linked
     // identities again; the session stays as it is. Nothing without a session. A failure
-    // is logged and ends in `message`. Never fails.
+    // is logged and ends in `message` (which says so when the project does not allow
+    // linking). Never fails.
     QCoro::Task<> link(QJsonObject body);
     // Whether a Google flow waits for the browser.
     [[nodiscard]] bool googleSignInRunning() const;
@@ -166,6 +167,10 @@ public:
         QStringLiteral("Не вдалося увійти. Спробуйте ще раз.");
     static inline const QString linkFailedText = QStringLiteral(
         "Не вдалося прив'язати. Можливо, цей акаунт уже використовується окремо.");
+    // The backend's project does not allow linking a further identity.
+    static inline const QString linkDisabledText =
+        QStringLiteral("Прив'язка вимкнена в налаштуваннях бази: власник проєкту має "
+                       "дозволити ручну прив'язку акаунтів.");
     static inline const QString appleUnavailableText =
         QStringLiteral("Вхід через Apple не вдався: на цьому комп'ютері він недоступний.");
 

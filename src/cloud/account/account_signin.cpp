@@ -24,6 +24,21 @@ Q_LOGGING_CATEGORY(lcSignIn, "moxiwell.account.signin")
 const QString kGoogle = QStringLiteral("google");
 const QString kApple = QStringLiteral("apple");
 
+// Whether the backend refused a link because the project does not allow linking a further
+// identity (its "manual linking" setting, off in a new project).
+bool linkingDisabled(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Supabase::Failure& failure) {
+        const QJsonObject reply = QJsonDocument::fromJson(failure.body().toUtf8()).object();
+        return reply.value(QLatin1String("error_code")).toString()
+            == QLatin1String("manual_linking_disabled");
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 bool Account::googleSignInRunning() const
@@ -221,7 +236,7 @@ QCoro::Task<> Account::link(QJsonObject body)
         co_return;
     if (error) {
         qCCritical(appLog, "link failed: %s", qUtf8Printable(failureText(error)));
-        setMessage(linkFailedText);
+        setMessage(linkingDisabled(error) ? linkDisabledText : linkFailedText);
         co_return;
     }
     co_await refreshUser();

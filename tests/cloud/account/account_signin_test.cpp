@@ -40,6 +40,11 @@ protected:
         defaults.setValue("googleApiBase", google.base());
         defaults.setValue("googleClientId", FakeGoogle::clientId);
         defaults.setValue("googleClientSecret", FakeGoogle::clientSecret);
+        checkGoogleTokens();
+    }
+    // The peer checks identity tokens against the fake Google's key.
+    void checkGoogleTokens()
+    {
         peer.setIdTokenCheck({{"provider", "google"},
                               {"audience", FakeGoogle::clientId},
                               {"issuer", FakeGoogle::issuer},
@@ -437,8 +442,26 @@ TEST_F(GoogleSignIn, LinkingAddsAnIdentityOrSaysWhyNot)
     runTask(a.refreshUser());
     ASSERT_EQ(a.linked(), QStringList{"google"});
     const CloudSession before = *a.session();
-
     google.setSubject("g-second");
+
+    // A new project does not allow linking: the message says where it is turned off.
+    {
+        LogCapture logs;
+        a.setLinking(true);
+        a.signInWithGoogle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return a.message().has_value(); }, 10000));
+        EXPECT_EQ(a.message(), Account::linkDisabledText);
+        ASSERT_EQ(logs.lines().size(), 1);
+        EXPECT_TRUE(logs.lines().front().startsWith("link failed: HTTP 404: "));
+        EXPECT_EQ(a.session(), before);
+        EXPECT_EQ(a.linked(), QStringList{"google"});
+    }
+
+    // Its owner turns manual linking on.
+    peer.kill();
+    network.clearConnectionCache();
+    peer.restart(BackendPeer::Options{.manualLinking = true});
+    checkGoogleTokens();
     a.setLinking(true);
     a.signInWithGoogle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return a.linked().size() == 2; }, 10000));

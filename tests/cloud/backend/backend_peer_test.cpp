@@ -1,5 +1,6 @@
 #include "outcome.h"
 #include "support/backend_peer/peer_process.h"
+#include "support/print_qstring.h"
 #include "support/signing_key.h"
 
 #include <QCoreApplication>
@@ -73,6 +74,18 @@ protected:
                                  {{"select", select}, {"order", "synced_at.asc,id.asc"}}, {}, token);
         EXPECT_TRUE(out.ok) << out.description.toStdString();
         return out.value.value_or(QJsonValue()).toArray();
+    }
+    // One request as it goes over the wire, for what the request layer does not show.
+    httplib::Result onTheWire(const char* method, const std::string& target,
+                              const QString& token, const std::string& body = {},
+                              BackendPeer* to = nullptr)
+    {
+        httplib::Client client((to ? to : &peer)->baseUrl().toStdString());
+        const httplib::Headers headers{{"apikey", BackendPeer::key().toStdString()},
+                                       {"Authorization", "Bearer " + token.toStdString()}};
+        if (std::string(method) == "POST")
+            return client.Post(target, headers, body, "application/json");
+        return client.Get(target, headers);
     }
     static QStringList ids(const QJsonArray& rows)
     {
@@ -156,12 +169,14 @@ TEST_F(BackendPeerTest, DeletingTheAccountRemovesExactlyTheCaller)
                         .ok);
     }
 
-    // The key alone may not call it; the caller's call answers a JSON null.
+    // The key alone may not call it; the caller's call answers 204 with no body, as the
+    // REST server answers a function without a result.
     EXPECT_EQ(send("POST", "/rest/v1/rpc/delete_my_account", {}, QJsonObject{}).status, 401);
-    const Outcome deleted = send("POST", "/rest/v1/rpc/delete_my_account", {}, QJsonObject{},
-                                 a.value("access_token").toString());
-    ASSERT_TRUE(deleted.ok) << deleted.description.toStdString();
-    EXPECT_EQ(deleted.value, QJsonValue());
+    const httplib::Result deleted = onTheWire("POST", "/rest/v1/rpc/delete_my_account",
+                                              a.value("access_token").toString(), "{}");
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->status, 204);
+    EXPECT_TRUE(deleted->body.empty());
 
     const QString owners = QStringLiteral(
         "select 'user' as kind, id::text as owner from auth.users "
@@ -235,6 +250,52 @@ TEST_F(BackendPeerTest, PullsByWatermarkInPages)
     EXPECT_EQ(rows[0].toObject(),
               QJsonObject({{"id", "b"}, {"title", "Buy milk"}, {"created_at", 1000},
                            {"completed_at", QJsonValue()}, {"deleted_at", QJsonValue()}}));
+}
+
+// Reads are cut at the project's row cap whatever their limit, and Content-Range says which
+// rows a reply holds.
+TEST_F(BackendPeerTest, CutsReadsAtItsRowCapAndSaysWhichRowsAReplyHolds)
+{
+    BackendPeer capped({.maxRows = 2});
+    const QString token = capped.signedInUser().value("access_token").toString();
+    Supabase cappedBackend(network, {capped.baseUrl(), BackendPeer::key()});
+    QJsonArray rows;
+    for (const char* id : {"a", "b", "c", "d", "e"})
+        rows.append(taskRow(id));
+    ASSERT_TRUE(moxiwell::test::attempt(cappedBackend, "POST", "/rest/v1/tasks",
+                                        {{"on_conflict", "user_id,id"}}, rows, token, upsert)
+                    .ok);
+    const QString tokenHere = peer.signedInUser().value("access_token").toString();
+    ASSERT_TRUE(push("tasks", rows, tokenHere).ok);
+
+    struct Case {
+        const char* query;
+        bool capped;
+        QStringList ids;
+        const char* range;
+    };
+    const Case cases[] = {
+        {"limit=1000", true, {"a", "b"}, "0-1/*"},
+        {"", true, {"a", "b"}, "0-1/*"},
+        {"limit=1", true, {"a"}, "0-0/*"},
+        {"limit=1000&offset=4", true, {"e"}, "4-4/*"},
+        {"limit=1000&offset=5", true, {}, "*/*"},
+        {"limit=1000&id=gt.b", true, {"c", "d"}, "0-1/*"},
+        {"limit=1000", false, {"a", "b", "c", "d", "e"}, "0-4/*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.query) + (c.capped ? " (capped)" : ""));
+        const std::string target =
+            std::string("/rest/v1/tasks?select=id&order=id.asc") + (*c.query ? "&" : "") + c.query;
+        const httplib::Result reply =
+            onTheWire("GET", target, c.capped ? token : tokenHere, {}, c.capped ? &capped : nullptr);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(ids(QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).array()),
+                  c.ids);
+        EXPECT_EQ(reply->get_header_value("Content-Range"), c.range);
+    }
+    network.clearConnectionCache();
 }
 
 TEST_F(BackendPeerTest, AnInListOfQuotedIdsMatchesExactlyThoseRows)
@@ -328,9 +389,10 @@ QJsonObject claims(const QString& subject)
 TEST_F(BackendPeerTest, SignsInWithAnIdentityTokenOnlyWhenItChecksOut)
 {
     const SigningKey key;
-    peer.setIdTokenCheck({{"provider", "google"}, {"audience", "client-1"},
-                          {"issuer", "https://accounts.example"},
-                          {"public_key", key.publicPem()}});
+    const QJsonObject check{{"provider", "google"}, {"audience", "client-1"},
+                            {"issuer", "https://accounts.example"},
+                            {"public_key", key.publicPem()}};
+    peer.setIdTokenCheck(check);
     const auto signIn = [&](const QString& token, const std::optional<QString>& raw,
                             const std::optional<QString>& bearer = {}) {
         QJsonObject body{{"provider", "google"}, {"id_token", token}};
@@ -379,8 +441,19 @@ TEST_F(BackendPeerTest, SignsInWithAnIdentityTokenOnlyWhenItChecksOut)
     ASSERT_TRUE(again.ok);
     EXPECT_EQ((*again.value)["user"]["id"], user["id"]);
 
-    // Linking adds a second identity to the signed-in user, never one that is someone else's.
+    // Linking is refused while the project's manual linking is off, as on a new project.
     const QString access = (*first.value)["access_token"].toString();
+    const Outcome off = signIn(key.sign(claims("g-2")), nonce, access);
+    EXPECT_EQ(off.status, 404);
+    EXPECT_EQ(QJsonDocument::fromJson(off.body.toUtf8())["error_code"], "manual_linking_disabled");
+    EXPECT_EQ(peer.query("select id from auth.identities").size(), 1);
+
+    // Turned on, linking adds a second identity to the signed-in user, never one that is
+    // someone else's.
+    peer.kill();
+    network.clearConnectionCache();
+    peer.restart(BackendPeer::Options{.manualLinking = true});
+    peer.setIdTokenCheck(check);
     ASSERT_TRUE(signIn(key.sign(claims("g-2")), nonce, access).ok);
     const Outcome read = send("GET", "/auth/v1/user", {}, {}, access);
     EXPECT_EQ((*read.value)["identities"].toArray().size(), 2);

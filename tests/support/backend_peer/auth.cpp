@@ -85,12 +85,14 @@ Reply refreshGrant(Connection& db, const QJsonObject& body)
 }
 
 Reply idTokenGrant(Connection& db, const std::map<std::string, IdTokenCheck>& checks,
-                   const QJsonObject& body, const std::string& authorization)
+                   const QJsonObject& body, const std::string& authorization, bool manualLinking)
 {
     const std::string provider = body.value("provider").toString().toStdString();
     const std::string token = body.value("id_token").toString().toStdString();
     if (provider.empty() || token.empty())
         return authError(400, "validation_failed", "provider and id_token are required");
+    if (body.value("link_identity").toBool() && !manualLinking)
+        return authError(404, "manual_linking_disabled", "Manual linking is disabled");
     const auto check = checks.find(provider);
     if (check == checks.end())
         return authError(400, "provider_disabled", "Provider " + provider + " is not enabled");
@@ -194,7 +196,7 @@ Reply openSession(Connection& db, const std::string& userId, std::int64_t expire
 }
 
 Reply auth(Connection& db, const std::map<std::string, IdTokenCheck>& checks,
-           const std::string& path, const Request& request)
+           const std::string& path, const Request& request, bool manualLinking)
 {
     const QJsonObject body = parseObject(request.body);
     if (path == "/token" && request.method == "POST") {
@@ -202,7 +204,7 @@ Reply auth(Connection& db, const std::map<std::string, IdTokenCheck>& checks,
         if (grant == "refresh_token")
             return refreshGrant(db, body);
         if (grant == "id_token")
-            return idTokenGrant(db, checks, body, request.authorization);
+            return idTokenGrant(db, checks, body, request.authorization, manualLinking);
         return authError(400, "unsupported_grant_type", "unsupported grant_type " + grant);
     }
     if (path != "/user" && path != "/logout")

@@ -25,11 +25,13 @@ TokenState findSession(Connection& db, const std::string& accessToken, Session& 
 
 // The auth interface (`path` after "/auth/v1"): POST /token with grant_type refresh_token
 // (each refresh token works once and is replaced) or id_token (checked by the provider's
-// check; link_identity with a user's token adds the identity to that user), GET and PUT
-// /user (PUT changes only "data", the user metadata), POST /logout (scope global, local or
-// others).
+// check; link_identity with a user's token adds the identity to that user, and only when
+// `manualLinking` is on: otherwise it is refused with 404 "manual_linking_disabled", as
+// the hosted service refuses it while the project's "manual linking" setting is off, its
+// default), GET and PUT /user (PUT changes only "data", the user metadata), POST /logout
+// (scope global, local or others).
 Reply auth(Connection& db, const std::map<std::string, IdTokenCheck>& checks,
-           const std::string& path, const Request& request);
+           const std::string& path, const Request& request, bool manualLinking);
 
 // The user of a provider's identity, made with that identity when there is none yet.
 std::string userFor(Connection& db, const std::string& provider, const std::string& subject,

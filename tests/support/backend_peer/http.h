@@ -25,6 +25,7 @@ struct Reply {
     int status = 200;
     std::string body{};
     std::string contentType = "application/json; charset=utf-8";
+    std::vector<std::pair<std::string, std::string>> headers{}; // further headers, in order
 };
 
 // A reply of the REST interface's error shape: {"code", "details", "hint", "message"}.

@@ -1,7 +1,11 @@
 // The loopback backend peer: serves a throwaway copy of the backend schema on 127.0.0.1.
 //
 //   backend_peer --schema backend/schema.sql [--key KEY] [--port N] [--database NAME]
-// (--database: serve a database a killed peer made, as it is, instead of a new one)
+//                [--max-rows N] [--manual-linking]
+// (--database: serve a database a killed peer made, as it is, instead of a new one;
+// --max-rows: cut every REST read at N rows, as a project's "max rows" setting does;
+// --manual-linking: accept linking a further identity, which a project refuses until its
+// owner turns "manual linking" on)
 //
 // The cluster comes from libpq's environment (PGHOST, PGPORT, PGUSER, PGPASSWORD), as
 // pg_virtualenv sets it. Prints "backend peer listening on 127.0.0.1:PORT database NAME"
@@ -48,19 +52,30 @@ int main(int argc, char** argv)
     std::string key = defaultKey;
     int port = 0;
     std::string existing;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    moxiwell::peer::PeerSettings settings;
+    for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--manual-linking") {
+            settings.manualLinking = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            break;
+        const std::string value = argv[++i];
         if (option == "--schema")
-            schema = argv[i + 1];
+            schema = value;
         else if (option == "--key")
-            key = argv[i + 1];
+            key = value;
         else if (option == "--port")
-            port = std::stoi(argv[i + 1]);
+            port = std::stoi(value);
         else if (option == "--database")
-            existing = argv[i + 1];
+            existing = value;
+        else if (option == "--max-rows")
+            settings.maxRows = std::stoi(value);
     }
     if (schema.empty()) {
-        std::cerr << "usage: backend_peer --schema FILE [--key KEY] [--port N]\n";
+        std::cerr << "usage: backend_peer --schema FILE [--key KEY] [--port N] [--max-rows N]"
+                     " [--manual-linking]\n";
         return 2;
     }
 
@@ -79,12 +94,14 @@ int main(int argc, char** argv)
                              : std::make_unique<moxiwell::peer::ScratchDatabase>(
                                    moxiwell::peer::ScratchDatabase::Existing{existing});
         moxiwell::peer::ScratchDatabase& database = *made;
-        moxiwell::peer::Peer peer(database.conninfo(), key);
+        moxiwell::peer::Peer peer(database.conninfo(), key, settings);
         httplib::Server server;
         server.new_task_queue = [] { return new httplib::ThreadPool(16); };
         const auto handler = [&peer](const httplib::Request& in, httplib::Response& out) {
             const moxiwell::peer::Reply reply = peer.handle(convert(in));
             out.status = reply.status;
+            for (const auto& [header, value] : reply.headers)
+                out.set_header(header, value);
             if (!reply.body.empty() || !reply.contentType.empty())
                 out.set_content(reply.body, reply.contentType.c_str());
         };

@@ -38,9 +38,10 @@ const Reply done{204, {}, {}};
 
 } // namespace
 
-Peer::Peer(std::string conninfo, std::string key)
+Peer::Peer(std::string conninfo, std::string key, PeerSettings settings)
     : pool_(std::move(conninfo))
     , key_(std::move(key))
+    , settings_(settings)
 {
 }
 
@@ -112,7 +113,7 @@ Reply Peer::serve(const Request& request)
             const std::lock_guard lock(mutex_);
             checks = checks_;
         }
-        return auth(*db, checks, request.path.substr(8), request);
+        return auth(*db, checks, request.path.substr(8), request, settings_.manualLinking);
     }
 
     Caller caller;
@@ -137,7 +138,7 @@ Reply Peer::serve(const Request& request)
                             .toJson(QJsonDocument::Compact)
                             .toStdString();
     }
-    return rest(*db, caller, request.method, request.path.substr(8), request);
+    return rest(*db, caller, request.method, request.path.substr(8), request, settings_.maxRows);
 }
 
 Reply Peer::control(const Request& request)

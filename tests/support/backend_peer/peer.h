@@ -30,9 +30,16 @@ namespace moxiwell::peer {
 //   DELETE /test/requests  forgets them
 // Every auth and REST request needs the publishable key in "apikey"; a target longer than
 // 8 KiB is answered 414, as the hosted gateway does. Safe to call from many threads.
+//
+// The project's settings that the hosted service lets its owner change, with its defaults.
+struct PeerSettings {
+    int maxRows = 0;            // rows per REST read at most ("max rows"); 0: no cap
+    bool manualLinking = false; // linking a further identity ("manual linking"); off
+};
+
 class Peer {
 public:
-    Peer(std::string conninfo, std::string key);
+    Peer(std::string conninfo, std::string key, PeerSettings settings = {});
 
     Reply handle(const Request& request);
 
@@ -51,6 +58,7 @@ private:
 
     Pool pool_;
     std::string key_;
+    PeerSettings settings_;
     std::mutex mutex_;
     std::condition_variable released_;
     std::vector<Failure> failures_;

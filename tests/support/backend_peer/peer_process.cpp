@@ -24,7 +24,8 @@ QJsonDocument parse(const QByteArray& body)
 
 } // namespace
 
-BackendPeer::BackendPeer()
+BackendPeer::BackendPeer(Options options)
+    : options_(options)
 {
     launch({});
 }
@@ -32,11 +33,16 @@ BackendPeer::BackendPeer()
 void BackendPeer::launch(const QStringList& extra)
 {
     port_ = 0;
+    QStringList settings;
+    if (options_.maxRows > 0)
+        settings << QStringLiteral("--max-rows") << QString::number(options_.maxRows);
+    if (options_.manualLinking)
+        settings << QStringLiteral("--manual-linking");
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     process_.start(QStringLiteral(MOXIWELL_BACKEND_PEER),
                    QStringList{QStringLiteral("--schema"), QStringLiteral(MOXIWELL_BACKEND_SCHEMA),
                                QStringLiteral("--key"), key()}
-                       + extra);
+                       + settings + extra);
     static const QRegularExpression ready(
         QStringLiteral("^backend peer listening on 127\\.0\\.0\\.1:(\\d+) database (\\w+)"));
     while (process_.waitForReadyRead(startMs) || process_.canReadLine()) {
@@ -66,8 +72,10 @@ void BackendPeer::kill()
     process_.waitForFinished();
 }
 
-void BackendPeer::restart()
+void BackendPeer::restart(std::optional<Options> options)
 {
+    if (options)
+        options_ = *options;
     const int port = port_;
     const QString database = database_;
     // The port may stay taken for a moment after the kill.
@@ -176,6 +184,12 @@ QJsonArray BackendPeer::requests()
 void BackendPeer::forgetRequests()
 {
     call("DELETE", "/test/requests");
+}
+
+void BackendPeer::execute(const QString& sql) const
+{
+    peer::Connection db("dbname=" + database_.toStdString());
+    db.script(sql.toStdString());
 }
 
 QJsonArray BackendPeer::query(const QString& sql) const

@@ -6,12 +6,19 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace httplib {
 class Client;
 }
 
 namespace moxiwell::test {
+
+// The project's settings a peer starts with; the defaults are a new project's.
+struct BackendPeerOptions {
+    int maxRows = 0;            // REST reads cut at this many rows; 0: no cap
+    bool manualLinking = false; // linking a further identity allowed
+};
 
 // The loopback backend peer (tests/support/backend_peer) in a process of its own, serving a
 // fresh database made from backend/schema.sql in the PostgreSQL cluster that the
@@ -21,7 +28,9 @@ namespace moxiwell::test {
 // dropped, when the object goes.
 class BackendPeer {
 public:
-    BackendPeer();
+    using Options = BackendPeerOptions;
+
+    explicit BackendPeer(Options options = {});
     ~BackendPeer();
     BackendPeer(const BackendPeer&) = delete;
     BackendPeer& operator=(const BackendPeer&) = delete;
@@ -30,8 +39,9 @@ public:
 
     // Ends the peer at once (SIGKILL), as a crash would; its database stays.
     void kill();
-    // A new peer process on the same port over the same database.
-    void restart();
+    // A new peer process on the same port over the same database, with the same options
+    // or, when given, these (as when the project's owner changes a setting).
+    void restart(std::optional<Options> options = std::nullopt);
     [[nodiscard]] static QString key();
 
     // A user with one identity ("provider", default google; "sub", "email", "name"); the
@@ -62,6 +72,8 @@ public:
     // Rows of a query on the peer's database, run with full rights (for reading back what
     // a user cannot see), as JSON objects.
     [[nodiscard]] QJsonArray query(const QString& sql) const;
+    // Statements (no parameters) run on the peer's database with full rights.
+    void execute(const QString& sql) const;
 
 private:
     void launch(const QStringList& extra);
@@ -69,6 +81,7 @@ private:
                     int expected = 204);
 
     QProcess process_;
+    Options options_;
     int port_ = 0;
     QString database_;
     std::unique_ptr<httplib::Client> client_;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace moxiwell::peer {
@@ -214,20 +216,34 @@ int statusFor(const std::string& sqlstate, bool authenticated)
     return 500;
 }
 
-Reply read(Connection& db, const std::string& table, const Request& request)
+Reply read(Connection& db, const std::string& table, const Request& request, int maxRows)
 {
     Sql sql;
     const std::string where = whereClause(request, sql, "_t.");
-    std::string text = "select coalesce(json_agg(_r), '[]')::text from (select "
+    std::string text = "select coalesce(json_agg(_r), '[]')::text, count(*) from (select "
         + selectList(request.param("select")) + " from public." + name(table) + " _t" + where
         + orderClause(request.param("order"));
-    if (const std::string limit = request.param("limit"); !limit.empty())
-        text += " limit " + count(limit, "limit");
-    if (const std::string offset = request.param("offset"); !offset.empty())
-        text += " offset " + count(offset, "offset");
+    std::optional<long long> limit;
+    if (const std::string asked = request.param("limit"); !asked.empty())
+        limit = std::stoll(count(asked, "limit"));
+    if (maxRows > 0)
+        limit = std::min<long long>(limit.value_or(maxRows), maxRows);
+    if (limit)
+        text += " limit " + std::to_string(*limit);
+    long long first = 0;
+    if (const std::string offset = request.param("offset"); !offset.empty()) {
+        first = std::stoll(count(offset, "offset"));
+        text += " offset " + std::to_string(first);
+    }
     sql.text = text + ") _r";
     const Result result = db.exec(sql.text, sql.params);
-    return {200, result.text(0, 0)};
+    const long long rows = std::stoll(result.text(0, 1));
+    const std::string range = rows > 0
+        ? std::to_string(first) + "-" + std::to_string(first + rows - 1) + "/*"
+        : std::string("*/*");
+    Reply reply{200, result.text(0, 0)};
+    reply.headers.emplace_back("Content-Range", range);
+    return reply;
 }
 
 Reply insert(Connection& db, const std::string& table, const Request& request)
@@ -333,7 +349,7 @@ Reply call(Connection& db, const std::string& function, const Request& request)
     }
     if (kind.text(0, 0) == "t") {
         db.exec("select public." + fn + "(" + list + ")", sql.params);
-        return {200, "null"}; // what the REST server answers for a function without a result
+        return {204, {}, {}}; // a function without a result answers no content
     }
     const Result result =
         db.exec("select to_json(public." + fn + "(" + list + "))::text", sql.params);
@@ -378,7 +394,7 @@ bool parseInList(const std::string& text, std::vector<std::string>& values)
 }
 
 Reply rest(Connection& db, const Caller& caller, const std::string& method,
-           const std::string& path, const Request& request)
+           const std::string& path, const Request& request, int maxRows)
 {
     const std::vector<std::string> parts = split(path.substr(path.empty() ? 0 : 1), '/');
     const bool rpc = parts.size() == 2 && parts[0] == "rpc";
@@ -393,7 +409,7 @@ Reply rest(Connection& db, const Caller& caller, const std::string& method,
             if (rpc)
                 return restError(405, "PGRST101", "the test peer calls functions with POST only");
             if (method == "GET")
-                return read(db, parts[0], request);
+                return read(db, parts[0], request, maxRows);
             if (method == "POST")
                 return insert(db, parts[0], request);
             if (method == "PATCH")

@@ -20,11 +20,14 @@ struct Caller {
 //   PATCH  /<table>?<filters>               a JSON object of the new values
 //   POST   /rpc/<function>                  a JSON object of named arguments
 // Filters: eq, neq, gt, gte, lt, lte, is (null, true, false) and in.(…) with values that
-// may be double-quoted (a backslash escapes the next character). Writes answer 201 (POST)
-// or 204 (PATCH) with no body: "return=minimal", the only return the peer supports.
-// `path` is the part after "/rest/v1".
+// may be double-quoted (a backslash escapes the next character). A read answers at most
+// `maxRows` rows when that is above 0, whatever its limit (the project's "max rows"), and
+// says which rows it holds in Content-Range ("0-499/*", "1000-1499/*" after an offset, "*/*"
+// for none), as the REST server does. Writes answer 201 (POST) or 204 (PATCH) with no body:
+// "return=minimal", the only return the peer supports; a function without a result (void)
+// answers 204 with no body. `path` is the part after "/rest/v1".
 Reply rest(Connection& db, const Caller& caller, const std::string& method,
-           const std::string& path, const Request& request);
+           const std::string& path, const Request& request, int maxRows = 0);
 
 // The values of an in.(…) list, unquoted; false when the text is not such a list.
 bool parseInList(const std::string& text, std::vector<std::string>& values);
