@@ -2,8 +2,9 @@
 // push of 10,000 tasks, the first pull of 10,000 rows with their apply, and an idle pass.
 // The reference is BM_PeerBulkInsert: the same 10,000 tasks in one request through the
 // request layer (backend_bench measures the peer's insert alone). Targets: the first push and
-// the first pull each within 4x of the reference; an idle pass four GETs and under 10 ms of
-// main-thread time (the CPU column). `longest_stall_ms` is the longest time the event loop
+// the first pull each within 4x of the reference; an idle pass only GETs (a table with rows
+// after the watermark read until a page comes back empty: three, one for an empty table) and
+// under 10 ms of main-thread time (the CPU column). `longest_stall_ms` is the longest time the event loop
 // did not turn during the measured runs. Needs PostgreSQL:
 //
 //   scripts/with-postgres build/bench/cloud_sync_bench

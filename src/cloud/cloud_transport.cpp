@@ -44,7 +44,7 @@ Cursor cursorAfter(const QString& table, const SyncRow& last)
     const auto* syncedAt = std::get_if<QString>(&syncedAtValue);
     const auto* id = std::get_if<QString>(&idValue);
     if (!syncedAt || !id)
-        throw Supabase::Error(QStringLiteral("a full page of ") + table
+        throw Supabase::Error(QStringLiteral("a page of ") + table
                               + QStringLiteral(" ends with a row without synced_at or id"));
     return {*syncedAt, *id};
 }
@@ -203,7 +203,10 @@ QCoro::Task<> CloudTransport::pull(QString token)
                 }
             }
             out.append(got);
-            if (got.size() >= pageRows) {
+            // A reply may hold fewer rows than asked for and still not be the last: the server
+            // cuts every reply at its own row cap. Only an empty page ends a run: after any
+            // rows come the rest of the last row's synced_at, then the later ones.
+            if (!got.isEmpty()) {
                 cursor = cursorAfter(table, got.last());
                 ties = true;
             } else if (ties) {

@@ -32,10 +32,11 @@ public:
     CloudTransport(Store& store, const Supabase& backend);
 
     // Reads every table's rows written after the watermark, page by page in the order
-    // (synced_at, id), each page continuing after the last row of the one before; applies
-    // them all at once; then moves the watermark to 5 s before the newest write seen. Any
-    // failed request, a reply that is not a list of rows, or a failed apply throws before
-    // anything is applied or the watermark moves.
+    // (synced_at, id), each page continuing after the last row of the one before, until a
+    // page comes back empty (the server may cut any reply short of the limit); applies them
+    // all at once; then moves the watermark to 5 s before the newest write seen. Any failed
+    // request, a reply that is not a list of rows, or a failed apply throws before anything
+    // is applied or the watermark moves.
     QCoro::Task<> pull(QString token) override;
     // POSTs each table's dirty rows in chunks of 500 (an upsert on the user's row id),
     // marking each chunk clean once it is stored; then PATCHes the deletions of each table

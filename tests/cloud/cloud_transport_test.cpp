@@ -138,7 +138,10 @@ struct Device {
 
 class CloudSync : public ::testing::Test {
 protected:
-    CloudSync() : backend(network, {peer.baseUrl(), BackendPeer::key()}) {}
+    explicit CloudSync(BackendPeer::Options options = {})
+        : peer(options), backend(network, {peer.baseUrl(), BackendPeer::key()})
+    {
+    }
     ~CloudSync() override { network.clearConnectionCache(); }
 
     QJsonObject newUser() { return peer.signedInUser(); }
@@ -240,21 +243,26 @@ TEST_F(CloudSync, AFirstSyncPushesEverythingAndAnIdlePassSendsFourGets)
     EXPECT_EQ(a.dirty(), 0);
 }
 
-TEST_F(CloudSync, AnIdlePassSendsFourGetsAndNoPost)
+// An idle pass only reads: each table from the watermark on, until a page comes back empty.
+TEST_F(CloudSync, AnIdlePassOnlyReadsEachTableFromTheWatermark)
 {
     const QJsonObject user = newUser();
     Device a(backend, user);
     a.addTasks({"t1"});
     a.run();
     a.run();
+    const QString watermark = "gt." + *a.store.syncValue("pulled_at");
     peer.forgetRequests();
     a.run();
-    const QList<Sent> idle = sent();
-    ASSERT_EQ(idle.size(), 4);
-    for (const Sent& s : idle) {
+    QStringList tables;
+    for (const Sent& s : sent()) {
         EXPECT_EQ(s.method, "GET");
-        EXPECT_EQ(item(s, "synced_at"), "gt." + *a.store.syncValue("pulled_at"));
+        if (!tables.isEmpty() && tables.last() == s.table)
+            continue;
+        tables << s.table;
+        EXPECT_EQ(item(s, "synced_at"), watermark) << s.target.toStdString();
     }
+    EXPECT_EQ(tables, Store::syncedTables());
 }
 
 TEST_F(CloudSync, DeletionsOfAwkwardIdsMarkExactlyThoseRows)
@@ -480,6 +488,50 @@ TEST_F(CloudSync, AFailurePartWayKeepsWhatWasNotDone)
     EXPECT_TRUE(a.store.tombstones().isEmpty());
     EXPECT_EQ(backendCount("tasks", user, "id = 't2' and deleted_at is not null"), 1);
     EXPECT_EQ(backendCount("subtasks", user, "done"), 1);
+}
+
+// The backend cuts every reply at its row cap (500 here, lowered from its 1,000): a reply
+// shorter than the page asked for is not the end of a table, also where more rows than a
+// reply share one synced_at across its edge.
+class CappedCloudSync : public CloudSync {
+protected:
+    CappedCloudSync() : CloudSync({.maxRows = 500}) {}
+};
+
+TEST_F(CappedCloudSync, EveryRowArrivesThroughTheRowCap)
+{
+    struct Case {
+        const char* name;
+        bool oneStamp; // every task's synced_at set to one time after the push
+    };
+    for (const Case c : {Case{"a stamp each", false}, Case{"one stamp for all", true}}) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject user = newUser();
+        Device other(backend, sessionOf(user));
+        QStringList ids;
+        for (int i = 0; i < 1200; ++i)
+            ids << QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0'));
+        other.addTasks(ids);
+        other.run();
+        ASSERT_EQ(backendCount("tasks", user), 1200);
+        if (c.oneStamp) {
+            peer.execute("alter table tasks disable trigger stamp_synced_at;"
+                         "update tasks set synced_at = now() where user_id = '"
+                         + userId(user) + "';"
+                         "alter table tasks enable trigger stamp_synced_at;");
+            ASSERT_EQ(peer.query("select distinct synced_at from tasks where user_id = '"
+                                 + userId(user) + "'")
+                          .size(),
+                      1);
+        }
+
+        Device a(backend, user);
+        a.run();
+        EXPECT_EQ(a.count("tasks"), 1200);
+        a.run();
+        EXPECT_EQ(a.count("tasks"), 1200);
+        EXPECT_EQ(a.dirty(), 0);
+    }
 }
 
 // The peer killed (SIGKILL) part way through a first push of 10,000 tasks and started again,
