@@ -190,7 +190,7 @@ protected:
     Supabase backend;
 };
 
-TEST_F(CloudSync, AFirstSyncPushesEverythingAndAnIdlePassSendsFourGets)
+TEST_F(CloudSync, AFirstSyncPushesEverythingAndTheNextPassOnlyReads)
 {
     const QJsonObject user = newUser();
     Device a(backend, user);
