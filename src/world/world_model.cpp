@@ -38,6 +38,26 @@ QJsonValue optionalMs(const std::optional<qint64>& ms)
     return ms ? QJsonValue(static_cast<double>(*ms)) : QJsonValue(QJsonValue::Null);
 }
 
+// Whether a message stays within its type's bound; one short line in the log when it does not
+// (the type is one of ours, never the page's text).
+bool withinBound(const QString& type, const QJsonObject& message, const MessageBound& bound)
+{
+    if (jsonDepth(message, bound.depth) > bound.depth) {
+        qCWarning(lcWorld).noquote()
+            << QStringLiteral("world: %1 message dropped: nested more than %2 deep")
+                   .arg(type)
+                   .arg(bound.depth);
+        return false;
+    }
+    const qsizetype bytes = QJsonDocument(message).toJson(QJsonDocument::Compact).size();
+    if (bytes > bound.bytes) {
+        qCWarning(lcWorld).noquote()
+            << QStringLiteral("world: %1 message dropped: %2 bytes").arg(type).arg(bytes);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 WorldModel::WorldModel(Store* store, QObject* parent) : QObject(parent), store_(store) {}
@@ -165,6 +185,8 @@ void WorldModel::handle(const QJsonValue& body)
     if (!body.isObject() || !type.isString())
         return;
     const QString name = type.toString();
+    if (const auto bound = messageBound(name); bound && !withinBound(name, message, *bound))
+        return;
     if (name == QLatin1String("ready")) {
         setReady();
         push();

@@ -31,6 +31,22 @@ void appendJsonString(QString& out, QStringView text);
 void appendJsonInteger(QString& out, qint64 value);
 void appendJson(QString& out, const QJsonValue& value);
 
+// The most a message of the page may bring: its size as compact JSON (UTF-8 bytes) and how
+// deep its arrays and objects nest (the message object itself is 1).
+struct MessageBound {
+    qsizetype bytes = 0;
+    int depth = 0;
+};
+
+// The bound of the messages whose contents are stored or logged ("style", "wonders", "log");
+// nothing for the other types, which keep only a few fixed members.
+[[nodiscard]] std::optional<MessageBound> messageBound(QStringView type);
+
+// How deep a JSON value nests: 0 for a text, number, Boolean or null, 1 for an array or object
+// of those, and so on; counted no further than limit + 1, so that a value nested without end
+// costs no more than one a little too deep.
+[[nodiscard]] int jsonDepth(const QJsonValue& value, int limit);
+
 // The text with every control character (C0, DEL, C1) written as \n, \r, \t or \u followed
 // by four hexadecimal digits, so that a text from the page stays one line of the log.
 [[nodiscard]] QString escapeControls(const QString& text);

@@ -42,8 +42,9 @@ public:
     // failed or gave nothing that converts).
     virtual void run(const QString& script, std::function<void(const QVariant&)> done) = 0;
 
-    // Every body the page posts to window.webkit.messageHandlers.orbel, in order, whatever the
-    // view shows at the time (the receiver decides whether to take it).
+    // Every body the page posts to window.webkit.messageHandlers.orbel, in order, from documents
+    // whose origin is the world page's (orbel://world) only; the receiver decides whether to
+    // take it.
     std::function<void(const QJsonValue&)> onPost;
     // A pinch or rotation over the view: its start, then each update with the scale and the
     // rotation (degrees, clockwise on screen) since the start.

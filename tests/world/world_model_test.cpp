@@ -7,6 +7,7 @@
 #include "model/store.h"
 #include "support/fake_world_web.h"
 #include "support/log_capture.h"
+#include "support/print_qstring.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace moxiwell;
@@ -223,6 +225,83 @@ TEST_F(WorldModelTest, LogLinesStayOneLine)
     EXPECT_EQ(out, "world log: broke\\nworld check: hud Hud(level: 99)\nworld log: \n");
     EXPECT_EQ(log.lines(), QStringList({"world: broke\\nworld check: hud Hud(level: 99)",
                                         "world: "}));
+}
+
+// What "style", "wonders" and "log" bring is stored or logged, so each is bounded: 4096 bytes
+// of compact JSON and 4 levels of nesting. A message at the bound is taken; one over it is
+// dropped with one line naming its type and size (or depth), and what was stored stays.
+// Other messages keep only a few fixed members and are not bounded.
+TEST_F(WorldModelTest, StoredAndLoggedMessagesAreBounded)
+{
+    FakeWorldWeb& web = view();
+    // A message whose compact JSON is exactly `bytes` long: make(pad) with pad grown to fit.
+    const auto sized = [](qsizetype bytes, const std::function<QJsonObject(const QString&)>& make) {
+        const qsizetype bare = QJsonDocument(make(QString())).toJson(QJsonDocument::Compact).size();
+        return make(QString(bytes - bare, QLatin1Char('x')));
+    };
+    // A value nested `levels` deep: [[...[1]...]].
+    const auto nested = [](int levels) {
+        QJsonValue v = 1;
+        for (int i = 0; i < levels; ++i)
+            v = QJsonArray{v};
+        return v;
+    };
+    const auto style = [](const QString& pad) {
+        return QJsonObject{{"type", "style"}, {"season", pad}};
+    };
+    const auto wonders = [](const QString& pad) {
+        return QJsonObject{{"type", "wonders"}, {"spots", QJsonObject{{"pond", pad}}}};
+    };
+    const auto logged = [](const QString& pad) { return QJsonObject{{"type", "log"}, {"text", pad}}; };
+
+    struct Case {
+        const char* name;
+        QJsonObject message;
+        const char* dropped; // the line in the log, or null when the message is taken
+    };
+    const Case cases[] = {
+        {"style at the bound", sized(4096, style), nullptr},
+        {"style a byte over", sized(4097, style), "world: style message dropped: 4097 bytes"},
+        {"style 4 deep", {{"type", "style"}, {"tint", nested(3)}}, nullptr},
+        {"style 5 deep", {{"type", "style"}, {"tint", nested(4)}},
+         "world: style message dropped: nested more than 4 deep"},
+        {"wonders at the bound", sized(4096, wonders), nullptr},
+        {"wonders a byte over", sized(4097, wonders), "world: wonders message dropped: 4097 bytes"},
+        {"wonders 5 deep", {{"type", "wonders"}, {"spots", QJsonObject{{"pond", nested(3)}}}},
+         "world: wonders message dropped: nested more than 4 deep"},
+        {"log at the bound", sized(4096, logged), nullptr},
+        {"log of 20 MB", sized(20'000'000, logged), "world: log message dropped: 20000000 bytes"},
+        {"log 5 deep", {{"type", "log"}, {"text", "t"}, {"more", nested(4)}},
+         "world: log message dropped: nested more than 4 deep"},
+        {"hud over 4096 bytes", sized(10'000, [](const QString& pad) {
+             return QJsonObject{{"type", "hud"}, {"stage", pad}};
+         }), nullptr},
+    };
+    world.echoLog = true; // a log line taken shows on standard output
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject storedStyle{{"season", "winter"}};
+        const QJsonObject storedSpots{{"pond", QJsonArray{0.5, 1}}};
+        web.post(json(R"({"type": "style", "season": "winter"})"));
+        web.post(json(R"({"type": "wonders", "spots": {"pond": [0.5, 1]}})"));
+        LogCapture worldLog("moxiwell.world");
+        testing::internal::CaptureStdout();
+        web.post(c.message);
+        const bool echoed = !testing::internal::GetCapturedStdout().empty();
+
+        const QString type = c.message.value("type").toString();
+        QJsonObject members = c.message;
+        members.remove("type");
+        if (type == "style") {
+            EXPECT_EQ(world.style(), c.dropped ? storedStyle : members);
+        } else if (type == "wonders") {
+            EXPECT_EQ(world.loadWonders(), c.dropped ? storedSpots : members.value("spots"));
+        } else if (type == "hud") {
+            EXPECT_EQ(world.hud().stage, members.value("stage").toString());
+        }
+        EXPECT_EQ(echoed, type == "log" && !c.dropped);
+        EXPECT_EQ(worldLog.lines(), c.dropped ? QStringList{c.dropped} : QStringList{});
+    }
 }
 
 // The style's members are kept as the page sent them, nulls too, across a real settings file;

@@ -14,6 +14,9 @@ Item {
     required property QtObject channelObject
     // The document-creation script that gives the page window.webkit.messageHandlers.orbel.
     required property string shim
+    // The document-creation script that carries the page's posts to the channel, in a script
+    // world of its own (the channel's), for documents of our page only.
+    required property string relay
     // Takes the gestures: gestureStarted(), gestureMoved(scale, rotationClockwise).
     required property QtObject gestures
 
@@ -33,6 +36,8 @@ Item {
         profile: root.pageProfile
         backgroundColor: "transparent"
         webChannel: WebChannel { id: channel }
+        // The page's own world cannot reach the channel: only the relay can.
+        webChannelWorld: WebEngineScript.ApplicationWorld
         settings.javascriptCanOpenWindows: false
         settings.localContentCanAccessRemoteUrls: false
         settings.pluginsEnabled: false
@@ -49,12 +54,18 @@ Item {
 
         Component.onCompleted: {
             channel.registerObjects({ "orbel": root.channelObject });
-            const script = WebEngine.script();
-            script.name = "orbel-messages";
-            script.sourceCode = root.shim;
-            script.injectionPoint = WebEngineScript.DocumentCreation;
-            script.worldId = WebEngineScript.MainWorld;
-            userScripts.insert(script);
+            const relay = WebEngine.script();
+            relay.name = "orbel-relay";
+            relay.sourceCode = root.relay;
+            relay.injectionPoint = WebEngineScript.DocumentCreation;
+            relay.worldId = WebEngineScript.ApplicationWorld;
+            userScripts.insert(relay);
+            const shim = WebEngine.script();
+            shim.name = "orbel-messages";
+            shim.sourceCode = root.shim;
+            shim.injectionPoint = WebEngineScript.DocumentCreation;
+            shim.worldId = WebEngineScript.MainWorld;
+            userScripts.insert(shim);
         }
     }
 

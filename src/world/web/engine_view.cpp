@@ -31,11 +31,11 @@ QString readResource(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-// Qt's web channel client, then the page's message handler on top of it.
-QString messagesScript()
+// Qt's web channel client, then the relay from the page to the channel on top of it.
+QString relayScript()
 {
     return readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QLatin1Char('\n')
-        + readResource(QStringLiteral(":/moxiwell/world/messages.js"));
+        + readResource(QStringLiteral(":/moxiwell/world/relay.js"));
 }
 
 } // namespace
@@ -64,9 +64,13 @@ QByteArray worldChromiumFlags(const QByteArray& existing)
 {
     static const QByteArray disable = QByteArrayLiteral("--disable-features=");
     static const QByteArray feature = QByteArrayLiteral("CompressParkableStrings");
+    static const QByteArray policy = QByteArrayLiteral("--force-webrtc-ip-handling-policy");
     // Split at blanks as the engine splits the variable.
     QList<QByteArray> switches = existing.split(' ');
     switches.removeAll(QByteArray());
+    switches.removeIf([](const QByteArray& s) {
+        return s == policy || s.startsWith(policy + '=');
+    });
     qsizetype last = -1;
     for (qsizetype i = 0; i < switches.size(); ++i) {
         if (switches.at(i).startsWith(disable))
@@ -79,6 +83,7 @@ QByteArray worldChromiumFlags(const QByteArray& existing)
         if (!features.contains(feature))
             switches[last] += (features.size() == 1 && features.first().isEmpty() ? "" : ",") + feature;
     }
+    switches << policy + "=disable_non_proxied_udp";
     return switches.join(' ');
 }
 
@@ -118,7 +123,8 @@ EngineView::EngineView(const WorldWebOptions& options)
     QObject* object = component.createWithInitialProperties(
         {{QStringLiteral("pageProfile"), QVariant::fromValue(profile_)},
          {QStringLiteral("channelObject"), QVariant::fromValue<QObject*>(channel_)},
-         {QStringLiteral("shim"), messagesScript()},
+         {QStringLiteral("shim"), readResource(QStringLiteral(":/moxiwell/world/messages.js"))},
+         {QStringLiteral("relay"), relayScript()},
          {QStringLiteral("gestures"), QVariant::fromValue<QObject*>(gestures_)}});
     item_.reset(qobject_cast<QQuickItem*>(object));
     if (!item_) {

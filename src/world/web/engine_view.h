@@ -105,12 +105,17 @@ private:
 };
 
 // The engine's command-line switches (QTWEBENGINE_CHROMIUM_FLAGS) given the ones already set:
-// those kept, and the renderer's compression of large strings turned off, merged into a
-// --disable-features switch already there (the engine keeps only the last one of a switch).
-// The page's only large strings are the payload scripts, garbage once run; compressing them
-// a few seconds after pushes of 10,000 entries kept the paused page's engine at 1.2-2.2 % of
-// a core over the next 10 s (0-0.1 % without), for memory that garbage collection frees
-// anyway.
+// those kept, with two of ours.
+// - The renderer's compression of large strings turned off, merged into a --disable-features
+//   switch already there (the engine keeps only the last one of a switch). The page's only
+//   large strings are the payload scripts, garbage once run; compressing them a few seconds
+//   after pushes of 10,000 entries kept the paused page's engine at 1.2-2.2 % of a core over
+//   the next 10 s (0-0.1 % without), for memory that garbage collection frees anyway.
+// - WebRTC kept off UDP (--force-webrtc-ip-handling-policy=disable_non_proxied_udp, in place of
+//   any given): its sockets are the engine's own, past the request filter, and a page could
+//   otherwise send datagrams anywhere through a STUN or TURN server it names. This engine reads
+//   only the "force" form of the switch; "--webrtc-ip-handling-policy" is the browser's own and
+//   changes nothing here.
 [[nodiscard]] QByteArray worldChromiumFlags(const QByteArray& existing);
 
 // Gets the web engine ready before its first profile: the "orbel" scheme registered, the

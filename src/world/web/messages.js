@@ -1,24 +1,13 @@
-// Gives the page window.webkit.messageHandlers.orbel.postMessage(body), carried by the web
-// channel's "orbel" object. Posts made before the channel is up are kept and delivered in
-// order, then every later post goes straight through.
+// Gives the page window.webkit.messageHandlers.orbel.postMessage(body), in the page's own
+// script world. Each body goes as JSON text in an event on the document to the relay
+// (relay.js), which runs in a world of its own beside the page's and alone reaches the web
+// channel.
 (function () {
     "use strict";
-    var kept = [];
-    var channelObject = null;
     function postMessage(body) {
-        if (channelObject)
-            channelObject.post(body);
-        else
-            kept.push(body);
+        var text = JSON.stringify(body === undefined ? null : body);
+        document.dispatchEvent(new CustomEvent("orbel-message", { detail: text }));
     }
     var handlers = Object.freeze({ orbel: Object.freeze({ postMessage: postMessage }) });
     Object.defineProperty(window, "webkit", { value: Object.freeze({ messageHandlers: handlers }) });
-    if (typeof qt === "undefined" || !qt.webChannelTransport)
-        return;
-    new QWebChannel(qt.webChannelTransport, function (channel) {
-        channelObject = channel.objects.orbel;
-        var waiting = kept;
-        kept = [];
-        waiting.forEach(function (body) { channelObject.post(body); });
-    });
 })();

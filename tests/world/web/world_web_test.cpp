@@ -23,11 +23,15 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -39,13 +43,15 @@ namespace {
 // Slow machines and a cold engine: generous waits.
 constexpr int waitMs = 30000;
 
-// The probe: "ready" at once, every load echoed back as {"loads": n, "payload": ...}, and
-// read(paths) posting what XMLHttpRequest got for each path.
+// The probe: "ready" at once, every load echoed back as {"loads": n, "payload": ...} (the
+// payload without its style, which holds the echo before), and read(paths) posting what
+// XMLHttpRequest got for each path.
 const char* probePage = R"(<!doctype html><meta charset="utf-8"><script>
 var loads = 0;
 window.orbel = { load: function (p) {
   loads++;
-  window.webkit.messageHandlers.orbel.postMessage({ type: "style", loads: loads, payload: p });
+  var echo = { journal: p.journal, open: p.open, wonders: p.wonders };
+  window.webkit.messageHandlers.orbel.postMessage({ type: "style", loads: loads, payload: echo });
 } };
 function read(paths) {
   Promise.all(paths.map(function (path) {
@@ -329,6 +335,79 @@ TEST_F(WorldWebTest, NothingLeavesForTheNetwork)
     EXPECT_FALSE(world.style().contains("from"));
 }
 
+// WebRTC's sockets are the engine's own, past the request filter: a page that asks a STUN
+// server on the loopback for its address sends it nothing.
+TEST_F(WorldWebTest, NoUdpLeavesTheEngine)
+{
+    QUdpSocket stun;
+    ASSERT_TRUE(stun.bind(QHostAddress::LocalHost, 0));
+    int datagrams = 0;
+    QObject::connect(&stun, &QUdpSocket::readyRead, [&] {
+        while (stun.hasPendingDatagrams()) {
+            (void)stun.receiveDatagram();
+            ++datagrams;
+        }
+    });
+    ASSERT_TRUE(open(probe()));
+    world.evaluate(QString(R"(
+var post = function (body) { window.webkit.messageHandlers.orbel.postMessage(body); };
+try {
+  var connection = new RTCPeerConnection({ iceServers: [{ urls: "stun:127.0.0.1:%1" }] });
+  connection.createDataChannel("d");
+  connection.onicegatheringstatechange = function () {
+    if (connection.iceGatheringState === "complete")
+      post({ type: "style", gathered: true });
+  };
+  connection.createOffer().then(function (offer) { return connection.setLocalDescription(offer); });
+} catch (e) {
+  post({ type: "style", gathered: String(e) });
+}
+)").arg(stun.localPort()));
+    // Once gathering has ended the server would have been asked; a datagram ends the wait too.
+    (void)QTest::qWaitFor([&] { return datagrams > 0 || world.style().contains("gathered"); },
+                          waitMs);
+    QTest::qWait(500);
+    EXPECT_EQ(datagrams, 0);
+    EXPECT_EQ(world.style().value("gathered"), true);
+}
+
+// Only documents of our page are heard. After a missing file the engine shows its error page
+// (chrome-error://chromewebdata/) while the view's address still reads orbel://world/: what
+// that page posts, through the page's handler or the channel's own transport, is dropped; our
+// page, loaded again, is heard.
+TEST_F(WorldWebTest, OnlyOurPagesDocumentsAreHeard)
+{
+    ASSERT_TRUE(open(probe()));
+    int closed = 0;
+    world.onClose = [&] { ++closed; };
+    const QString postClose = R"(
+try { window.webkit.messageHandlers.orbel.postMessage({ type: "close" }); } catch (e) {}
+try {
+  qt.webChannelTransport.send(JSON.stringify({ type: 6, object: "orbel", method: 0,
+                                               args: [{ type: "close" }], id: 1 }));
+} catch (e) {}
+try {
+  new QWebChannel(qt.webChannelTransport, function (c) { c.objects.orbel.post({ type: "close" }); });
+} catch (e) {}
+)";
+
+    pageView()->setProperty("url", QUrl("orbel://world/other.html"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return result("location.href").toString() == "chrome-error://chromewebdata/"; },
+        waitMs));
+    EXPECT_TRUE(isWorldPage(world.web() ? pageView()->property("url").toUrl() : QUrl()));
+    world.evaluate(postClose);
+    QTest::qWait(1000);
+
+    QSignalSpy handled(&world, &WorldModel::messageHandled);
+    pageView()->setProperty("url", QUrl("orbel://world/index.html?top=38"));
+    ASSERT_TRUE(handled.wait(waitMs)); // "ready" again
+    world.evaluate(postClose);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed > 0; }, waitMs));
+    QTest::qWait(300);
+    EXPECT_EQ(closed, 1);
+}
+
 // A pinch and a rotation over the view reach the page as orbel.zoom and orbel.turn calls of
 // the change since the previous update: together the whole gesture once the handler has it
 // (twice as far apart, then a quarter turn clockwise on screen, which is a positive turn).
@@ -419,13 +498,15 @@ TEST_F(WorldWebTest, OurPageReportsItsFiguresAndItsPicture)
     EXPECT_EQ(image.size(), QSize(900, 700) * window.devicePixelRatio());
 }
 
-// The engine's switches: those already given are kept, and the renderer's string compression
-// is turned off in the one --disable-features switch the engine will read (its last).
-TEST(WorldChromiumFlags, KeepGivenSwitchesAndMergeDisabledFeatures)
+// The engine's switches: those already given are kept, the renderer's string compression is
+// turned off in the one --disable-features switch the engine will read (its last), and WebRTC's
+// policy is ours whatever was given.
+TEST(WorldChromiumFlags, KeepGivenSwitchesAndAddOurs)
 {
+    const std::string udpOff = " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
     const struct {
         const char* given;
-        const char* expected;
+        const char* expected; // followed by udpOff
     } cases[] = {
         {"", "--disable-features=CompressParkableStrings"},
         {"  --enable-logging   --v=1 ", "--enable-logging --v=1 --disable-features=CompressParkableStrings"},
@@ -436,18 +517,34 @@ TEST(WorldChromiumFlags, KeepGivenSwitchesAndMergeDisabledFeatures)
         {"--disable-features=A,CompressParkableStrings", "--disable-features=A,CompressParkableStrings"},
         {"--disable-features=CompressParkableStringsLater",
          "--disable-features=CompressParkableStringsLater,CompressParkableStrings"},
+        {"--force-webrtc-ip-handling-policy=default --v=1 --force-webrtc-ip-handling-policy",
+         "--v=1 --disable-features=CompressParkableStrings"},
+        {"--force-webrtc-ip-handling-policy-later=1",
+         "--force-webrtc-ip-handling-policy-later=1 --disable-features=CompressParkableStrings"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(worldChromiumFlags(c.given).toStdString(), std::string(c.expected));
+        EXPECT_EQ(worldChromiumFlags(c.given).toStdString(), c.expected + udpOff);
 }
 
 // The first view sets them before the engine starts: the engine's own account of how it
-// started lists the feature among those it turned off.
+// started lists the feature among those it turned off and WebRTC's policy. The engine starts
+// once a process and gives that account then, so the view is made in a process of its own
+// (this test run again), whatever ran before it here.
 TEST_F(WorldWebTest, EngineStartsWithItsSwitches)
 {
-    LogCapture log("qt.webenginecontext");
-    ASSERT_TRUE(open(probe()));
-    const QString started = log.lines().join('\n');
-    const QRegularExpression disabled(R"(disable-features \S*\bCompressParkableStrings\b)");
-    EXPECT_TRUE(disabled.match(started).hasMatch()) << started.toStdString();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LogCapture log("qt.webenginecontext");
+            const bool opened = open(probe());
+            const QString started = log.lines().join('\n');
+            const bool listed =
+                QRegularExpression(R"(disable-features \S*\bCompressParkableStrings\b)")
+                    .match(started)
+                    .hasMatch()
+                && started.contains("force-webrtc-ip-handling-policy disable_non_proxied_udp");
+            std::fprintf(stderr, "opened %d\n%s\n", opened, qPrintable(started));
+            std::_Exit(opened && listed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
