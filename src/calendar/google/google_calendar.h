@@ -92,10 +92,13 @@ public:
     // One authenticated Calendar API call: the path (percent-encoded by the caller) after
     // "/calendar/v3", the query, an optional JSON body. 204, and 404 or 410 to a DELETE,
     // give the empty object; another status outside 2xx throws "Google Calendar <status>:
-    // <body>"; a 2xx body that is not an object gives the empty object.
+    // <body>"; a 2xx body that is not an object gives the empty object. A path holding a "."
+    // or ".." segment (also spelt "%2E") is refused before anything is sent: the network
+    // layer would resolve it to another resource.
     QCoro::Task<QJsonObject> request(QString method, QString path, Query query,
                                      std::optional<QJsonObject> body = std::nullopt);
-    // Every page of a list: the `items` of each page in order, following `nextPageToken`.
+    // Every page of a list: the `items` of each page in order (an item that is no object is
+    // skipped), following `nextPageToken`.
     // A page token that was already sent fails the read (Google would repeat forever).
     QCoro::Task<QList<QJsonObject>> getAll(QString path, Query query);
     // The query of a call: names and values percent-encoded so that they read back the same

@@ -6,8 +6,7 @@
 #include <QJsonDocument>
 #include <QNetworkRequest>
 #include <QSet>
-
-#include <algorithm>
+#include <QStringList>
 
 namespace moxiwell {
 
@@ -23,6 +22,12 @@ QCoro::Task<QJsonObject> GoogleCalendar::request(QString method, QString path, Q
                                                  std::optional<QJsonObject> body)
 {
     QUrl url(config_.calendarBase().toString(QUrl::FullyEncoded) + path, QUrl::StrictMode);
+    // QUrl decodes escaped unreserved characters ("%2E" becomes "."), and the network layer
+    // resolves "." and ".." segments before sending: an id "." or ".." would name another
+    // resource (an event path ending in ".." is the calendar itself). Such a path is refused.
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(u'/');
+    if (segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral("..")))
+        throw Failure(QStringLiteral("Google Calendar path with a dot segment: %1").arg(path));
     if (!query.isEmpty())
         url.setQuery(queryText(query), QUrl::StrictMode);
     QNetworkRequest request(url);
@@ -56,15 +61,10 @@ QCoro::Task<QList<QJsonObject>> GoogleCalendar::getAll(QString path, Query query
         QString get = QStringLiteral("GET");
         std::optional<QJsonObject> noBody;
         const QJsonObject page = co_await request(std::move(get), path, query, std::move(noBody));
-        const QJsonValue items = page.value(QLatin1String("items"));
-        if (items.isArray()) {
-            const QJsonArray array = items.toArray();
-            const bool allObjects = std::all_of(array.begin(), array.end(),
-                                                [](const QJsonValue& v) { return v.isObject(); });
-            if (allObjects) {
-                for (const QJsonValue& item : array)
-                    result.append(item.toObject());
-            }
+        // An item that is no object is skipped on its own; the page's other items stay.
+        for (const QJsonValue& item : page.value(QLatin1String("items")).toArray()) {
+            if (item.isObject())
+                result.append(item.toObject());
         }
         const QJsonValue next = page.value(QLatin1String("nextPageToken"));
         if (!next.isString())

@@ -20,7 +20,11 @@ namespace moxiwell::json {
 // A JSON number that is a whole number within the signed 64-bit range: 1.5 and 1e20 fail.
 [[nodiscard]] std::optional<qint64> integer(const QJsonObject& object, QLatin1String key);
 
-// The text as a JSON array, or none when it does not parse as one.
+// The text as a JSON array, or none when it does not parse as one. The records hold only
+// whole numbers, and numbers are read exactly from the text: one that is a whole number
+// within the signed 64-bit range keeps its value, any other (a fraction, a value beyond 64
+// bits or beyond a double's range) reads as null. So such a number fails the member that
+// must hold a whole number and leaves the rest of the text readable.
 [[nodiscard]] std::optional<QJsonArray> array(const QByteArray& text);
 
 // Every element of the array read by `read` (a function from QJsonObject to an optional

@@ -179,22 +179,29 @@ Item {
                         color: Qt.rgba(block.shade.r, block.shade.g, block.shade.b,
                                        block.done ? 0.08 : 0.22)
                     }
-                    Column {
+                    // The title with the time under it, or (a block too short for two
+                    // lines) the time after the title on its line: as the model says.
+                    Item {
+                        id: texts
                         x: 6
                         y: 4
                         width: parent.width - 12
                         height: parent.height - 8
-                        spacing: 1
                         clip: true
                         Text {
+                            id: blockTitle
                             objectName: "weekBlockTitle"
-                            width: parent.width
+                            width: grid.timeInline
+                                   ? Math.max(0, Math.min(implicitWidth,
+                                                          texts.width - blockTime.implicitWidth - 4))
+                                   : texts.width
                             text: block.title
                             textFormat: Text.PlainText
-                            // Two lines where a short block has room for one would be cut.
-                            maximumLineCount: parent.height >= 28 ? 2 : 1
-                            wrapMode: Text.Wrap
+                            maximumLineCount: grid.titleLines
+                            wrapMode: grid.titleLines > 1 ? Text.Wrap : Text.NoWrap
                             elide: Text.ElideRight
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: grid.titleLineHeight
                             font.family: AppPalette.fontFamily
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
@@ -202,14 +209,19 @@ Item {
                             color: block.done ? AppPalette.tertiaryText : block.shade
                         }
                         Text {
+                            id: blockTime
+                            objectName: "weekBlockTime"
+                            x: grid.timeInline ? blockTitle.width + 4 : 0
+                            y: grid.timeInline ? blockTitle.baselineOffset - baselineOffset
+                                               : blockTitle.height + 1
                             text: block.timeText
                             textFormat: Text.PlainText
+                            lineHeightMode: Text.FixedHeight
+                            lineHeight: grid.timeLineHeight
                             font.family: AppPalette.monoFont.family
                             font.pixelSize: 9
                             font.weight: Font.Medium
-                            // Shown only where it fits whole: a short block would cut it
-                            // through its letters.
-                            opacity: y + height <= parent.height ? 0.75 : 0
+                            opacity: 0.75
                             color: block.done ? AppPalette.tertiaryText : block.shade
                         }
                     }

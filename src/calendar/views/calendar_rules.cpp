@@ -52,6 +52,21 @@ double blockHeight(bool wide)
     return hourHeight(wide) * 0.75 - 2;
 }
 
+BlockText blockText(double blockHeight)
+{
+    constexpr double padding = 4;
+    constexpr double spacing = 1;
+    const double room = blockHeight - 2 * padding;
+    const auto fits = [room](int titleLines) {
+        return titleLines * blockTitleLineHeight + spacing + blockTimeLineHeight <= room;
+    };
+    if (fits(2))
+        return {.titleLines = 2, .timeInline = false};
+    if (fits(1))
+        return {.titleLines = 1, .timeInline = false};
+    return {.titleLines = 1, .timeInline = true};
+}
+
 int halfHourAt(double y, double hourHeight)
 {
     if (!(hourHeight > 0) || !std::isfinite(y))

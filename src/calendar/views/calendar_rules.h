@@ -29,6 +29,21 @@ namespace moxiwell::CalendarRules {
 // The height of one hour and of one block (45 minutes less 2).
 [[nodiscard]] double hourHeight(bool wide);
 [[nodiscard]] double blockHeight(bool wide);
+// The lines of a block's text: the title (system 11 semibold) and the time text ("HH:mm" or
+// "без часу", monospaced 9), each drawn at this line height, inside 4 points of padding above
+// and below, 1 point between the lines.
+inline constexpr double blockTitleLineHeight = 14;
+inline constexpr double blockTimeLineHeight = 12;
+// What a block of that height shows: the title on up to `titleLines` lines with the time
+// text under it; where the time has no room under one title line, the title on one line
+// with the time after it (`timeInline`), the title elided to make room. The time is always
+// shown.
+struct BlockText {
+    int titleLines = 1;
+    bool timeInline = false;
+    friend bool operator==(const BlockText&, const BlockText&) = default;
+};
+[[nodiscard]] BlockText blockText(double blockHeight);
 // The half hour a tap at y (0 at the top of 00:00) falls in, 0 … 47: a tap on the bottom
 // edge still belongs to the day's last half hour.
 [[nodiscard]] int halfHourAt(double y, double hourHeight);

@@ -2,6 +2,7 @@
 
 #include "app/window/panel_state.h"
 #include "calendar/layout/calendar_layout.h"
+#include "calendar/views/calendar_rules.h"
 #include "model/store.h"
 
 #include <QAbstractListModel>
@@ -31,6 +32,13 @@ class WeekGridModel : public QAbstractListModel {
     Q_PROPERTY(double columnWidth READ columnWidth NOTIFY geometryChanged)
     Q_PROPERTY(double hourHeight READ hourHeight NOTIFY geometryChanged)
     Q_PROPERTY(double gridHeight READ gridHeight NOTIFY geometryChanged)
+    // What every block shows at the current block height (CalendarRules::blockText): the
+    // title's lines and whether the time follows the title on its line; the line heights
+    // the two texts are drawn at.
+    Q_PROPERTY(int titleLines READ titleLines NOTIFY geometryChanged)
+    Q_PROPERTY(bool timeInline READ timeInline NOTIFY geometryChanged)
+    Q_PROPERTY(double titleLineHeight READ titleLineHeight CONSTANT)
+    Q_PROPERTY(double timeLineHeight READ timeLineHeight CONSTANT)
     // [{label, number, today, date}] for Monday … Sunday.
     Q_PROPERTY(QVariantList days READ days NOTIFY daysChanged)
     Q_PROPERTY(bool nowShown READ nowShown NOTIFY nowChanged)
@@ -84,6 +92,10 @@ public:
     [[nodiscard]] double hourHeight() const;
     [[nodiscard]] double blockHeight() const;
     [[nodiscard]] double gridHeight() const { return 24 * hourHeight(); }
+    [[nodiscard]] int titleLines() const { return CalendarRules::blockText(blockHeight()).titleLines; }
+    [[nodiscard]] bool timeInline() const { return CalendarRules::blockText(blockHeight()).timeInline; }
+    [[nodiscard]] double titleLineHeight() const { return CalendarRules::blockTitleLineHeight; }
+    [[nodiscard]] double timeLineHeight() const { return CalendarRules::blockTimeLineHeight; }
     [[nodiscard]] QVariantList days() const { return days_; }
     [[nodiscard]] bool nowShown() const { return nowDay_ >= 0; }
     [[nodiscard]] double nowX() const;

@@ -4,6 +4,7 @@
 
 #include "support/kyiv.h"
 #include "support/log_capture.h"
+#include "support/print_qstring.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -231,10 +232,9 @@ TEST_F(GoogleTest, OwnEventsAreTheExportedOnesThatBeganAtOrAfterFrom)
 TEST_F(GoogleTest, IdsInPathsArriveWhole)
 {
     connectAccount();
-    // Every character that has a meaning in a URL, and an underscore (which Google's event
-    // ids hold).
+    // Every character that has a meaning in a URL, and the four that never need one.
     const std::string calendarId = "team/a%b?c_d#e@group.calendar.google.com";
-    const std::string eventId = "ev/1%2?x#y@z_w";
+    const std::string eventId = "ev/1%2?x#y@z_w-v.u~t";
     fake.addCalendar(calendarId);
     fake.putEvent(calendarId, exported(timedEvent(QString::fromStdString(eventId), "Стара", hour, 2 * hour), "t1"));
     const QString source = QStringLiteral("g:") + QString::fromStdString(calendarId);
@@ -246,17 +246,46 @@ TEST_F(GoogleTest, IdsInPathsArriveWhole)
     ASSERT_FALSE(await(client->push(source, {}, {}, {QString::fromStdString(eventId)})).error);
     EXPECT_TRUE(fake.events(calendarId).empty());
 
-    const std::vector<std::string> sent = methodsAndTargets(fake.requests());
-    ASSERT_EQ(sent.size(), 2u);
-    // An underscore may travel as "%5F" or as itself: the same URL.
-    const std::string calendarPath = "/calendars/team%2Fa%25b%3Fc_d%23e%40group.calendar.google.com/events/";
-    for (const std::string& event : {std::string("ev%2F1%252%3Fx%23y%40z_w"), std::string("ev%2F1%252%3Fx%23y%40z%5Fw")}) {
-        if (sent[0] == "PUT " + calendarPath + event) {
-            EXPECT_EQ(sent[1], "DELETE " + calendarPath + event);
-            return;
-        }
+    // "-", ".", "_" and "~" may travel escaped or as themselves: the same URL (Qt's URLs
+    // always send them as themselves).
+    std::vector<std::string> sent = methodsAndTargets(fake.requests());
+    for (std::string& target : sent) {
+        const QString plain = QString::fromStdString(target)
+                                  .replace("%2D", "-", Qt::CaseInsensitive)
+                                  .replace("%2E", ".", Qt::CaseInsensitive)
+                                  .replace("%5F", "_", Qt::CaseInsensitive)
+                                  .replace("%7E", "~", Qt::CaseInsensitive);
+        target = plain.toStdString();
     }
-    ADD_FAILURE() << sent[0] << "\n" << sent[1];
+    const std::string eventPath = "/calendars/team%2Fa%25b%3Fc_d%23e%40group.calendar.google.com"
+                                  "/events/ev%2F1%252%3Fx%23y%40z_w-v.u~t";
+    EXPECT_EQ(sent, (std::vector<std::string>{"PUT " + eventPath, "DELETE " + eventPath}));
+}
+
+TEST_F(GoogleTest, AnIdThatIsADotSegmentIsNeverSent)
+{
+    // Sent, "/events/.." would be resolved to the calendar itself: a delete of the calendar.
+    connectAccount();
+    fake.addCalendar("out");
+    fake.putEvent("out", exported(timedEvent("e1", "Перша", hour, 2 * hour), "t1"));
+    const qint64 due = local(kyiv(), 2025, 6, 20, 10);
+    struct Case {
+        QString id;
+        QString asEvent; // the id as an event's path segment
+    };
+    for (const Case& c : {Case{".", "%2E"}, Case{"..", "%2E%2E"}}) {
+        const QString& id = c.id;
+        SCOPED_TRACE(id.toStdString());
+        const QString refused = "Google Calendar path with a dot segment: /calendars/out/events/" + c.asEvent;
+        EXPECT_EQ(failureOf(await(client->push("g:out", {}, {}, {id}))), refused);
+        EXPECT_EQ(failureOf(await(client->push("g:out", {}, {{id, "t1", 2, "Нова", due}}, {}))), refused);
+        const QString calendar = "Google Calendar path with a dot segment: /calendars/" + id + "/events";
+        EXPECT_EQ(failureOf(await(client->ownEvents("g:" + id, 0, hour))), calendar);
+        EXPECT_EQ(failureOf(await(client->push("g:" + id, {{std::nullopt, "t1", 1, "Нова", due}}, {}, {}))), calendar);
+    }
+    EXPECT_TRUE(methodsAndTargets(fake.requests()).empty());
+    EXPECT_TRUE(fake.hasCalendar("out"));
+    EXPECT_EQ(fake.events("out").size(), 1u);
 }
 
 TEST_F(GoogleTest, APushStopsAtItsFirstFailure)

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -336,13 +337,27 @@ TEST(LocalCalendarConfig, ReadsTheFolderAndTheAddressesFromSettings)
     EXPECT_EQ(LocalCalendarConfig::fromSettings(settings).addresses, QStringList{"me@example.org"});
 }
 
-// Run as an unprivileged user by CTest (LocalCalendarUnprivileged); skipped as root.
+// Whether this process reads a file whatever its mode (root with its usual capabilities).
+bool readsEveryFile()
+{
+    QTemporaryFile probe;
+    if (!probe.open() || chmod(QFile::encodeName(probe.fileName()).constData(), 0) != 0)
+        return true;
+    const int fd = ::open(QFile::encodeName(probe.fileName()).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Run by CTest (LocalCalendarUnprivileged) without the privilege to override file modes:
+// as root, with the capabilities to read and write every file dropped. Skipped with them.
 class Unprivileged : public LocalStore {
 protected:
     void SetUp() override
     {
-        if (geteuid() == 0)
-            GTEST_SKIP() << "root reads and writes everything; CTest runs these as nobody";
+        if (readsEveryFile())
+            GTEST_SKIP() << "this process reads and writes every file; CTest runs these without that privilege";
         LocalStore::SetUp();
     }
 };

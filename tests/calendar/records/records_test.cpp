@@ -97,3 +97,39 @@ TEST(CalendarEvent, IncomingEventsAreReadStrictlyAndAsAWhole)
     EXPECT_EQ(extremes->first().due, std::numeric_limits<qint64>::min());
     EXPECT_EQ(extremes->first().changed, std::numeric_limits<qint64>::max());
 }
+
+TEST(CalendarEvent, NumbersAreReadExactlyFromTheText)
+{
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 highest = std::numeric_limits<qint64>::max();
+    struct Case {
+        const char* due;
+        std::optional<qint64> read; // none: the list is unreadable
+    };
+    const Case cases[] = {
+        {"-9223372036854775808", lowest},
+        {"-9223372036854775809", std::nullopt},
+        {"-92233720368547758.09e2", std::nullopt},
+        {"9223372036854775807", highest},
+        {"9223372036854775808", std::nullopt},
+        {"9007199254740993.0", 9007199254740993}, // a double would round it
+        {"1.25e2", 125},
+        {"-0", 0},
+        {"1.00000000000000000001", std::nullopt},
+        {"1e400", std::nullopt},
+        {"01", std::nullopt}, // not JSON
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.due);
+        const auto events = eventsFromJson(QByteArray(R"([{"id":"a","title":"","due":)") + c.due
+                                           + R"(,"changed":0}])");
+        EXPECT_EQ(events ? std::optional(events->first().due) : std::nullopt, c.read);
+    }
+    // Numbers no double holds, in members the reader ignores, leave the list readable; a
+    // string that looks like numbers stays as it is.
+    const QByteArray ignored =
+        R"([{"id":"a","title":"1e400 \"-9223372036854775809\\\" 0.5","due":1,"changed":2,)"
+        R"("x":1e400,"y":[-1e400,1e-400,{"z":-9223372036854775809}]}])";
+    EXPECT_EQ(eventsFromJson(ignored),
+              std::optional(QList<CalendarEvent>{{"a", "1e400 \"-9223372036854775809\\\" 0.5", 1, 2}}));
+}

@@ -61,10 +61,13 @@ TEST_F(CalendarModels, WeekBlocksStandAtTheirTimeInBothLayouts)
     QRectF r = m.rectOf(*block(m, id));
     EXPECT_EQ(r, QRectF(40 + 2 + 200, 401, 94, 28));
     EXPECT_EQ(m.data(m.index(0), WeekGridModel::YRole).toDouble(), 401);
+    EXPECT_TRUE(m.timeInline()) << "the time follows the title on its one line";
     wide(true);
     r = m.rectOf(*block(m, id));
     EXPECT_EQ(r.y(), 581);
     EXPECT_EQ(r.height(), 41.5);
+    EXPECT_FALSE(m.timeInline());
+    EXPECT_EQ(m.titleLines(), 1);
     EXPECT_EQ(m.gridHeight(), 1392);
     EXPECT_EQ(block(m, id)->timeText, "10:00");
 }

@@ -47,6 +47,31 @@ TEST(CalendarRules, StepsByMonthClampTheDayAndByWeekKeepTheTime)
               "2025-03-27 10:00:00.000");
 }
 
+TEST(CalendarRules, EveryBlockShowsItsTime)
+{
+    using CalendarRules::BlockText;
+    struct Case {
+        double height;
+        BlockText text;
+    };
+    // Padding 4 above and below, title lines of 14, 1 between, the time's line of 12.
+    const Case cases[] = {
+        {CalendarRules::blockHeight(false), {1, true}}, // 28: the compact panel
+        {CalendarRules::blockHeight(true), {1, false}}, // 41.5: the screen-wide panel
+        {34.9, {1, true}},
+        {35, {1, false}},
+        {48.9, {1, false}},
+        {49, {2, false}},
+        {10, {1, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        const BlockText text = CalendarRules::blockText(c.height);
+        EXPECT_EQ(text.titleLines, c.text.titleLines);
+        EXPECT_EQ(text.timeInline, c.text.timeInline);
+    }
+}
+
 TEST(CalendarRules, HalfHourOfATapIsClampedToTheDay)
 {
     struct Case {

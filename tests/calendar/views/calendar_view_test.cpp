@@ -115,6 +115,21 @@ TEST_F(CalendarView, WeekWithLanesAndADoneBlock)
             EXPECT_EQ(b->height(), 28);
             if (qAbs(b->width() - ((colW - 4) / 2 - 2)) < 0.01)
                 ++halfWidth;
+            // Too short for two lines: the time follows the title on its line, whole and
+            // inside the block.
+            const QRectF block = view.rectOf(b);
+            QQuickItem* title = findItem(b, "weekBlockTitle");
+            QQuickItem* time = findItem(b, "weekBlockTime");
+            ASSERT_TRUE(title && time);
+            const QRectF t = view.rectOf(title);
+            const QRectF h = view.rectOf(time);
+            EXPECT_FALSE(time->property("text").toString().isEmpty());
+            EXPECT_GT(time->opacity(), 0);
+            EXPECT_LE(h.bottom(), block.bottom() - 4 + 0.01);
+            EXPECT_GE(h.left(), t.right());
+            EXPECT_LE(h.right(), block.right() - 6 + 0.01);
+            EXPECT_NEAR(h.y() + time->baselineOffset(), t.y() + title->baselineOffset(), 0.5);
+            EXPECT_LE(t.bottom(), block.bottom() - 4 + 0.01);
         }
         EXPECT_EQ(halfWidth, 3); // the three blocks of Tuesday's cluster
         // The now marker stands in Wednesday's column, its circle 2 left of the column's edge.
@@ -126,6 +141,32 @@ TEST_F(CalendarView, WeekWithLanesAndADoneBlock)
         // The grid opens scrolled to 07:00.
         EXPECT_EQ(view.find("weekScroll")->property("contentY").toDouble(), 7 * 40);
         EXPECT_TRUE(view.writePng(light ? "calendar-week-light" : "calendar-week-dark"));
+    }
+}
+
+TEST_F(CalendarView, WideWeekBlocksShowTheTimeUnderTheTitle)
+{
+    busyWeek();
+    PanelGeometry geometry = state.geometry();
+    geometry.wide = true;
+    state.setGeometry(geometry);
+    for (const bool light : {false, true}) {
+        Palette::instance()->setLight(light);
+        OffscreenView view(QSize(740, 620));
+        ASSERT_TRUE(load(view));
+        ASSERT_TRUE(view.render());
+        const QList<QQuickItem*> blocks = view.findAll("weekBlock");
+        ASSERT_EQ(blocks.size(), 6);
+        for (QQuickItem* b : blocks) {
+            EXPECT_EQ(b->height(), 41.5);
+            const QRectF block = view.rectOf(b);
+            const QRectF t = view.rectOf(findItem(b, "weekBlockTitle"));
+            const QRectF h = view.rectOf(findItem(b, "weekBlockTime"));
+            EXPECT_EQ(h.left(), t.left());
+            EXPECT_GE(h.top(), t.bottom());
+            EXPECT_LE(h.bottom(), block.bottom() - 4 + 0.01);
+        }
+        EXPECT_TRUE(view.writePng(light ? "calendar-week-wide-light" : "calendar-week-wide-dark"));
     }
 }
 

@@ -228,6 +228,12 @@ void FakeGoogle::putEvent(const std::string& calendarId, QJsonObject event)
     calendars_[calendarId].events.push_back(std::move(event));
 }
 
+bool FakeGoogle::hasCalendar(const std::string& id) const
+{
+    std::lock_guard lock(mutex_);
+    return calendars_.count(id) > 0;
+}
+
 std::vector<QJsonObject> FakeGoogle::events(const std::string& calendarId) const
 {
     std::lock_guard lock(mutex_);
@@ -441,11 +447,19 @@ FakeGoogle::Reply FakeGoogle::storedEvents(const Request& request)
             break;
         from = slash + 1;
     }
-    if (segments.size() < 6 || segments.size() > 7 || segments[3] != "calendars"
-        || segments[5] != "events")
+    if (segments.size() < 5 || segments.size() > 7 || segments[3] != "calendars")
         return notFound;
     const auto found = calendars_.find(segments[4]);
     if (found == calendars_.end())
+        return notFound;
+    if (segments.size() == 5) {
+        // Google deletes a (secondary) calendar with all its events.
+        if (request.method != "DELETE")
+            return notFound;
+        calendars_.erase(found);
+        return {204, "", type};
+    }
+    if (segments[5] != "events")
         return notFound;
     StoredCalendar& calendar = found->second;
     std::vector<QJsonObject>& events = calendar.events;

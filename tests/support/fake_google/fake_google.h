@@ -116,7 +116,9 @@ public:
     //   POST   …/events         stores the body with a new id ("ev_" and a number) and iCalUID
     //   PUT    …/events/<id>    replaces the event's body; 404 for an unknown id
     //   DELETE …/events/<id>    removes it; 404 for an unknown id, 410 once deleted
+    //   DELETE /calendars/<id>  removes the calendar with its events
     void addCalendar(const std::string& id);
+    [[nodiscard]] bool hasCalendar(const std::string& id) const;
     // Appends an event as it is given.
     void putEvent(const std::string& calendarId, QJsonObject event);
     [[nodiscard]] std::vector<QJsonObject> events(const std::string& calendarId) const;
