@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QUuid>
@@ -297,9 +298,6 @@ void LocalCalendarStore::applyPlan(const QString& target, const QByteArray& json
     QSet<QString> files;
     QList<QByteArray> leftovers;
     const QList<vdir::Entry> entries = vdir::list(folder->path);
-    // Whether the folder is as the watcher last saw it: only then are the changes of this
-    // write the store's own alone.
-    const bool watched = isAsLastSeen(QFile::decodeName(folder->path), entries);
     for (const vdir::Entry& e : entries) {
         if (isEventFile(e) && e.file)
             files.insert(QFile::decodeName(e.name));
@@ -307,6 +305,15 @@ void LocalCalendarStore::applyPlan(const QString& target, const QByteArray& json
             leftovers.append(e.name);
     }
 
+    // When the folder is as the watcher last saw it, what it holds once this write is over
+    // (done, failed, its staged files removed) is the store's own doing: no change from
+    // outside. Else the change it had first still counts.
+    const QString folderName = QFile::decodeName(folder->path);
+    const auto noteWrite = qScopeGuard(
+        [this, folderName, ours = isAsLastSeen(folderName, entries)] {
+            if (ours)
+                noteOwnWrite(folderName);
+        });
     const qint64 now = clock_();
     vdir::FileBatch batch(folder->path);
     for (const QJsonObject& draft : creates) {
@@ -365,8 +372,6 @@ void LocalCalendarStore::applyPlan(const QString& target, const QByteArray& json
     for (const QByteArray& name : std::as_const(leftovers))
         batch.remove(name);
     batch.commit();
-    if (watched)
-        noteOwnWrite(QFile::decodeName(folder->path));
 }
 
 void LocalCalendarStore::watch()
