@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace moxiwell::CalendarExport {
 
 Window window(qint64 now, int days, const Calendar& calendar)
@@ -62,6 +64,13 @@ std::optional<TaskLink> findTaskLink(const QString& text)
 
 QString eventTitle(const QString& title)
 {
+    // Most titles are kept as they are: nothing to do when no character needs a look.
+    const auto plain = [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() != 0x7F && !c.isSurrogate();
+    };
+    if (std::all_of(title.cbegin(), title.cend(), plain)
+        && (title.isEmpty() || (!title.front().isSpace() && !title.back().isSpace())))
+        return title;
     // Through UTF-8 and back: a lone surrogate becomes what the written file holds.
     QString out = QString::fromUtf8(title.toUtf8());
     out.removeIf([](QChar c) {
