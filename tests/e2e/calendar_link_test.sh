@@ -137,6 +137,21 @@ check "the deleted import stays deleted" test "$(q "SELECT count(*) FROM tasks W
 check "its mark stays" test "$(q "SELECT json_extract(value, '\$.$imported') FROM settings WHERE key = 'calendar_seen'")" = "$(ms "tomorrow 10:00")|"
 stop
 
+# 3b. A synced title with a trailing space (the store trims the titles it saves itself): its
+# event is written once, and the program's own write starts no further run through the
+# calendar folder's watcher.
+sqlite3 "$db" "INSERT INTO tasks (id, title, effort, priority, created_at, due_at) VALUES
+  ('e2espace', 'Пробіл ', 1, 2, $now, $(ms "tomorrow 18:00"))"
+start
+check "its event is written" wait_until ics_are out 2
+spaced=$(grep -l 'SUMMARY:Пробіл' "$cal"/out/*.ics)
+inode=$(stat -c %i "$spaced")
+sleep 6 # a rewrite and the run the watcher starts take about 2 s each
+check "it is written once" test "$(stat -c %i "$spaced" 2>/dev/null)" = "$inode"
+check "khal lists it" listed_are out "$tomorrow 12:00 Залишиться;$tomorrow 18:00 Пробіл;"
+stop
+sqlite3 "$db" "UPDATE tasks SET completed_at = $now WHERE id = 'e2espace'"
+
 # 4. A Google export calendar.
 settings g:work
 start

@@ -2,6 +2,10 @@
 
 #include "model/records.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
+
 namespace moxiwell::CalendarExport {
 
 Window window(qint64 now, int days, const Calendar& calendar)
@@ -33,6 +37,46 @@ QString hashId(const QString& text)
 bool hasTime(qint64 ms, const Calendar& calendar)
 {
     return moxiwell::hasTime(ms, calendar);
+}
+
+QString taskLinkText(const QString& taskId, qint64 v)
+{
+    return QStringLiteral("moxiwell://task/")
+        + QString::fromLatin1(taskId.toUtf8().toPercentEncoding(QByteArray(), ".~"))
+        + QStringLiteral("?v=") + QString::number(v);
+}
+
+std::optional<TaskLink> findTaskLink(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("moxiwell://task/([^?\\s]+)\\?v=(-?[0-9]+)"));
+    if (!text.contains(QLatin1String("moxiwell://task/")))
+        return std::nullopt;
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 v = match.captured(2).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return TaskLink{QString::fromUtf8(QByteArray::fromPercentEncoding(match.captured(1).toUtf8())), v};
+}
+
+QString eventTitle(const QString& title)
+{
+    // Most titles are kept as they are: nothing to do when no character needs a look.
+    const auto plain = [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() != 0x7F && !c.isSurrogate();
+    };
+    if (std::all_of(title.cbegin(), title.cend(), plain)
+        && (title.isEmpty() || (!title.front().isSpace() && !title.back().isSpace())))
+        return title;
+    // Through UTF-8 and back: a lone surrogate becomes what the written file holds.
+    QString out = QString::fromUtf8(title.toUtf8());
+    out.removeIf([](QChar c) {
+        return (c.unicode() < 0x20 && c != u'\t' && c != u'\n') || c.unicode() == 0x7F;
+    });
+    return out.trimmed();
 }
 
 } // namespace moxiwell::CalendarExport

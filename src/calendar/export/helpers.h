@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 namespace moxiwell::CalendarExport {
 
 // The export window: from the start of yesterday to the start of the date `days` dates
@@ -27,5 +29,28 @@ struct Window {
 [[nodiscard]] QString hashId(const QString& text);
 // False only for a date-only due (23:59:59.999 local).
 [[nodiscard]] bool hasTime(qint64 ms, const Calendar& calendar);
+
+// The task link, "moxiwell://task/<task id>?v=<version>", that every exported event carries.
+// The id is percent-encoded (UTF-8, every byte outside A-Z, a-z, 0-9, "_" and "-"), so any
+// id gives a link that is a valid URL and reads back as that id; ids of the id maker are
+// written as they are.
+struct TaskLink {
+    QString taskId{};
+    qint64 v = 0;
+
+    friend bool operator==(const TaskLink&, const TaskLink&) = default;
+};
+[[nodiscard]] QString taskLinkText(const QString& taskId, qint64 v);
+// The first task link anywhere in the text: the id runs from "moxiwell://task/" to the first
+// "?" (no white space) and is percent-decoded, so links that wrote an id as it was are read
+// too; the version is a signed decimal. None without a match, or when the version does not
+// fit in 64 bits.
+[[nodiscard]] std::optional<TaskLink> findTaskLink(const QString& text);
+
+// An event's title as calendar files keep it: valid Unicode, without control characters
+// other than tabs and line breaks, without white space at either end. The writer writes
+// this form, and the planner compares titles in it, so that a title the files cannot hold
+// as it is does not count as changed at every run.
+[[nodiscard]] QString eventTitle(const QString& title);
 
 } // namespace moxiwell::CalendarExport

@@ -1,5 +1,6 @@
 #include "calendar/export/planner.h"
 
+#include "calendar/export/helpers.h"
 #include "model/store.h"
 #include "model/text_order.h"
 
@@ -64,8 +65,18 @@ Plan plan(const QList<TaskInfo>& tasks, const QList<OwnEvent>& own, qint64 from,
     Plan out;
     QSet<QString> seen;
     seen.reserve(own.size());
+    // Own events that share an event id are one event (the occurrences of a series that
+    // another program made of an exported event): the first is handled, and an update or a
+    // removal of it takes in the others. Removing them one by one would remove the first too.
+    QSet<QString> events;
+    events.reserve(own.size());
     for (const qsizetype i : byUid(own)) {
         const OwnEvent& e = own[i];
+        if (events.contains(e.eventId)) {
+            seen.insert(e.taskId);
+            continue;
+        }
+        events.insert(e.eventId);
         if (seen.contains(e.taskId)) {
             out.remove.append(e.eventId);
             continue;
@@ -87,7 +98,7 @@ Plan plan(const QList<TaskInfo>& tasks, const QList<OwnEvent>& own, qint64 from,
             out.remove.append(e.eventId);
             continue;
         }
-        if (!sameSecond(*t.due, e.due) || nfc(t.title) != nfc(e.title))
+        if (!sameSecond(*t.due, e.due) || nfc(eventTitle(t.title)) != nfc(eventTitle(e.title)))
             out.update.append(draftFor(t, e.eventId));
     }
     for (const TaskInfo& t : tasks) {

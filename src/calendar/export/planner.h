@@ -20,11 +20,13 @@ namespace moxiwell::CalendarExport {
 // export calendar; tombstones: ids of tasks deleted here that no export has cleared yet.
 //
 // Own events are taken in uid order (canonically equivalent uids are equal, order by code
-// point), the first of a task handled and its others removed. Each handled event is left
+// point), the first of a task handled and its others removed; own events with the event id
+// of one taken before are the same event and are passed over. Each handled event is left
 // alone when it carries a newer version than its task or its task is unknown; removed when
 // its task is a tombstone, done, undated, outside the window or imported ("cal…"); updated
 // when the title or the due's whole second differs. Tasks without an own event that are
-// open, dated in the window and not imported are created. Titles are compared in NFC.
+// open, dated in the window and not imported are created. Titles are compared as calendar
+// files keep them (eventTitle), in NFC.
 [[nodiscard]] Plan plan(const QList<TaskInfo>& tasks, const QList<OwnEvent>& own, qint64 from,
                         qint64 to, const QSet<QString>& tombstones, const Store& store);
 

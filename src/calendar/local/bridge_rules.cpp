@@ -11,8 +11,6 @@ namespace moxiwell::CalendarExport {
 
 namespace {
 
-const QString linkPrefix = QStringLiteral("moxiwell://task/");
-
 // The identity that an imported task's id is made from: the UID (else "folder/file"), and
 // for an occurrence of a series the local date it was scheduled for, so that moving one
 // occurrence keeps its task.
@@ -31,28 +29,11 @@ qint64 dueOf(const LocalEvent& event, const Calendar& calendar)
 
 } // namespace
 
-QString taskLinkText(const QString& taskId, qint64 v)
-{
-    return linkPrefix + taskId + QStringLiteral("?v=") + QString::number(v);
-}
-
 std::optional<TaskLink> taskLink(const LocalEvent& event)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("moxiwell://task/([A-Za-z0-9_-]+)\\?v=([0-9]+)"));
-    const QString text = event.url && event.url->startsWith(QStringLiteral("moxiwell://"))
-                             ? *event.url
-                             : event.notes.value_or(QString());
-    if (!text.contains(linkPrefix))
-        return std::nullopt;
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 v = match.captured(2).toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return TaskLink{match.captured(1), v};
+    return findTaskLink(event.url && event.url->startsWith(QStringLiteral("moxiwell://"))
+                            ? *event.url
+                            : event.notes.value_or(QString()));
 }
 
 std::optional<QJsonObject> importDictionary(const LocalEvent& event, qint64 from, qint64 now,
@@ -131,7 +112,7 @@ std::optional<EventFields> draftFields(const QJsonObject& draft, const Calendar&
     if (!taskId || !due)
         return std::nullopt;
     EventFields fields;
-    fields.title = json::string(draft, QLatin1String("title")).value_or(QString());
+    fields.title = eventTitle(json::string(draft, QLatin1String("title")).value_or(QString()));
     const qint64 start = *due / 1000 * 1000;
     if (hasTime(*due, calendar)) {
         fields.start = start;

@@ -4,6 +4,7 @@
 // events, what a plan's draft writes into an event, and the objects of the JSON texts that
 // the bridge hands the calendar controller.
 
+#include "calendar/export/helpers.h"
 #include "calendar/local/local_event.h"
 #include "model/calendar.h"
 
@@ -17,19 +18,10 @@
 
 namespace moxiwell::CalendarExport {
 
-// "moxiwell://task/<task id>?v=<version>", written into every exported event as its URL and
-// in its notes ("Moxiwell: " and the link).
-struct TaskLink {
-    QString taskId{};
-    qint64 v = 0;
-
-    friend bool operator==(const TaskLink&, const TaskLink&) = default;
-};
-[[nodiscard]] QString taskLinkText(const QString& taskId, qint64 v);
-
-// The event's task link: looked for in its URL when that begins with "moxiwell://" (the
-// notes are then not read), else anywhere in its notes. None without a match, or when the
-// version does not fit in 64 bits.
+// The event's task link (TaskLink, calendar/export/helpers.h), written into every exported
+// event as its URL and in its notes ("Moxiwell: " and the link): looked for in its URL when
+// that begins with "moxiwell://" (the notes are then not read), else anywhere in its notes.
+// None without a match, or when the version does not fit in 64 bits.
 [[nodiscard]] std::optional<TaskLink> taskLink(const LocalEvent& event);
 
 // One object of the incoming-events JSON ("id", "title", "due", "changed"), or none for an
@@ -68,7 +60,8 @@ struct EventFields {
 
 // The fields a draft object ("taskId", "v", "title", "due") gives its event; none when
 // "taskId" or "due" is missing or of another type. A due with a time of day gives a
-// 30-minute event at its whole second, a date-only due an all-day event on its day.
+// 30-minute event at its whole second, a date-only due an all-day event on its day. The
+// title is written as calendar files keep it (eventTitle).
 [[nodiscard]] std::optional<EventFields> draftFields(const QJsonObject& draft,
                                                      const Calendar& calendar);
 

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
 #include <QUuid>
@@ -109,7 +110,7 @@ LocalCalendarStore::LocalCalendarStore(ConfigSource config, Calendar calendar, C
 {
     settle_.setSingleShot(true);
     settle_.setInterval(changeDelayMs);
-    connect(&settle_, &QTimer::timeout, this, &LocalCalendarStore::changed);
+    connect(&settle_, &QTimer::timeout, this, &LocalCalendarStore::settled);
 }
 
 LocalCalendarStore::~LocalCalendarStore() = default;
@@ -296,13 +297,23 @@ void LocalCalendarStore::applyPlan(const QString& target, const QByteArray& json
     // The target's own files: the only ones an update or a removal may name.
     QSet<QString> files;
     QList<QByteArray> leftovers;
-    for (const vdir::Entry& e : vdir::list(folder->path)) {
+    const QList<vdir::Entry> entries = vdir::list(folder->path);
+    for (const vdir::Entry& e : entries) {
         if (isEventFile(e) && e.file)
             files.insert(QFile::decodeName(e.name));
         else if (vdir::isBatchTemporary(e.name))
             leftovers.append(e.name);
     }
 
+    // When the folder is as the watcher last saw it, what it holds once this write is over
+    // (done, failed, its staged files removed) is the store's own doing: no change from
+    // outside. Else the change it had first still counts.
+    const QString folderName = QFile::decodeName(folder->path);
+    const auto noteWrite = qScopeGuard(
+        [this, folderName, ours = isAsLastSeen(folderName, entries)] {
+            if (ours)
+                noteOwnWrite(folderName);
+        });
     const qint64 now = clock_();
     vdir::FileBatch batch(folder->path);
     for (const QJsonObject& draft : creates) {
@@ -325,14 +336,38 @@ void LocalCalendarStore::applyPlan(const QString& target, const QByteArray& json
         if (!fields)
             continue;
         const QByteArray name = QFile::encodeName(id.toString());
+        const QByteArray path = joined(folder->path, name);
+        QString problem;
         const std::optional<QByteArray> text =
-            updatedEventText(vdir::read(joined(folder->path, name)), *fields, now, calendar_);
+            updatedEventText(vdir::read(path), draft.value(QLatin1String("taskId")).toString(),
+                             *fields, now, calendar_, &problem);
         if (text)
             batch.write(name, *text);
+        else
+            qCWarning(lcLocalCalendar, "%s was not updated: %s", path.constData(),
+                      qUtf8Printable(problem));
     }
+    // A file goes when it held nothing but the program's events; other objects in it stay.
+    QSet<QString> removed;
     for (const QString& id : removals) {
-        if (files.contains(id))
-            batch.remove(QFile::encodeName(id));
+        if (!files.contains(id) || removed.contains(id))
+            continue;
+        removed.insert(id);
+        const QByteArray name = QFile::encodeName(id);
+        const QByteArray path = joined(folder->path, name);
+        const RemovedEvents rest = withoutOwnEvents(vdir::read(path));
+        switch (rest.kind) {
+        case RemovedEvents::Kind::RemoveFile:
+            batch.remove(name);
+            break;
+        case RemovedEvents::Kind::Rewrite:
+            batch.write(name, rest.text);
+            break;
+        case RemovedEvents::Kind::Keep:
+            qCWarning(lcLocalCalendar, "%s was not removed: %s", path.constData(),
+                      qUtf8Printable(rest.problem));
+            break;
+        }
     }
     for (const QByteArray& name : std::as_const(leftovers))
         batch.remove(name);
@@ -348,11 +383,60 @@ void LocalCalendarStore::watch()
     rewatch();
 }
 
-void LocalCalendarStore::noteChange()
+LocalCalendarStore::Listing LocalCalendarStore::listingOf(const QList<vdir::Entry>& entries)
 {
-    rewatch();
+    Listing out;
+    out.reserve(entries.size());
+    for (const vdir::Entry& e : entries) {
+        // A calendar folder's own times change with its files: its files are watched instead.
+        out.append(e.folder ? std::make_tuple(e.name, true, qint64(0), qint64(0), e.inode)
+                            : std::make_tuple(e.name, false, e.size, e.mtimeNs, e.inode));
+    }
+    return out;
+}
+
+bool LocalCalendarStore::isAsLastSeen(const QString& folder, const QList<vdir::Entry>& entries) const
+{
+    const auto it = seen_.constFind(folder);
+    return it != seen_.cend() && *it == listingOf(entries);
+}
+
+void LocalCalendarStore::noteOwnWrite(const QString& folder)
+{
+    try {
+        seen_.insert(folder, listingOf(vdir::list(QFile::encodeName(folder))));
+    } catch (const LocalCalendarError&) {
+        seen_.remove(folder); // the next change of the folder counts
+    }
+}
+
+void LocalCalendarStore::noteChange(const QString& folder)
+{
+    touched_.insert(folder);
     if (!settle_.isActive())
         settle_.start();
+}
+
+void LocalCalendarStore::settled()
+{
+    rewatch();
+    bool outside = false;
+    for (const QString& folder : std::as_const(touched_)) {
+        std::optional<Listing> now;
+        try {
+            now = listingOf(vdir::list(QFile::encodeName(folder)));
+        } catch (const LocalCalendarError&) {
+        }
+        const auto it = seen_.constFind(folder);
+        outside = outside || !now || it == seen_.cend() || *it != *now;
+        if (now && watcher_->directories().contains(folder))
+            seen_.insert(folder, std::move(*now));
+        else
+            seen_.remove(folder);
+    }
+    touched_.clear();
+    if (outside)
+        emit changed();
 }
 
 void LocalCalendarStore::rewatch()
@@ -375,15 +459,22 @@ void LocalCalendarStore::rewatch()
         if (!wanted.contains(path))
             gone.append(path);
     }
-    if (!gone.isEmpty())
+    if (!gone.isEmpty()) {
         watcher_->removePaths(gone);
+        for (const QString& path : std::as_const(gone))
+            seen_.remove(path);
+    }
     QStringList added;
     for (const QString& path : std::as_const(wanted)) {
         if (!watched.contains(path))
             added.append(path);
     }
-    if (!added.isEmpty())
+    if (!added.isEmpty()) {
         watcher_->addPaths(added);
+        // What a folder holds when the watching begins is no change.
+        for (const QString& path : std::as_const(added))
+            noteOwnWrite(path);
+    }
 }
 
 } // namespace moxiwell

@@ -7,12 +7,14 @@
 
 #include "calendar/local/local_calendars.h"
 #include "calendar/local/local_event.h"
+#include "calendar/local/vdir.h"
 #include "model/calendar.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -22,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 class QFileSystemWatcher;
 class QSettings;
@@ -98,7 +101,9 @@ public:
     // no JSON object changes nothing.
     void applyPlan(const QString& target, const QByteArray& json) override;
 
-    // Watches the root and its calendars from now on.
+    // Watches the root and its calendars from now on. Changes within changeDelayMs make one
+    // `changed`, and only when a folder then differs from what the watcher saw last or the
+    // store itself left there: the store's own writes are no change from outside.
     void watch() override;
 
 private:
@@ -121,7 +126,13 @@ private:
     // cannot be read throws; otherwise it is logged and left out.
     void readEvents(const Folder& folder, qint64 from, qint64 to, const QStringList& addresses,
                     bool strict, const std::function<void(LocalEvent&&)>& onEvent);
-    void noteChange();
+    // A folder's entries as the watcher compares them.
+    using Listing = QList<std::tuple<QByteArray, bool, qint64, qint64, quint64>>;
+    [[nodiscard]] static Listing listingOf(const QList<vdir::Entry>& entries);
+    [[nodiscard]] bool isAsLastSeen(const QString& folder, const QList<vdir::Entry>& entries) const;
+    void noteOwnWrite(const QString& folder);
+    void noteChange(const QString& folder);
+    void settled();
     void rewatch();
 
     ConfigSource config_;
@@ -131,6 +142,8 @@ private:
     quint64 generation_ = 0;
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer settle_;
+    QHash<QString, Listing> seen_; // watched folder → its entries as last seen or written
+    QSet<QString> touched_;        // folders reported since the last `changed`
 };
 
 } // namespace moxiwell

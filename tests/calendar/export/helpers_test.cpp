@@ -7,6 +7,7 @@
 #include "support/kyiv.h"
 #include "support/print_qstring.h"
 
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,5 +120,62 @@ TEST(ExportHelpers, WindowRunsFromYesterdaysStartToTheStartOfTheCountedDate)
         // The whole day gives the same window, from its first instant to its last.
         EXPECT_EQ(CalendarExport::window(cal.startOfDay(now), c.days, cal), w);
         EXPECT_EQ(CalendarExport::window(cal.endOfDay(now), c.days, cal), w);
+    }
+}
+
+TEST(ExportHelpers, TaskLinksReadBackAsTheirIdAndVersion)
+{
+    struct Case {
+        QString id;
+        qint64 v;
+        const char* link;
+    };
+    const Case cases[] = {
+        {"mfk3x2a1b2c3", 1'740'000'000'000, "moxiwell://task/mfk3x2a1b2c3?v=1740000000000"},
+        {"A_b-9", -5, "moxiwell://task/A_b-9?v=-5"},
+        {"a[b]", 7, "moxiwell://task/a%5Bb%5D?v=7"},
+        {"a b?v=1", 0, "moxiwell://task/a%20b%3Fv%3D1?v=0"},
+        {"50%.~/", 1, "moxiwell://task/50%25%2E%7E%2F?v=1"},
+        {"ї", 2, "moxiwell://task/%D1%97?v=2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        const QString link = CalendarExport::taskLinkText(c.id, c.v);
+        EXPECT_EQ(link, QString::fromLatin1(c.link));
+        EXPECT_TRUE(QUrl(link, QUrl::StrictMode).isValid());
+        EXPECT_EQ(CalendarExport::findTaskLink("Moxiwell: " + link),
+                  (CalendarExport::TaskLink{c.id, c.v}));
+    }
+
+    // Links as earlier versions wrote them, with the id as it was.
+    const std::pair<const char*, std::optional<CalendarExport::TaskLink>> written[] = {
+        {"Moxiwell: moxiwell://task/a[b?v=5", CalendarExport::TaskLink{"a[b", 5}},
+        {"moxiwell://task/x?v=1 moxiwell://task/y?v=2", CalendarExport::TaskLink{"x", 1}},
+        {"moxiwell://task/a?v=99999999999999999999", std::nullopt},
+        {"moxiwell://task/?v=1", std::nullopt},
+        {"moxiwell://task/a b?v=1", std::nullopt},
+        {"moxiwell://task/a?v=", std::nullopt},
+    };
+    for (const auto& [text, link] : written) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(CalendarExport::findTaskLink(QString::fromUtf8(text)), link);
+    }
+}
+
+TEST(ExportHelpers, EventTitlesAreWhatCalendarFilesKeep)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"Купити молоко ", "Купити молоко"},
+        {"\t a\tb \n", "a\tb"},
+        {QStringLiteral("a\rb\u0000c\u0008d\u007Fe\u001Ff"), "abcdef"},
+        {"a\r\nb", "a\nb"},
+        {QString(QChar(0xD800)) + "x", "?x"}, // a lone surrogate is written as UTF-8 can
+        {QStringLiteral("\u00A0x\u3000"), "x"},
+        {"  ", ""},
+    };
+    for (const auto& [title, kept] : cases) {
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_EQ(CalendarExport::eventTitle(title), kept);
+        EXPECT_EQ(CalendarExport::eventTitle(kept), kept);
     }
 }

@@ -182,10 +182,13 @@ TEST(BridgeRules, DraftsBecomeTimedOrAllDayEvents)
     EXPECT_EQ(allDay->title, "");
     EXPECT_EQ(allDay->url, QStringLiteral("moxiwell://task/t2?v=0")); // no "v": version 0
 
-    const auto spaced = CalendarExport::draftFields(QJsonObject{{"taskId", "a b"}, {"due", tenish}}, cal);
+    // Any id gives a link that is a valid URL, and titles are written as files keep them.
+    const auto spaced = CalendarExport::draftFields(
+        QJsonObject{{"taskId", "a b"}, {"title", " Call\r "}, {"due", tenish}}, cal);
     ASSERT_TRUE(spaced);
-    EXPECT_EQ(spaced->url, std::nullopt); // no valid URL; the notes still carry the text
-    EXPECT_EQ(spaced->notes, "Moxiwell: moxiwell://task/a b?v=0");
+    EXPECT_EQ(spaced->url, "moxiwell://task/a%20b?v=0");
+    EXPECT_EQ(spaced->notes, "Moxiwell: moxiwell://task/a%20b?v=0");
+    EXPECT_EQ(spaced->title, "Call");
 
     EXPECT_FALSE(CalendarExport::draftFields(QJsonObject{{"due", tenish}}, cal));
     EXPECT_FALSE(CalendarExport::draftFields(QJsonObject{{"taskId", "t"}, {"due", "10"}}, cal));

@@ -313,6 +313,154 @@ TEST_F(LocalStore, WatchingGivesOneChangeForABurst)
     EXPECT_TRUE(changed.wait(2000));
 }
 
+// Another program keeps a file of several calendar objects: the update and the removal of
+// the program's event leave the rest readable, and a file libical cannot read whole is left
+// as it is.
+TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
+{
+    QDir().mkpath(in("work"));
+    store_->applyPlan("work", plan({draft("t1", 1, "Моя", local(cal_, 2025, 3, 12, 10))}));
+    const QString name = icsIn(in("work")).at(0);
+    const QByteArray foreign = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
+                               "BEGIN:VEVENT\r\nUID:foreign-1\r\nDTSTAMP:20250301T100000Z\r\n"
+                               "DTSTART:20250313T090000Z\r\nDTEND:20250313T100000Z\r\n"
+                               "SUMMARY:Чужа\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QByteArray ours = readFile(in("work/" + name));
+    const auto titles = [&] {
+        QStringList out;
+        for (const CalendarEvent& e : incoming({"work"}))
+            out << e.title + u' ' + QString::fromStdString(text(cal_, e.due));
+        return out;
+    };
+
+    // The other object first: the program's event is the second one, not the first.
+    writeFile(in("work/" + name), foreign + ours);
+    const qint64 moved = local(cal_, 2025, 3, 14, 16);
+    store_->applyPlan("work", plan({}, {update(name, "t1", 2, "Моя, перенесена", moved)}));
+    const QByteArray updated = readFile(in("work/" + name));
+    EXPECT_TRUE(updated.startsWith(foreign)) << updated.toStdString();
+    EXPECT_FALSE(updated.contains("XROOT"));
+    EXPECT_EQ(updated.count("BEGIN:VCALENDAR"), 2);
+    ASSERT_EQ(own("work").size(), 1);
+    EXPECT_EQ(own("work").at(0).title, "Моя, перенесена");
+    EXPECT_EQ(own("work").at(0).due, moved);
+    EXPECT_EQ(titles(), QStringList{"Чужа 2025-03-13 11:00:00.000"});
+
+    // The task is done: its event goes, the other object stays.
+    store_->applyPlan("work", plan({}, {}, {name}));
+    EXPECT_TRUE(own("work").isEmpty());
+    EXPECT_EQ(titles(), QStringList{"Чужа 2025-03-13 11:00:00.000"});
+    EXPECT_EQ(readFile(in("work/" + name)), foreign);
+
+    // A line libical cannot read would be lost by writing the file back: it is left alone,
+    // with one log line per refusal.
+    const QByteArray unreadable = QByteArray(foreign).replace("SUMMARY", "STRANGE LINE\r\nSUMMARY");
+    writeFile(in("work/" + name), unreadable + ours);
+    LogCapture log("moxiwell.calendar.local");
+    store_->applyPlan("work", plan({}, {update(name, "t1", 3, "Ні", moved)}));
+    store_->applyPlan("work", plan({}, {}, {name}));
+    EXPECT_EQ(readFile(in("work/" + name)), unreadable + ours);
+    EXPECT_EQ(log.lines().filter(name).size(), 2) << log.lines().join('\n').toStdString();
+}
+
+// Times are written so that every reader finds the draft's instant again: UTC for a wall time
+// of the repeated hour, and the program's own definition of the zone in a file that brought
+// its own under the same name.
+TEST_F(LocalStore, WrittenTimesReadBackAsTheirInstants)
+{
+    QDir().mkpath(in("work"));
+    now_ = local(cal_, 2027, 10, 20, 12);
+    const qint64 firstPass = local(cal_, 2027, 10, 31, 3, 30); // 03:30 EEST, 00:30 UTC
+    const struct {
+        const char* name;
+        qint64 due;
+        const char* start;
+        const char* end;
+    } cases[] = {
+        {"the repeated hour, first pass", firstPass, "DTSTART:20271031T003000Z",
+         "DTEND:20271031T010000Z"},
+        {"the repeated hour, second pass", firstPass + 3'600'000, "DTSTART:20271031T013000Z",
+         "DTEND:20271031T020000Z"},
+        {"an end in the repeated hour", local(cal_, 2027, 10, 31, 2, 45),
+         "DTSTART:20271030T234500Z", "DTEND:20271031T001500Z"},
+        {"an ordinary time", local(cal_, 2027, 10, 31, 5), "DTSTART;TZID=Europe/Kyiv:20271031T050000",
+         "DTEND;TZID=Europe/Kyiv:20271031T053000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& file : icsIn(in("work")))
+            QFile::remove(in("work/" + file));
+        store_->applyPlan("work", plan({draft("t1", 1, "Подія", c.due)}));
+        const QByteArray written = readFile(in("work/" + icsIn(in("work")).at(0)));
+        EXPECT_TRUE(written.contains(QByteArray(c.start) + "\r\n")) << written.toStdString();
+        EXPECT_TRUE(written.contains(QByteArray(c.end) + "\r\n"));
+        ASSERT_EQ(own("work").size(), 1);
+        EXPECT_EQ(own("work").at(0).due, c.due);
+    }
+
+    // A file that defines Europe/Kyiv its own way (a fixed UTC+5): an update writes the
+    // program's definition in its place.
+    const QString name = icsIn(in("work")).at(0);
+    const QByteArray vtimezone = "BEGIN:VTIMEZONE\r\nTZID:Europe/Kyiv\r\nBEGIN:STANDARD\r\n"
+                                 "DTSTART:19700101T000000\r\nTZOFFSETFROM:+0500\r\n"
+                                 "TZOFFSETTO:+0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    const QByteArray original = readFile(in("work/" + name));
+    QByteArray own5 = original;
+    own5.replace(own5.indexOf("BEGIN:VTIMEZONE"),
+                 own5.indexOf("END:VTIMEZONE\r\n") + 15 - own5.indexOf("BEGIN:VTIMEZONE"), vtimezone);
+    writeFile(in("work/" + name), own5);
+    const qint64 moved = local(cal_, 2027, 11, 2, 9);
+    store_->applyPlan("work", plan({}, {update(name, "t1", 2, "Подія", moved)}));
+    EXPECT_EQ(readFile(in("work/" + name)).count("TZID:Europe/Kyiv"), 1);
+    EXPECT_FALSE(readFile(in("work/" + name)).contains("+0500"));
+    ASSERT_EQ(own("work").size(), 1);
+    EXPECT_EQ(own("work").at(0).due, moved);
+
+    // Another event of the file still uses that definition: it keeps it, and the update is
+    // written in UTC.
+    QByteArray shared = own5;
+    shared.replace("END:VCALENDAR", "BEGIN:VEVENT\r\nUID:other\r\nDTSTAMP:20271001T000000Z\r\n"
+                                    "DTSTART;TZID=Europe/Kyiv:20271101T120000\r\nSUMMARY:Інша\r\n"
+                                    "END:VEVENT\r\nEND:VCALENDAR");
+    writeFile(in("work/" + name), shared);
+    const QList<CalendarEvent> before = incoming({"work"});
+    ASSERT_EQ(before.size(), 1);
+    store_->applyPlan("work", plan({}, {update(name, "t1", 3, "Подія", moved)}));
+    const QByteArray written = readFile(in("work/" + name));
+    EXPECT_TRUE(written.contains(vtimezone)) << written.toStdString();
+    EXPECT_TRUE(written.contains("DTSTART:20271102T070000Z\r\n"));
+    EXPECT_EQ(own("work").at(0).due, moved);
+    EXPECT_EQ(incoming({"work"}), before);
+}
+
+// The watcher tells changes made by others, never the store's own writes, so that a run that
+// wrote events does not start the next one.
+TEST_F(LocalStore, OwnWritesAreNoChangeFromOutside)
+{
+    QDir().mkpath(in("work"));
+    store_->watch();
+    QSignalSpy changed(store_.get(), &LocalCalendarStore::changed);
+    const auto settled = [&] { QTest::qWait(3 * LocalCalendarStore::changeDelayMs); };
+
+    store_->applyPlan("work", plan({draft("t1", 1, "One", now_), draft("t2", 1, "Two", now_)}));
+    settled();
+    const QStringList files = icsIn(in("work"));
+    store_->applyPlan("work", plan({}, {update(files[0], "t1", 2, "One!", now_)}, {files[1]}));
+    settled();
+    EXPECT_EQ(changed.size(), 0);
+
+    writeFile(in("work/other.ics"), fixture("invite.ics"));
+    ASSERT_TRUE(changed.wait(2000));
+    settled();
+    EXPECT_EQ(changed.size(), 1);
+
+    // Another program writes just before the store does: its change is not taken for ours.
+    changed.clear();
+    writeFile(in("work/another.ics"), fixture("khal_timed.ics"));
+    store_->applyPlan("work", plan({draft("t3", 1, "Three", now_)}));
+    EXPECT_TRUE(changed.wait(2000));
+}
+
 TEST(LocalCalendarConfig, ReadsTheFolderAndTheAddressesFromSettings)
 {
     QTemporaryDir dir;

@@ -1,0 +1,157 @@
+// The export into a real calendar folder: the controller with the local calendar store and
+// its folder watcher, the store's tasks, a clock and a scheduler the test moves, and khal as
+// the peer that reads what was written.
+#include "calendar/export/helpers.h"
+#include "calendar/local/khal.h"
+#include "calendar/local/local_calendar.h"
+#include "calendar/sync_fixture.h"
+
+#include "model/capture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSignalSpy>
+
+#include <sys/stat.h>
+
+namespace moxiwell::test {
+namespace {
+
+class LocalExportTest : public SyncTest {
+protected:
+    LocalExportTest() { QDir().mkpath(calendar()); }
+    ~LocalExportTest() override
+    {
+        // The controller goes before the calendar store it uses.
+        if (sync)
+            settle();
+        sync.reset();
+    }
+
+    [[nodiscard]] QString calendar() const { return dir.path() + "/calendars/work"; }
+
+    // The controller exporting into the folder "work", attached and settled.
+    void exportToWork()
+    {
+        files = std::make_unique<LocalCalendarStore>(
+            [this] { return LocalCalendarConfig{dir.path() + "/calendars", {}}; }, kyiv(),
+            [this] { return now(); });
+        defaults->setValue("calendarExport", true);
+        defaults->setValue("calendarTarget", "work");
+        sync = std::make_unique<CalendarSync>(CalendarSync::Services{
+            .defaults = defaults.get(),
+            .local = files.get(),
+            .google = client.get(),
+            .clock = [this] { return now(); },
+            .scheduler = &scheduler,
+            .calendar = kyiv()});
+        sync->attach(*store, {QStringLiteral("moxiwell")});
+        settle();
+    }
+
+    // Runs an export as the 2 s trigger would, after the watcher has had time to react to
+    // what happened before.
+    void exportNow()
+    {
+        QTest::qWait(3 * LocalCalendarStore::changeDelayMs);
+        sync->queueExport();
+        settle();
+    }
+
+    // Each event file by name, with its inode and modification time: a file written again
+    // is renamed over the old one and gets a new inode.
+    [[nodiscard]] QMap<QString, std::pair<quint64, qint64>> stamps() const
+    {
+        QMap<QString, std::pair<quint64, qint64>> out;
+        for (const QString& name : QDir(calendar()).entryList({"*.ics"}, QDir::Files)) {
+            struct stat st {};
+            EXPECT_EQ(stat(QFile::encodeName(calendar() + u'/' + name).constData(), &st), 0);
+            out.insert(name, {quint64(st.st_ino),
+                              qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec});
+        }
+        return out;
+    }
+
+    std::unique_ptr<LocalCalendarStore> files;
+};
+
+// Another calendar program makes an exported event repeat weekly: the file then gives an own
+// event per week, all naming the same file, and stays one event of its task.
+TEST_F(LocalExportTest, AnEventMadeRepeatingElsewhereStaysTheTasksOneEvent)
+{
+    const QString task = dueTask("Нарада");
+    exportToWork();
+    const QMap<QString, std::pair<quint64, qint64>> written = stamps();
+    ASSERT_EQ(written.size(), 1);
+    const QString path = calendar() + u'/' + written.firstKey();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll().replace("END:VEVENT", "RRULE:FREQ=WEEKLY\r\nEND:VEVENT");
+    file.close();
+    QFile edited(path + ".new");
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write(text);
+    edited.close();
+    ASSERT_TRUE(QFile::remove(path) && QFile::rename(path + ".new", path));
+    const CalendarExport::Window w = CalendarExport::window(now(), CalendarSync::exportDays, kyiv());
+    ASSERT_EQ(CalendarExport::ownEventsFromJson(files->ownEventsJSON("work", w.from, w.to))->size(), 9);
+
+    const QMap<QString, std::pair<quint64, qint64>> repeating = stamps();
+    exportNow();
+    exportNow();
+    EXPECT_EQ(stamps(), repeating) << "the file was removed or written again";
+
+    // The task is done: the series goes, with its file.
+    store->setDone(task, true);
+    exportNow();
+    EXPECT_TRUE(stamps().isEmpty());
+}
+
+// Tasks whose events did not read back as written were written again at every run, and the
+// writes woke the folder watcher, which started the next run. Here: a task in the hour the
+// autumn clock change repeats (03:30 of its first pass, summer time), a synced title with a
+// trailing space and a synced id with "[". Half an hour of runs writes each file once, and
+// khal lists the events at their times.
+TEST_F(LocalExportTest, EachEventIsWrittenOnceAndKhalListsItAtItsTime)
+{
+    const Calendar cal = kyiv();
+    start = test::local(cal, 2027, 10, 20, 12);
+    const qint64 repeated = test::local(cal, 2027, 10, 31, 3, 30);
+    ASSERT_EQ(text(cal, repeated - 3'600'000), "2027-10-31 02:30:00.000"); // the first pass
+    ASSERT_TRUE(store->addTask(Capture{.title = "Нарада", .dueAt = repeated}));
+    const QString milk = *store->addTask(
+        Capture{.title = "Купити молоко", .dueAt = test::local(cal, 2027, 10, 25, 10)});
+    sql(QStringLiteral("UPDATE tasks SET title = 'Купити молоко ' WHERE id = '%1';"
+                       "INSERT INTO tasks (id, title, effort, priority, created_at, due_at) "
+                       "VALUES ('ab[1]', 'Звіт', 1, 2, %2, %3)")
+            .arg(milk)
+            .arg(now())
+            .arg(test::local(cal, 2027, 10, 27, 9))
+            .toUtf8()
+            .constData());
+
+    exportToWork();
+    const QMap<QString, std::pair<quint64, qint64>> written = stamps();
+    ASSERT_EQ(written.size(), 3);
+    QSignalSpy changes(files.get(), &LocalCalendars::changed);
+    for (int run = 0; run < 6; ++run) {
+        QTest::qWait(3 * LocalCalendarStore::changeDelayMs); // the watcher's turn
+        scheduler.advance(CalendarSync::refreshIntervalMs);  // the refresh timer's sync
+        settle();
+        sync->queueExport();
+        settle();
+    }
+    EXPECT_EQ(changes.size(), 0) << "the store's own writes woke its watcher";
+    EXPECT_EQ(stamps(), written) << "an event was written again";
+
+    const Khal khal(dir.path(), calendar());
+    EXPECT_EQ(khal.list("2027-10-20", "2027-11-10"),
+              (QStringList{"2027-10-25 10:00 Купити молоко", "2027-10-27 09:00 Звіт",
+                           "2027-10-31 03:30 Нарада"}));
+    // In UTC the repeated hour's event shows which pass it is: the first, at 00:30.
+    EXPECT_TRUE(khal.list("2027-10-30", "2027-11-01", "UTC").contains("2027-10-31 00:30 Нарада"));
+}
+
+} // namespace
+} // namespace moxiwell::test
