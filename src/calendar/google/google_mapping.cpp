@@ -17,8 +17,6 @@ namespace {
 constexpr qint64 julianDayOfEpoch = 2440588; // 1970-01-01
 constexpr qint64 msPerDay = 86'400'000;
 
-const QString taskLinkPrefix = QStringLiteral("moxiwell://task/");
-
 // A member that is a JSON object whose members are all strings; one member of another type
 // makes the whole object absent.
 std::optional<QJsonObject> textObject(const QJsonObject& object, QLatin1String key)
@@ -92,13 +90,6 @@ bool digitsAt(QStringView s, qsizetype at, int count, int& out)
     }
     out = value;
     return true;
-}
-
-const QRegularExpression& taskLinkPattern()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral(R"(moxiwell://task/([A-Za-z0-9_-]+)\?v=([0-9]+))"));
-    return pattern;
 }
 
 } // namespace
@@ -218,20 +209,17 @@ std::optional<GoogleMapping::Marker> GoogleMapping::exportMarker(const QJsonObje
     const std::optional<QString> description = json::string(event, QLatin1String("description"));
     if (!description)
         return std::nullopt;
-    const QRegularExpressionMatch link = taskLinkPattern().match(*description);
-    if (!link.hasMatch())
-        return std::nullopt;
     // The first link decides: a version beyond 64 bits makes no marker.
-    const std::optional<qint64> version = signedInteger(link.capturedView(2));
-    if (!version)
+    const std::optional<CalendarExport::TaskLink> link = CalendarExport::findTaskLink(*description);
+    if (!link)
         return std::nullopt;
-    return Marker{link.captured(1), *version};
+    return Marker{link->taskId, link->v};
 }
 
 QJsonObject GoogleMapping::eventBody(const CalendarExport::Draft& draft, const QString& timeZone,
                                      const Calendar& calendar)
 {
-    const QString link = taskLinkPrefix + draft.taskId + QStringLiteral("?v=") + QString::number(draft.v);
+    const QString link = CalendarExport::taskLinkText(draft.taskId, draft.v);
     QJsonObject start;
     QJsonObject end;
     if (CalendarExport::hasTime(draft.due, calendar)) {

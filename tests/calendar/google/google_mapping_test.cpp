@@ -376,7 +376,8 @@ TEST(GoogleMapping, ExportMarkersAndOwnEvents)
          Marker{"abc_1-Z9", 1750000000000}},
         {R"({"description":"moxiwell://task/a?v=1 moxiwell://task/b?v=2"})", Marker{"a", 1}},
         {R"({"description":"moxiwell://task/a?v=99999999999999999999"})", std::nullopt},
-        {R"({"description":"moxiwell://task/a.b?v=1"})", std::nullopt},
+        {R"({"description":"moxiwell://task/a.b?v=1"})", Marker{"a.b", 1}},
+        {R"({"description":"moxiwell://task/a%5Bb%5D?v=-2"})", Marker{"a[b]", -2}},
         {R"({"description":"moxiwell://task/?v=1"})", std::nullopt},
         {R"({"description":"Moxiwell://task/a?v=1"})", std::nullopt},
         {R"({"description":5})", std::nullopt},
@@ -440,8 +441,12 @@ TEST(GoogleMapping, EventBodiesReadBackAsTheirDrafts)
         EXPECT_EQ(dayBody.size(), 6);
 
         // What the export writes, it reads back as its own event: same task, version, title
-        // and due (to the second).
-        for (const auto& [draft, written] : {std::pair{timedDraft, body}, std::pair{dayDraft, dayBody}}) {
+        // and due (to the second); from the description alone too, whatever the task's id.
+        const CalendarExport::Draft oddDraft{std::nullopt, "a[b] ü?v=1", -3, "Дзвінок", timedDue};
+        QJsonObject oddBody = Mapping::eventBody(oddDraft, QString::fromLatin1(zone), cal);
+        oddBody.remove("extendedProperties");
+        for (const auto& [draft, written] : {std::pair{timedDraft, body}, std::pair{dayDraft, dayBody},
+                                             std::pair{oddDraft, oddBody}}) {
             const auto own = Mapping::ownEvent(with(written, {{"id", "ev_9"}}), cal);
             ASSERT_TRUE(own);
             EXPECT_EQ(own->taskId, draft.taskId);
