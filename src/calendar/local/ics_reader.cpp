@@ -21,11 +21,15 @@ struct Wall {
     const Calendar* icu = nullptr;
 };
 
-struct IcsFile::Zones {
-    // TZID (without libical's prefix) → ICU's zone of that name, none when ICU knows no such
-    // zone.
+struct IcsZones {
+    // TZID (without libical's prefix) → ICU's zone of that name.
     std::map<std::string, std::unique_ptr<Calendar>> icu;
 };
+
+std::shared_ptr<IcsZones> newIcsZones()
+{
+    return std::make_shared<IcsZones>();
+}
 
 struct IcsFile::Series {
     Wall start;                             // DTSTART as written
@@ -86,25 +90,22 @@ const char* zoneName(const char* tzid)
     return std::strncmp(tzid, prefix, sizeof prefix - 1) == 0 ? tzid + sizeof prefix - 1 : tzid;
 }
 
-// ICU's zone named by the TZID, made once per file; none when ICU knows no zone of that name
-// (custom names such as "GMT+3" included: the system's zone files read them the other way
-// round).
-const Calendar* icuZone(IcsFile::Zones& zones, const char* tzid)
+// ICU's zone named by the TZID, made once; none when ICU knows no zone of that name (custom
+// names such as "GMT+3" included: the system's zone files read them the other way round).
+// Only the zones ICU knows are kept, so names made up by a file do not pile up.
+const Calendar* icuZone(IcsZones& zones, const char* tzid)
 {
     const std::string name = zoneName(tzid);
-    auto it = zones.icu.find(name);
-    if (it == zones.icu.end()) {
-        UErrorCode status = U_ZERO_ERROR;
-        icu::UnicodeString canonical;
-        UBool system = false;
-        icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(name), canonical, system,
-                                      status);
-        std::unique_ptr<Calendar> zone;
-        if (U_SUCCESS(status) && system)
-            zone = std::make_unique<Calendar>(QString::fromStdString(name));
-        it = zones.icu.emplace(name, std::move(zone)).first;
-    }
-    return it->second.get();
+    if (const auto it = zones.icu.find(name); it != zones.icu.end())
+        return it->second.get();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString canonical;
+    UBool system = false;
+    icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(name), canonical, system, status);
+    if (U_FAILURE(status) || !system)
+        return nullptr;
+    return zones.icu.emplace(name, std::make_unique<Calendar>(QString::fromStdString(name)))
+        .first->second.get();
 }
 
 // The UTC offset in seconds at the instant in a zone libical reads.
@@ -148,7 +149,7 @@ qint64 wallSeconds(const icaltimetype& t, icaltimezone* zone)
 // Reads the times of one file's events in their zones (see IcsFile).
 class Times {
 public:
-    Times(const Calendar& calendar, IcsFile::Zones& zones) : calendar_(calendar), zones_(zones) {}
+    Times(const Calendar& calendar, IcsZones& zones) : calendar_(calendar), zones_(zones) {}
 
     // The value of a DATE or DATE-TIME property with its zone, or none with the reason.
     std::optional<Wall> zoned(icalcomponent* event, icalproperty* p, icaltimetype t,
@@ -253,20 +254,20 @@ public:
     }
 
     const Calendar& calendar() const { return calendar_; }
-    IcsFile::Zones& zones() const { return zones_; }
+    IcsZones& zones() const { return zones_; }
 
 private:
     static QString name(icalproperty* p) { return text(icalproperty_get_property_name(p)); }
 
     const Calendar& calendar_;
-    IcsFile::Zones& zones_;
+    IcsZones& zones_;
 };
 
 // Why libical must not read the VTIMEZONE, or none: rules that repeat more often than
 // yearly (a zone changing every minute makes libical work out millions of changes), or, for
 // a zone libical reads, rules that never apply or more than maxZoneChanges changes up to
 // lastZoneYear.
-std::optional<QString> zoneProblem(icalcomponent* zone, IcsFile::Zones& zones,
+std::optional<QString> zoneProblem(icalcomponent* zone, IcsZones& zones,
                                    std::int64_t* work)
 {
     icalproperty* tzidProperty = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
@@ -512,11 +513,12 @@ bool expand(icalrecurrencetype rule, const Wall& dtstart, qint64 seriesStart, qi
 
 } // namespace
 
-IcsFile IcsFile::parse(const QByteArray& bytes, const Calendar& calendar)
+IcsFile IcsFile::parse(const QByteArray& bytes, const Calendar& calendar,
+                       std::shared_ptr<IcsZones> zones)
 {
     libical::init();
     IcsFile file;
-    file.zones_ = std::make_shared<Zones>();
+    file.zones_ = zones ? std::move(zones) : newIcsZones();
     icalcomponent* root = icalparser_parse_string(bytes.constData());
     if (!root) {
         file.problems_ << QStringLiteral("it is no iCalendar text");

@@ -19,6 +19,11 @@
 
 namespace moxiwell {
 
+// The time zones ICU knows that parsed files named, each made once and shared by the files
+// parsed with it. Main thread only, like the store that keeps it.
+struct IcsZones;
+[[nodiscard]] std::shared_ptr<IcsZones> newIcsZones();
+
 // At most this many occurrences of one recurring event are read in one range: a rule of
 // one event a second would otherwise make millions of tasks.
 inline constexpr int maxOccurrences = 1000;
@@ -52,7 +57,9 @@ inline constexpr int lastZoneYear = 2100;
 class IcsFile {
 public:
     // Reads the text; a text that is no iCalendar object gives a file that did not parse.
-    [[nodiscard]] static IcsFile parse(const QByteArray& text, const Calendar& calendar);
+    // ICU's zones come from `zones` (a set of its own when none is given).
+    [[nodiscard]] static IcsFile parse(const QByteArray& text, const Calendar& calendar,
+                                       std::shared_ptr<IcsZones> zones = {});
 
     [[nodiscard]] bool parsed() const { return parsed_; }
     // Why the file, or an event of it, was left out.
@@ -84,8 +91,6 @@ public:
 
     // What a series needs to expand: its start as written and its rules.
     struct Series;
-    // The zones of the file's times.
-    struct Zones;
 
     // One VEVENT as read: what all its occurrences share, and for a series what it needs
     // to expand (its rules, its length and its exceptions).
@@ -106,7 +111,7 @@ private:
     qint64 last_ = std::numeric_limits<qint64>::min();  // the latest end
     QStringList problems_;
     std::vector<Event> events_;
-    std::shared_ptr<Zones> zones_;
+    std::shared_ptr<IcsZones> zones_;
     // The parsed text, kept only while a series of it needs its rules and zones.
     std::shared_ptr<void> root_;
 };

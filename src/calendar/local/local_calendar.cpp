@@ -106,7 +106,8 @@ LocalCalendarConfig LocalCalendarConfig::fromSettings(const QSettings& defaults)
 LocalCalendarStore::LocalCalendarStore(ConfigSource config, Calendar calendar, Clock clock,
                                        QObject* parent)
     : LocalCalendars(parent), config_(std::move(config)), calendar_(std::move(calendar)),
-      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
+      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })),
+      zones_(newIcsZones())
 {
     settle_.setSingleShot(true);
     settle_.setInterval(changeDelayMs);
@@ -193,7 +194,7 @@ void LocalCalendarStore::readEvents(const Folder& folder, qint64 from, qint64 to
                     qCWarning(lcLocalCalendar, "skipped %s", qUtf8Printable(error.description()));
                     continue;
                 }
-                auto file = std::make_shared<IcsFile>(IcsFile::parse(text, calendar_));
+                auto file = std::make_shared<IcsFile>(IcsFile::parse(text, calendar_, zones_));
                 for (const QString& problem : file->problems())
                     qCWarning(lcLocalCalendar, "%s: %s", path.constData(), qUtf8Printable(problem));
                 fresh.file = std::move(file);

@@ -29,6 +29,7 @@ class QSettings;
 namespace moxiwell {
 
 class IcsFile;
+struct IcsZones;
 
 // Where the calendars live and which addresses are the user's.
 struct LocalCalendarConfig {
@@ -129,6 +130,7 @@ private:
     Calendar calendar_;
     Clock clock_;
     QHash<QByteArray, QHash<QByteArray, Cached>> cache_; // folder path → file name → parse
+    std::shared_ptr<IcsZones> zones_;                    // ICU's zones the files name
     quint64 generation_ = 0;
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer settle_;

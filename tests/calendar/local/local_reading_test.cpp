@@ -117,9 +117,11 @@ TEST_F(LocalReading, AFileWhoseZoneLibicalWouldExpandWithoutBoundIsLeftOutAtOnce
     put("good.ics", ics("BEGIN:VEVENT\nUID:g\nSUMMARY:Good\nDTSTART;TZID=Europe/Kyiv:20250311T100000\n"
                         "END:VEVENT\n"));
     const qint64 now = local(cal_, 2025, 3, 10, 12);
+    int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
-        put("bad.ics", c.text);
+        const QString bad = QStringLiteral("bad%1.ics").arg(++row);
+        put(bad, c.text);
         LogCapture log("moxiwell.calendar.local");
         QElapsedTimer clock;
         clock.start();
@@ -127,15 +129,16 @@ TEST_F(LocalReading, AFileWhoseZoneLibicalWouldExpandWithoutBoundIsLeftOutAtOnce
         EXPECT_LT(clock.elapsed(), 1000);
         ASSERT_EQ(events.size(), 1);
         EXPECT_EQ(events[0].title, "Good");
-        EXPECT_EQ(log.lines(), QStringList{path("bad.ics") + ": " + c.logged});
-        QFile::remove(path("bad.ics"));
+        EXPECT_EQ(log.lines(), QStringList{path(bad) + ": " + c.logged});
+        QFile::remove(path(bad));
     }
 }
 
 TEST_F(LocalReading, SeriesThatBeganLongAgoGiveTheirOccurrencesInTheRange)
 {
     // Read from their start, an hourly rule of 2013 or a minutely one of December takes
-    // more steps than one read may spend before it reaches March 2025.
+    // more steps than one read may spend before it reaches March 2025. Read from near the
+    // range, every fifth hour keeps the rhythm it has had since its start.
     struct Case {
         const char* rule;
         const char* start;
@@ -144,18 +147,23 @@ TEST_F(LocalReading, SeriesThatBeganLongAgoGiveTheirOccurrencesInTheRange)
         std::vector<std::string> first;
     };
     const Case cases[] = {
+        {"FREQ=HOURLY", "20130101T011500", "20130101T014500", 720,
+         {"2025-03-10 00:15:00.000", "2025-03-10 01:15:00.000", "2025-03-10 02:15:00.000"}},
         {"FREQ=HOURLY;INTERVAL=5", "20130101T010000", "20130101T013000", 144,
          {"2025-03-10 02:00:00.000", "2025-03-10 07:00:00.000", "2025-03-10 12:00:00.000"}},
         {"FREQ=MINUTELY", "20241220T081030", "20241220T082030", maxOccurrences,
          {"2025-03-09 23:50:30.000", "2025-03-09 23:51:30.000", "2025-03-09 23:52:30.000"}},
     };
     const qint64 now = local(cal_, 2025, 3, 10);
+    int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
-        put("old.ics", ics(QByteArray("BEGIN:VEVENT\nUID:old\nSUMMARY:Old\nDTSTART;TZID=Europe/Kyiv:") +
-                           c.start + "\nDTEND;TZID=Europe/Kyiv:" + c.end + "\nRRULE:" + c.rule +
-                           "\nEND:VEVENT\n"));
+        const QString name = QStringLiteral("old%1.ics").arg(++row);
+        put(name, ics(QByteArray("BEGIN:VEVENT\nUID:old\nSUMMARY:Old\nDTSTART;TZID=Europe/Kyiv:") +
+                      c.start + "\nDTEND;TZID=Europe/Kyiv:" + c.end + "\nRRULE:" + c.rule +
+                      "\nEND:VEVENT\n"));
         const QList<qint64> got = dues(incoming(now), QStringLiteral("Old"));
+        QFile::remove(path(name));
         EXPECT_EQ(got.size(), c.count);
         std::vector<std::string> first;
         for (qsizetype i = 0; i < std::min<qsizetype>(3, got.size()); ++i)
@@ -168,7 +176,8 @@ TEST_F(LocalReading, TheWorkOnOneFileIsBoundedAndWhatIsCutIsLogged)
 {
     // libical walks over every step a rule's limits drop inside one call: every second up
     // to December, every minute outside nine o'clock, and through the centuries for days
-    // that never come. The first nine-o'clock rule fits in one read's work, the others not.
+    // that never come. The first nine-o'clock rule fits in one read's work, the others not;
+    // nor does a rule with COUNT, which must be stepped from its start in 2015.
     put("heavy.ics",
         ics("BEGIN:VEVENT\nUID:december\nSUMMARY:December\nDTSTART:20250101T000000Z\n"
             "RRULE:FREQ=SECONDLY;BYMONTH=12\nEND:VEVENT\n"
@@ -181,7 +190,9 @@ TEST_F(LocalReading, TheWorkOnOneFileIsBoundedAndWhatIsCutIsLogged)
             "BEGIN:VEVENT\nUID:sixth\nSUMMARY:Never\nDTSTART:20250101T090000Z\n"
             "RRULE:FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6\nEND:VEVENT\n"
             "BEGIN:VEVENT\nUID:weekly\nSUMMARY:Weekly\nDTSTART:20250106T090000Z\n"
-            "RRULE:FREQ=WEEKLY\nEND:VEVENT\n"));
+            "RRULE:FREQ=WEEKLY\nEND:VEVENT\n"
+            "BEGIN:VEVENT\nUID:counted\nSUMMARY:Counted\nDTSTART:20150101T000000Z\n"
+            "RRULE:FREQ=HOURLY;COUNT=100000\nEND:VEVENT\n"));
     LogCapture log("moxiwell.calendar.local");
     QElapsedTimer clock;
     clock.start();
@@ -192,6 +203,7 @@ TEST_F(LocalReading, TheWorkOnOneFileIsBoundedAndWhatIsCutIsLogged)
     EXPECT_EQ(dues(events, "Nine").size(), maxOccurrences);
     EXPECT_EQ(dues(events, "Never").size(), 0);
     EXPECT_EQ(dues(events, "Weekly").size(), 5);
+    EXPECT_EQ(dues(events, "Counted").size(), 0);
     const QString file = path("heavy.ics") + ": ";
     EXPECT_EQ(log.lines(),
               (QStringList{
@@ -202,6 +214,8 @@ TEST_F(LocalReading, TheWorkOnOneFileIsBoundedAndWhatIsCutIsLogged)
                   file + "event nine1 is read up to 1000 occurrences",
                   file + "event nine2: its rule FREQ=MINUTELY;BYHOUR=9 is read only in part, the "
                          "work on one file is bounded",
+                  file + "event counted: its rule FREQ=HOURLY;COUNT=100000 is read only in part, "
+                         "the work on one file is bounded",
               }));
     // Logged once while the file stays as it is.
     log.clear();
@@ -227,12 +241,16 @@ TEST_F(LocalReading, AnEventChangedNoEarlierThanItsStampsAndItsFile)
         {"LAST-MODIFIED:20250101T080000Z\nDTSTAMP:20250201T080000Z\n", newest, newest},
         {"", newest, newest},
     };
+    int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stamps);
-        put("e.ics", ics(QByteArray("BEGIN:VEVENT\nUID:e\nSUMMARY:E\n") + c.stamps +
-                         "DTSTART;TZID=Europe/Kyiv:20250311T100000\nEND:VEVENT\n"));
-        setModified(path("e.ics"), c.modified);
+        // A file of its own: one of the same size and time would be taken from the cache.
+        const QString name = QStringLiteral("e%1.ics").arg(++row);
+        put(name, ics(QByteArray("BEGIN:VEVENT\nUID:e\nSUMMARY:E\n") + c.stamps +
+                      "DTSTART;TZID=Europe/Kyiv:20250311T100000\nEND:VEVENT\n"));
+        setModified(path(name), c.modified);
         const QList<CalendarEvent> events = incoming(local(cal_, 2025, 3, 10, 12));
+        QFile::remove(path(name));
         ASSERT_EQ(events.size(), 1);
         EXPECT_EQ(text(cal_, events[0].changed), text(cal_, c.changed));
     }
@@ -257,13 +275,16 @@ TEST_F(LocalReading, RepeatedAndSkippedWallTimesReadAsTheProgramsCalendarReadsTh
         {kyivLike, "Kyiv time", "20271031T033000"},
         {kyivLike, "Kyiv time", "20270328T033000"},
     };
+    int row = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tzid) + " " + c.at);
-        put("t.ics", ics(QByteArray(c.zone) + "BEGIN:VEVENT\nUID:t\nSUMMARY:T\nDTSTART;TZID=" +
-                         c.tzid + ":" + c.at + "\nEND:VEVENT\n"));
+        const QString name = QStringLiteral("t%1.ics").arg(++row); // never one from the cache
+        put(name, ics(QByteArray(c.zone) + "BEGIN:VEVENT\nUID:t\nSUMMARY:T\nDTSTART;TZID=" +
+                      c.tzid + ":" + c.at + "\nEND:VEVENT\n"));
         const QByteArray at(c.at);
         const int year = at.mid(0, 4).toInt(), month = at.mid(4, 2).toInt(), day = at.mid(6, 2).toInt();
         const QList<CalendarEvent> events = incoming(local(cal_, year, month, day));
+        QFile::remove(path(name));
         ASSERT_EQ(events.size(), 1);
         EXPECT_EQ(events[0].due, local(cal_, year, month, day, 3, 30));
     }
