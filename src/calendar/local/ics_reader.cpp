@@ -302,7 +302,7 @@ std::optional<QString> zoneProblem(icalcomponent* zone, IcsZones& zones,
         for (icalproperty* p = icalcomponent_get_first_property(part, ICAL_RRULE_PROPERTY); p;
              p = icalcomponent_get_next_property(part, ICAL_RRULE_PROPERTY)) {
             const icalrecurrencetype rule = icalproperty_get_rrule(p);
-            switch (libical::mayOccur(rule, start.year, yearsToFindADay, work, recurrenceWork)) {
+            switch (libical::mayOccur(rule, start, yearsToFindADay, work, recurrenceWork)) {
             case libical::Occurs::never:
                 return problem(QStringLiteral("has a rule that never applies (%1)").arg(ruleText(rule)));
             case libical::Occurs::unknown:
@@ -324,10 +324,43 @@ std::optional<QString> zoneProblem(icalcomponent* zone, IcsZones& zones,
     return std::nullopt;
 }
 
+// What a file's parse or read left out, described up to a few times and then counted, so
+// that a file made of thousands of such rules logs a few lines.
+class Notes {
+public:
+    explicit Notes(QStringList* out) : out_(out) {}
+
+    // Adds the count of those not described.
+    void finish()
+    {
+        if (out_ && left_ > 0)
+            out_->append(QStringLiteral("and %1 more like these").arg(left_));
+        left_ = 0;
+    }
+
+    void note(const QString& what)
+    {
+        if (!out_)
+            return;
+        if (described_ < maxDescribed) {
+            ++described_;
+            out_->append(what);
+        } else {
+            ++left_;
+        }
+    }
+
+private:
+    static constexpr int maxDescribed = 10;
+    QStringList* out_;
+    int described_ = 0;
+    int left_ = 0;
+};
+
 // One VEVENT, or none with the reason it is left out. Its rules that never occur are left
 // out with a note in `notes`.
 std::optional<IcsFile::Event> readEvent(icalcomponent* ev, const Times& times,
-                                        std::int64_t* work, QString* problem, QStringList* notes)
+                                        std::int64_t* work, QString* problem, Notes* notes)
 {
     IcsFile::Event e;
     LocalEvent& b = e.base;
@@ -405,18 +438,18 @@ std::optional<IcsFile::Event> readEvent(icalcomponent* ev, const Times& times,
     for (icalproperty* p = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype rule = icalproperty_get_rrule(p);
-        switch (libical::mayOccur(rule, start->time.year, yearsToFindADay, work, recurrenceWork)) {
+        switch (libical::mayOccur(rule, start->time, yearsToFindADay, work, recurrenceWork)) {
         case libical::Occurs::yes:
             series->rules.push_back(rule);
             break;
         case libical::Occurs::never:
-            notes->append(QStringLiteral("a rule of event %1 never occurs: %2")
-                              .arg(b.externalId, ruleText(rule)));
+            notes->note(QStringLiteral("a rule of event %1 never occurs: %2")
+                            .arg(b.externalId, ruleText(rule)));
             break;
         case libical::Occurs::unknown:
-            notes->append(QStringLiteral("a rule of event %1 is not read: the file has more "
-                                         "rules than can be checked: %2")
-                              .arg(b.externalId, ruleText(rule)));
+            notes->note(QStringLiteral("a rule of event %1 is not read: the file has more "
+                                       "rules than can be checked: %2")
+                            .arg(b.externalId, ruleText(rule)));
             break;
         }
     }
@@ -543,19 +576,21 @@ IcsFile IcsFile::parse(const QByteArray& bytes, const Calendar& calendar,
     file.parsed_ = true;
 
     const Times times(calendar, *file.zones_);
+    Notes notes(&file.problems_);
     for (icalcomponent* cal : calendars) {
         for (icalcomponent* ev = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT);
              ev; ev = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
             QString problem;
-            if (std::optional<Event> e = readEvent(ev, times, &work, &problem, &file.problems_)) {
+            if (std::optional<Event> e = readEvent(ev, times, &work, &problem, &notes)) {
                 file.events_.push_back(std::move(*e));
                 continue;
             }
             const char* uid = icalcomponent_get_uid(ev);
-            file.problems_ << QStringLiteral("event %1 left out: %2")
-                                  .arg(uid ? text(uid) : QStringLiteral("without UID"), problem);
+            notes.note(QStringLiteral("event %1 left out: %2")
+                           .arg(uid ? text(uid) : QStringLiteral("without UID"), problem));
         }
     }
+    notes.finish();
 
     // A series leaves out the occurrences that its overrides in the file replace.
     for (Event& e : file.events_) {
@@ -581,6 +616,7 @@ void IcsFile::occurrences(qint64 from, qint64 to, const Calendar& calendar,
 {
     const Times times(calendar, *zones_);
     std::int64_t work = 0;
+    Notes notes(cut);
     for (const Event& e : events_) {
         LocalEvent event = e.base;
         event.eventId = eventId;
@@ -612,10 +648,10 @@ void IcsFile::occurrences(qint64 from, qint64 to, const Calendar& calendar,
                                           take(start);
                                           return starts.size() - before <= maxOccurrences;
                                       });
-            if (!whole && cut)
-                cut->append(QStringLiteral("event %1: its rule %2 is read only in part, the "
-                                           "work on one file is bounded")
-                                .arg(event.externalId, ruleText(rule)));
+            if (!whole)
+                notes.note(QStringLiteral("event %1: its rule %2 is read only in part, the "
+                                          "work on one file is bounded")
+                               .arg(event.externalId, ruleText(rule)));
         }
         take(event.start); // DTSTART always begins the series, whether its rule matches or not
         for (const qint64 start : e.extra)
@@ -624,10 +660,9 @@ void IcsFile::occurrences(qint64 from, qint64 to, const Calendar& calendar,
         starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
         if (starts.size() > maxOccurrences) {
             starts.resize(maxOccurrences);
-            if (cut)
-                cut->append(QStringLiteral("event %1 is read up to %2 occurrences")
-                                .arg(event.externalId)
-                                .arg(maxOccurrences));
+            notes.note(QStringLiteral("event %1 is read up to %2 occurrences")
+                           .arg(event.externalId)
+                           .arg(maxOccurrences));
         }
         for (const qint64 start : starts) {
             LocalEvent occurrence = event;
@@ -637,6 +672,7 @@ void IcsFile::occurrences(qint64 from, qint64 to, const Calendar& calendar,
             onEvent(std::move(occurrence));
         }
     }
+    notes.finish();
 }
 
 } // namespace moxiwell

@@ -151,6 +151,18 @@ std::int64_t countOf(const short (&list)[N])
     return n;
 }
 
+template <std::size_t N>
+bool repeats(const short (&list)[N])
+{
+    for (std::size_t i = 0; i < N && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (list[j] == list[i])
+                return true;
+        }
+    }
+    return false;
+}
+
 bool leapYear(int year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -201,28 +213,42 @@ bool skipsLoseRhythm(const icalrecurrencetype& rule)
     return false;
 }
 
-Occurs mayOccur(const icalrecurrencetype& rule, int firstYear, int years, std::int64_t* work,
-                std::int64_t limit)
+Occurs mayOccur(const icalrecurrencetype& rule, const icaltimetype& start, int years,
+                std::int64_t* work, std::int64_t limit)
 {
     const bool monthly = rule.freq == ICAL_MONTHLY_RECURRENCE;
     if ((!monthly && rule.freq != ICAL_YEARLY_RECURRENCE) || present(rule.by_year_day) ||
-        present(rule.by_week_no) || (rule.rscale && *rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0))
+        present(rule.by_week_no) ||
+        (rule.rscale && *rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0))
         return Occurs::yes;
 
+    const bool someDays = present(rule.by_month_day);
+    const bool someWeekDays = present(rule.by_day);
     bool months[13] = {};
     const bool someMonths = present(rule.by_month);
-    for (std::size_t i = 0; someMonths && i < std::size(rule.by_month) &&
-                            rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX;
-         ++i) {
-        const int m = icalrecurrencetype_month_month(rule.by_month[i]);
-        if (!icalrecurrencetype_month_is_leap(rule.by_month[i]) && m >= 1 && m <= 12)
-            months[m] = true;
+    if (someMonths) {
+        for (const short v : rule.by_month) {
+            if (v == ICAL_RECURRENCE_ARRAY_MAX)
+                break;
+            const int m = icalrecurrencetype_month_month(v);
+            if (!icalrecurrencetype_month_is_leap(v) && m >= 1 && m <= 12)
+                months[m] = true;
+        }
+    } else if (!monthly && (someDays || !someWeekDays)) {
+        months[std::clamp(start.month, 1, 12)] = true; // libical keeps to DTSTART's month
+    } else {
+        std::fill(std::begin(months), std::end(months), true);
     }
     // BYSETPOS picks from the occurrences of one month (monthly) or year (yearly): the days
-    // found times the times of day the rule expands each day to.
-    const std::int64_t perDay = std::max<std::int64_t>(1, countOf(rule.by_hour)) *
-                                std::max<std::int64_t>(1, countOf(rule.by_minute)) *
-                                std::max<std::int64_t>(1, countOf(rule.by_second));
+    // found times the times of day the rule expands each day to. A part that names a value
+    // twice may count a day twice: then every entry is taken for a day of its own.
+    std::int64_t perDay = std::max<std::int64_t>(1, countOf(rule.by_hour)) *
+                          std::max<std::int64_t>(1, countOf(rule.by_minute)) *
+                          std::max<std::int64_t>(1, countOf(rule.by_second));
+    if (repeats(rule.by_month_day) || repeats(rule.by_day) || repeats(rule.by_month))
+        perDay *= std::max<std::int64_t>(1, countOf(rule.by_month_day)) *
+                  std::max<std::int64_t>(1, countOf(rule.by_day)) *
+                  std::max<std::int64_t>(1, countOf(rule.by_month));
     const auto picks = [&](std::int64_t days) {
         if (!present(rule.by_set_pos))
             return days > 0;
@@ -234,24 +260,17 @@ Occurs mayOccur(const icalrecurrencetype& rule, int firstYear, int years, std::i
         }
         return false;
     };
-    if (!present(rule.by_month_day) && !present(rule.by_day)) {
-        // The rule's day is DTSTART's, once a month or once in each month it names.
-        std::int64_t perPeriod = 1;
-        if (!monthly && someMonths)
-            perPeriod = std::count(std::begin(months), std::end(months), true);
-        return picks(perPeriod) ? Occurs::yes : Occurs::never;
-    }
 
     // BYDAY positions count within the month for monthly rules and for yearly ones that
     // name months, else within the year.
     const bool positionInMonth = monthly || someMonths;
-    for (int year = firstYear; year < firstYear + years; ++year) {
+    for (int year = start.year; year < start.year + years; ++year) {
         const int yearLength = leapYear(year) ? 366 : 365;
         int yearDay = 0;
         std::int64_t inYear = 0;
         for (int month = 1; month <= 12; ++month) {
             const int length = daysInMonth(month, year);
-            if (someMonths && !months[month]) {
+            if (!months[month]) {
                 yearDay += length;
                 continue;
             }
@@ -259,10 +278,11 @@ Occurs mayOccur(const icalrecurrencetype& rule, int firstYear, int years, std::i
             int wd = weekday(year, month, 1);
             for (int day = 1; day <= length; ++day, wd = wd % 7 + 1) {
                 ++yearDay;
-                if (present(rule.by_month_day) && !contains(rule.by_month_day, day) &&
-                    !contains(rule.by_month_day, day - length - 1))
+                if (someDays ? !contains(rule.by_month_day, day) &&
+                                   !contains(rule.by_month_day, day - length - 1)
+                             : !someWeekDays && day != start.day)
                     continue;
-                if (present(rule.by_day)) {
+                if (someWeekDays) {
                     const int first = positionInMonth ? (day - 1) / 7 + 1 : (yearDay - 1) / 7 + 1;
                     const int last = positionInMonth ? -((length - day) / 7 + 1)
                                                      : -((yearLength - yearDay) / 7 + 1);

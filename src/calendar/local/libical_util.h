@@ -44,14 +44,16 @@ void init();
 // depends on where it began and the rule must be stepped from DTSTART.
 [[nodiscard]] bool skipsLoseRhythm(const icalrecurrencetype& rule);
 
-// Whether a monthly or yearly rule's day parts (BYMONTH, BYMONTHDAY, BYDAY with its
-// positions, BYSETPOS) name a day in some year of [firstYear, firstYear + years). libical
-// does not notice that "the 30th of February" or "the sixth Monday" never comes and looks for
-// it through the centuries, inside one call. Other rules, and parts whose combinations are
-// not judged here (BYYEARDAY, BYWEEKNO, other calendar scales), always may occur. `*work`
-// counts the days looked at; the answer is `unknown` once it reaches `limit`.
+// Whether a monthly or yearly rule with this DTSTART names a day in some year of
+// [start's year, that + years), read as libical reads it: BYMONTH, BYMONTHDAY (DTSTART's day
+// without it or BYDAY; for a yearly rule without BYMONTH only in DTSTART's month), BYDAY
+// with its positions, BYSETPOS. libical does not notice that "the 30th of February" or "the
+// sixth Monday" never comes and looks for it through the centuries, inside one call. Other
+// rules, and parts whose combinations are not judged here (BYYEARDAY, BYWEEKNO, other
+// calendar scales), always may occur. `*work` counts the days looked at; the answer is
+// `unknown` once it reaches `limit`.
 enum class Occurs { yes, never, unknown };
-[[nodiscard]] Occurs mayOccur(const icalrecurrencetype& rule, int firstYear, int years,
-                              std::int64_t* work, std::int64_t limit);
+[[nodiscard]] Occurs mayOccur(const icalrecurrencetype& rule, const icaltimetype& start,
+                              int years, std::int64_t* work, std::int64_t limit);
 
 } // namespace moxiwell::libical

@@ -221,6 +221,17 @@ TEST_F(LocalReading, TheWorkOnOneFileIsBoundedAndWhatIsCutIsLogged)
     log.clear();
     (void)incoming(local(cal_, 2025, 3, 10));
     EXPECT_TRUE(log.lines().isEmpty());
+
+    // A file of many such rules logs a few of them and counts the others.
+    QByteArray many;
+    for (int i = 0; i < 15; ++i)
+        many += "BEGIN:VEVENT\nUID:m" + QByteArray::number(i) + "\nDTSTART:20250101T090000Z\n"
+                "RRULE:FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6\nEND:VEVENT\n";
+    put("many.ics", ics(many.constData()));
+    (void)incoming(local(cal_, 2025, 3, 10));
+    const QStringList lines = log.lines().filter(path("many.ics"));
+    EXPECT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines.value(10), path("many.ics") + ": and 5 more like these");
 }
 
 TEST_F(LocalReading, AnEventChangedNoEarlierThanItsStampsAndItsFile)
