@@ -33,7 +33,7 @@ std::shared_ptr<IcsZones> newIcsZones()
 
 struct IcsFile::Series {
     Wall start;                             // DTSTART as written
-    std::vector<icalrecurrencetype> rules;  // its RRULEs that may occur
+    std::vector<icalproperty*> rules;       // its RRULEs that may occur, in the kept text
 };
 
 namespace {
@@ -440,7 +440,7 @@ std::optional<IcsFile::Event> readEvent(icalcomponent* ev, const Times& times,
         const icalrecurrencetype rule = icalproperty_get_rrule(p);
         switch (libical::mayOccur(rule, start->time, yearsToFindADay, work, recurrenceWork)) {
         case libical::Occurs::yes:
-            series->rules.push_back(rule);
+            series->rules.push_back(p);
             break;
         case libical::Occurs::never:
             notes->note(QStringLiteral("a rule of event %1 never occurs: %2")
@@ -641,7 +641,8 @@ void IcsFile::occurrences(qint64 from, qint64 to, const Calendar& calendar,
             if (!e.skipped.contains(start) && overlaps(start, endOf(start), from, to))
                 starts.append(start);
         };
-        for (const icalrecurrencetype& rule : e.series->rules) {
+        for (icalproperty* p : e.series->rules) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
             const qsizetype before = starts.size();
             const bool whole = expand(rule, e.series->start, event.start, lookFrom, to, times,
                                       &work, [&](qint64 start) {
