@@ -254,7 +254,6 @@ public:
     }
 
     const Calendar& calendar() const { return calendar_; }
-    IcsZones& zones() const { return zones_; }
 
 private:
     static QString name(icalproperty* p) { return text(icalproperty_get_property_name(p)); }
