@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -106,7 +107,8 @@ LocalCalendarConfig LocalCalendarConfig::fromSettings(const QSettings& defaults)
 LocalCalendarStore::LocalCalendarStore(ConfigSource config, Calendar calendar, Clock clock,
                                        QObject* parent)
     : LocalCalendars(parent), config_(std::move(config)), calendar_(std::move(calendar)),
-      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); }))
+      clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })),
+      zones_(newIcsZones())
 {
     settle_.setSingleShot(true);
     settle_.setInterval(changeDelayMs);
@@ -193,7 +195,7 @@ void LocalCalendarStore::readEvents(const Folder& folder, qint64 from, qint64 to
                     qCWarning(lcLocalCalendar, "skipped %s", qUtf8Printable(error.description()));
                     continue;
                 }
-                auto file = std::make_shared<IcsFile>(IcsFile::parse(text, calendar_));
+                auto file = std::make_shared<IcsFile>(IcsFile::parse(text, calendar_, zones_));
                 for (const QString& problem : file->problems())
                     qCWarning(lcLocalCalendar, "%s: %s", path.constData(), qUtf8Printable(problem));
                 fresh.file = std::move(file);
@@ -205,13 +207,22 @@ void LocalCalendarStore::readEvents(const Folder& folder, qint64 from, qint64 to
         if (!entry.file || !entry.file->mayOverlap(from, to))
             continue;
         const QString name = QFile::decodeName(e.name);
-        bool capped = false;
-        entry.file->occurrences(from, to, calendar_, addresses, name, folder.info.id + u'/' + name,
-                                onEvent, &capped);
-        if (capped && !entry.cappedLogged) {
-            qCWarning(lcLocalCalendar, "%s: a recurring event is read up to %d occurrences",
-                      joined(folder.path, e.name).constData(), maxOccurrences);
-            entry.cappedLogged = true;
+        // Whoever wrote the file last moved its modification time, not always its stamps
+        // (khal's edit raises SEQUENCE only): an event changed no earlier than its file.
+        const qint64 written = e.mtimeNs / 1'000'000;
+        QStringList cut;
+        entry.file->occurrences(
+            from, to, calendar_, addresses, name, folder.info.id + u'/' + name,
+            [&](LocalEvent&& event) {
+                event.lastModified = std::max(event.lastModified.value_or(written), written);
+                onEvent(std::move(event));
+            },
+            &cut);
+        if (!cut.isEmpty() && !entry.cutLogged) {
+            for (const QString& what : std::as_const(cut))
+                qCWarning(lcLocalCalendar, "%s: %s", joined(folder.path, e.name).constData(),
+                          qUtf8Printable(what));
+            entry.cutLogged = true;
         }
     }
     cached.removeIf([generation](const auto& item) { return item.value().generation != generation; });

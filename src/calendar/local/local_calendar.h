@@ -32,6 +32,7 @@ class QSettings;
 namespace moxiwell {
 
 class IcsFile;
+struct IcsZones;
 
 // Where the calendars live and which addresses are the user's.
 struct LocalCalendarConfig {
@@ -83,9 +84,10 @@ public:
     // The sources JSON: one object per calendar, by name. Throws when the root cannot be read.
     [[nodiscard]] QByteArray calendarsJSON() override;
     // The incoming-events JSON for the events of the listed calendars that overlap the
-    // `days` local days from today; unknown ids are ignored. A calendar or file that cannot
-    // be read is logged and left out (the import never deletes). Throws when the root cannot
-    // be read.
+    // `days` local days from today; unknown ids are ignored. An event's "changed" is the
+    // latest of its LAST-MODIFIED, its DTSTAMP and its file's modification time. A calendar
+    // or file that cannot be read is logged and left out (the import never deletes). Throws
+    // when the root cannot be read.
     [[nodiscard]] QByteArray incomingEventsJSON(const QStringList& calendars, int days,
                                                 qint64 now) override;
     // The own-events JSON for the events of the calendar `target` in [from, to); "[]" when
@@ -117,7 +119,7 @@ private:
         qint64 mtimeNs = 0;
         quint64 inode = 0;
         std::shared_ptr<const IcsFile> file; // none: skipped for its size
-        bool cappedLogged = false;
+        bool cutLogged = false; // what a read of it left out has been logged
         quint64 generation = 0; // the read that last listed it
     };
 
@@ -139,6 +141,7 @@ private:
     Calendar calendar_;
     Clock clock_;
     QHash<QByteArray, QHash<QByteArray, Cached>> cache_; // folder path → file name → parse
+    std::shared_ptr<IcsZones> zones_;                    // ICU's zones the files name
     quint64 generation_ = 0;
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer settle_;

@@ -47,7 +47,8 @@ struct LocalEvent {
     bool hasRecurrenceRules = false;      // RRULE or RDATE
     bool detached = false;                // an override of one occurrence (RECURRENCE-ID)
     std::optional<qint64> occurrenceDate{}; // where the series puts this occurrence
-    std::optional<qint64> lastModified{};   // LAST-MODIFIED, else DTSTAMP
+    // The latest of LAST-MODIFIED, DTSTAMP and the modification time of its file.
+    std::optional<qint64> lastModified{};
 
     friend bool operator==(const LocalEvent&, const LocalEvent&) = default;
 };

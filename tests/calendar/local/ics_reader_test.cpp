@@ -17,12 +17,12 @@ using namespace moxiwell::test;
 namespace {
 
 std::vector<LocalEvent> read(const IcsFile& file, qint64 from, qint64 to,
-                             const QStringList& addresses = {}, bool* capped = nullptr)
+                             const QStringList& addresses = {}, QStringList* cut = nullptr)
 {
     std::vector<LocalEvent> out;
     file.occurrences(from, to, kyiv(), addresses, QStringLiteral("f.ics"),
                      QStringLiteral("work/f.ics"), [&](LocalEvent&& e) { out.push_back(e); },
-                     capped);
+                     cut);
     return out;
 }
 
@@ -196,15 +196,15 @@ TEST(IcsReader, ASeriesGivesAtMostAThousandOccurrences)
 {
     const Calendar cal = kyiv();
     const IcsFile file = IcsFile::parse(fixture("secondly.ics"), cal);
-    bool capped = false;
+    QStringList cut;
     const std::vector<LocalEvent> events =
-        read(file, local(cal, 2025, 3, 1), local(cal, 2025, 3, 31), {}, &capped);
-    EXPECT_TRUE(capped);
+        read(file, local(cal, 2025, 3, 1), local(cal, 2025, 3, 31), {}, &cut);
+    EXPECT_EQ(cut, QStringList{"event every-second is read up to 1000 occurrences"});
     ASSERT_EQ(events.size(), std::size_t(maxOccurrences));
     EXPECT_EQ(events.back().start - events.front().start, qint64(maxOccurrences - 1) * 1000);
-    capped = false;
-    EXPECT_EQ(read(file, local(cal, 2025, 3, 1, 2), local(cal, 2025, 3, 1, 2) + 10'000, {}, &capped).size(), 10u);
-    EXPECT_FALSE(capped);
+    cut.clear();
+    EXPECT_EQ(read(file, local(cal, 2025, 3, 1, 2), local(cal, 2025, 3, 1, 2) + 10'000, {}, &cut).size(), 10u);
+    EXPECT_TRUE(cut.isEmpty());
 }
 
 TEST(IcsReader, TheUsersAddressesMarkTheCurrentUserAmongAttendees)

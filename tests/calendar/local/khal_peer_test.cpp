@@ -1,10 +1,12 @@
 // khal, a calendar program of the desktop that keeps the same folders, as the store's real
-// peer: it lists the events the program exports at their times, and the events it makes
-// are imported with the right dues and ids.
+// peer: it lists the events the program exports at their times, the events it makes are
+// imported with the right dues and ids, and its edits reach their tasks.
 #include "calendar/local/local_calendar.h"
 
+#include "calendar/calendar_import.h"
 #include "calendar/export/helpers.h"
 #include "calendar/records/calendar_event.h"
+#include "model/store.h"
 #include "local_test_util.h"
 #include "support/kyiv.h"
 #include "support/print_qstring.h"
@@ -45,16 +47,19 @@ protected:
             [this] { return LocalCalendarConfig{root_, {}}; }, cal_);
     }
 
-    // Runs khal with our configuration; its standard output.
-    QString khal(const QStringList& arguments)
+    // Runs khal with our configuration, answering its prompts with `input`; its standard
+    // output.
+    QString khal(const QStringList& arguments, const QByteArray& input = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", tmp_.path());
-        env.insert("TZ", "Europe/Kyiv");
+        env.insert("TZ", tz_);
         env.insert("LC_ALL", "C.UTF-8");
         process.setProcessEnvironment(env);
         process.start("khal", QStringList{"-c", tmp_.path() + "/khal.conf"} + arguments);
+        process.write(input);
+        process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(60'000)) << "khal did not finish";
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
@@ -63,6 +68,7 @@ protected:
 
     QTemporaryDir tmp_;
     QString root_;
+    QString tz_ = "Europe/Kyiv"; // khal's own time zone
     Calendar cal_ = kyiv();
     std::unique_ptr<LocalCalendarStore> store_;
 };
@@ -124,4 +130,46 @@ TEST_F(KhalPeer, ItsEventsImportWithTheirDuesAndIds)
         {id(weekly + "|2030-03-27"), "Weekly 2030-03-27 09:00:00.000"},
     };
     EXPECT_EQ(got, expected);
+}
+
+TEST_F(KhalPeer, AnEventEditedInKhalUpdatesItsTask)
+{
+    // khal stamps DTSTAMP with its local time marked as UTC: in UTC the stamp is true (in
+    // Kyiv it lies hours ahead, which would pass for a change after every edit).
+    tz_ = "UTC";
+    khal({"new", "-a", "work", "2030-03-04", "10:00", "11:00", "Нарада"});
+    Store store(":memory:", cal_);
+    // The import run's steps: the calendar's events, compared with those seen before.
+    const qint64 now = local(cal_, 2030, 3, 1, 12);
+    const auto import = [&] {
+        const QList<CalendarEvent> events =
+            eventsFromJson(store_->incomingEventsJSON({"work"}, 30, now)).value_or(QList<CalendarEvent>{});
+        EXPECT_EQ(events.size(), 1);
+        const CalendarImport::Reconciled r =
+            CalendarImport::reconcile(events, store.calendarSeen(), now, store);
+        store.importCalendar(r.inserts, r.updates, r.seen);
+        return events.value(0);
+    };
+    const auto task = [&] {
+        EXPECT_EQ(store.tasks().size(), 1);
+        const TaskItem t = store.tasks().value(0);
+        return t.title.toStdString() + " " + text(cal_, t.dueAt.value_or(0));
+    };
+    const CalendarEvent made = import();
+    EXPECT_EQ(task(), "Нарада 2030-03-04 10:00:00.000");
+    ASSERT_LT(made.changed, store.importState(made.id)->updatedAt) << "the task is the newer";
+
+    const QString file = root_ + "/work/" + QDir(root_ + "/work").entryList({"*.ics"}).value(0);
+    const QRegularExpression dtstamp("^DTSTAMP.*$", QRegularExpression::MultilineOption);
+    const QString stamp = dtstamp.match(QString::fromUtf8(readFile(file))).captured();
+    khal({"edit", "Нарада"}, "s\nНарада (перенесено)\nt\n2030-03-04 14:00 2030-03-04 15:00\nn\n");
+    const QString edited = QString::fromUtf8(readFile(file));
+    ASSERT_TRUE(edited.contains("SUMMARY:Нарада (перенесено)")) << edited.toStdString();
+    // khal raised SEQUENCE and kept the stamps: only the file's time tells of the edit.
+    EXPECT_TRUE(edited.contains("SEQUENCE:1"));
+    EXPECT_EQ(dtstamp.match(edited).captured(), stamp);
+    EXPECT_FALSE(edited.contains("LAST-MODIFIED"));
+
+    import();
+    EXPECT_EQ(task(), "Нарада (перенесено) 2030-03-04 14:00:00.000");
 }

@@ -147,6 +147,7 @@ TEST_F(LocalStore, ListsTheCalendarFoldersByName)
 TEST_F(LocalStore, ImportsTheChosenCalendarsOnly)
 {
     writeFile(in("work/weekly.ics"), fixture("weekly.ics"));
+    setModified(in("work/weekly.ics"), local(cal_, 2024, 12, 1)); // before its LAST-MODIFIED
     writeFile(in("work/kinds.ics"), fixture("kinds.ics"));
     writeFile(in("work/invite.ics"), fixture("invite.ics"));
     writeFile(in("work/garbage.ics"), "hello");

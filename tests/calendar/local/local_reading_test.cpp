@@ -1,0 +1,304 @@
+// Reading calendar folders whose files would make libical work without end or lose events:
+// time zones that change too often, recurrences that began long ago or never occur, and how
+// an event's times and changed time are read. Every case goes through the store on a real
+// folder.
+#include "calendar/local/ics_reader.h"
+#include "calendar/local/local_calendar.h"
+
+#include "calendar/records/calendar_event.h"
+#include "local_test_util.h"
+#include "support/kyiv.h"
+#include "support/log_capture.h"
+#include "support/print_qstring.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace moxiwell;
+using namespace moxiwell::test;
+
+namespace {
+
+// An iCalendar text from lines joined by "\n".
+QByteArray ics(const char* body)
+{
+    return QByteArray("BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\n" + QByteArray(body) +
+                      "END:VCALENDAR\n")
+        .replace("\n", "\r\n");
+}
+
+// A zone like Kyiv's since 1996 under a name ICU does not know, so that libical reads it.
+constexpr const char* kyivLike = "BEGIN:VTIMEZONE\nTZID:Kyiv time\n"
+                                 "BEGIN:DAYLIGHT\nDTSTART:19960331T030000\n"
+                                 "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\n"
+                                 "TZOFFSETFROM:+0200\nTZOFFSETTO:+0300\nEND:DAYLIGHT\n"
+                                 "BEGIN:STANDARD\nDTSTART:19961027T040000\n"
+                                 "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\n"
+                                 "TZOFFSETFROM:+0300\nTZOFFSETTO:+0200\nEND:STANDARD\n"
+                                 "END:VTIMEZONE\n";
+
+class LocalReading : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        root_ = tmp_.path() + QStringLiteral("/calendars");
+        QDir().mkpath(root_ + QStringLiteral("/work"));
+        store_ = std::make_unique<LocalCalendarStore>(
+            [this] { return LocalCalendarConfig{root_, {}}; }, cal_);
+    }
+
+    QString path(const QString& name) const { return root_ + QStringLiteral("/work/") + name; }
+    void put(const QString& name, const QByteArray& text) { writeFile(path(name), text); }
+
+    // The import's read of the calendar for the 30 days from now's day.
+    QList<CalendarEvent> incoming(qint64 now)
+    {
+        const std::optional<QList<CalendarEvent>> events =
+            eventsFromJson(store_->incomingEventsJSON({QStringLiteral("work")}, 30, now));
+        EXPECT_TRUE(events);
+        return events.value_or(QList<CalendarEvent>{});
+    }
+
+    // The dues of the events with this title, in the order read.
+    static QList<qint64> dues(const QList<CalendarEvent>& events, const QString& title)
+    {
+        QList<qint64> out;
+        for (const CalendarEvent& e : events) {
+            if (e.title == title)
+                out.append(e.due);
+        }
+        return out;
+    }
+
+    QTemporaryDir tmp_;
+    QString root_;
+    Calendar cal_ = kyiv();
+    std::unique_ptr<LocalCalendarStore> store_;
+};
+
+} // namespace
+
+TEST_F(LocalReading, AFileWhoseZoneLibicalWouldExpandWithoutBoundIsLeftOutAtOnce)
+{
+    // Each zone alone would keep libical busy for minutes (the first is a file of 244 bytes)
+    // or make it work out hundreds of thousands of changes.
+    QByteArray crowded = "BEGIN:VTIMEZONE\nTZID:Crowded\n";
+    for (int i = 0; i < 200; ++i)
+        crowded += "BEGIN:STANDARD\nDTSTART:00011025T040000\nRRULE:FREQ=YEARLY;BYMONTH=10;"
+                   "BYDAY=-1SU\nTZOFFSETFROM:+0300\nTZOFFSETTO:+0200\nEND:STANDARD\n";
+    crowded += "END:VTIMEZONE\nBEGIN:VEVENT\nUID:c\nSUMMARY:Bad\n"
+               "DTSTART;TZID=Crowded:20250311T100000\nEND:VEVENT\n";
+    struct Case {
+        QByteArray text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:X\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000"
+         "\r\nRRULE:FREQ=MINUTELY\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0000\r\nEND:STANDARD\r\nEND:"
+         "VTIMEZONE\r\nBEGIN:VEVENT\r\nDTSTART;TZID=X:20250311T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+         "its time zone \"X\" repeats more often than yearly (FREQ=MINUTELY)"},
+        {ics("BEGIN:VTIMEZONE\nTZID:Europe/Kyiv\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+             "RRULE:FREQ=SECONDLY\nTZOFFSETFROM:+0200\nTZOFFSETTO:+0200\nEND:STANDARD\n"
+             "END:VTIMEZONE\nBEGIN:VEVENT\nUID:s\nSUMMARY:Bad\n"
+             "DTSTART;TZID=Europe/Kyiv:20250311T100000\nEND:VEVENT\n"),
+         "its time zone \"Europe/Kyiv\" repeats more often than yearly (FREQ=SECONDLY)"},
+        {ics(crowded.constData()), "its time zone \"Crowded\" changes more than 5000 times"},
+        {ics("BEGIN:VTIMEZONE\nTZID:Never\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+             "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\nTZOFFSETFROM:+0200\nTZOFFSETTO:+0200\n"
+             "END:STANDARD\nEND:VTIMEZONE\nBEGIN:VEVENT\nUID:n\nSUMMARY:Bad\n"
+             "DTSTART;TZID=Never:20250311T100000\nEND:VEVENT\n"),
+         "its time zone \"Never\" has a rule that never applies (FREQ=YEARLY;BYMONTHDAY=30;BYMONTH=2)"},
+    };
+    put("good.ics", ics("BEGIN:VEVENT\nUID:g\nSUMMARY:Good\nDTSTART;TZID=Europe/Kyiv:20250311T100000\n"
+                        "END:VEVENT\n"));
+    const qint64 now = local(cal_, 2025, 3, 10, 12);
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        const QString bad = QStringLiteral("bad%1.ics").arg(++row);
+        put(bad, c.text);
+        LogCapture log("moxiwell.calendar.local");
+        QElapsedTimer clock;
+        clock.start();
+        const QList<CalendarEvent> events = incoming(now);
+        EXPECT_LT(clock.elapsed(), 1000);
+        ASSERT_EQ(events.size(), 1);
+        EXPECT_EQ(events[0].title, "Good");
+        EXPECT_EQ(log.lines(), QStringList{path(bad) + ": " + c.logged});
+        QFile::remove(path(bad));
+    }
+}
+
+TEST_F(LocalReading, SeriesThatBeganLongAgoGiveTheirOccurrencesInTheRange)
+{
+    // Read from their start, an hourly rule of 2013 or a minutely one of December takes
+    // more steps than one read may spend before it reaches March 2025. Read from near the
+    // range, every fifth hour keeps the rhythm it has had since its start.
+    struct Case {
+        const char* rule;
+        const char* start;
+        const char* end;
+        qsizetype count;
+        std::vector<std::string> first;
+    };
+    const Case cases[] = {
+        {"FREQ=HOURLY", "20130101T011500", "20130101T014500", 720,
+         {"2025-03-10 00:15:00.000", "2025-03-10 01:15:00.000", "2025-03-10 02:15:00.000"}},
+        {"FREQ=HOURLY;INTERVAL=5", "20130101T010000", "20130101T013000", 144,
+         {"2025-03-10 02:00:00.000", "2025-03-10 07:00:00.000", "2025-03-10 12:00:00.000"}},
+        {"FREQ=MINUTELY", "20241220T081030", "20241220T082030", maxOccurrences,
+         {"2025-03-09 23:50:30.000", "2025-03-09 23:51:30.000", "2025-03-09 23:52:30.000"}},
+    };
+    const qint64 now = local(cal_, 2025, 3, 10);
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const QString name = QStringLiteral("old%1.ics").arg(++row);
+        put(name, ics(QByteArray("BEGIN:VEVENT\nUID:old\nSUMMARY:Old\nDTSTART;TZID=Europe/Kyiv:") +
+                      c.start + "\nDTEND;TZID=Europe/Kyiv:" + c.end + "\nRRULE:" + c.rule +
+                      "\nEND:VEVENT\n"));
+        const QList<qint64> got = dues(incoming(now), QStringLiteral("Old"));
+        QFile::remove(path(name));
+        EXPECT_EQ(got.size(), c.count);
+        std::vector<std::string> first;
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, got.size()); ++i)
+            first.push_back(text(cal_, got[i]));
+        EXPECT_EQ(first, c.first);
+    }
+}
+
+TEST_F(LocalReading, TheWorkOnOneFileIsBoundedAndWhatIsCutIsLogged)
+{
+    // libical walks over every step a rule's limits drop inside one call: every second up
+    // to December, every minute outside nine o'clock, and through the centuries for days
+    // that never come. The first nine-o'clock rule fits in one read's work, the others not;
+    // nor does a rule with COUNT, which must be stepped from its start in 2015.
+    put("heavy.ics",
+        ics("BEGIN:VEVENT\nUID:december\nSUMMARY:December\nDTSTART:20250101T000000Z\n"
+            "RRULE:FREQ=SECONDLY;BYMONTH=12\nEND:VEVENT\n"
+            "BEGIN:VEVENT\nUID:nine1\nSUMMARY:Nine\nDTSTART:20250101T090000Z\n"
+            "RRULE:FREQ=MINUTELY;BYHOUR=9\nEND:VEVENT\n"
+            "BEGIN:VEVENT\nUID:nine2\nSUMMARY:Nine\nDTSTART:20250101T090000Z\n"
+            "RRULE:FREQ=MINUTELY;BYHOUR=9\nEND:VEVENT\n"
+            "BEGIN:VEVENT\nUID:feb30\nSUMMARY:Never\nDTSTART:20250101T090000Z\n"
+            "RRULE:FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30\nEND:VEVENT\n"
+            "BEGIN:VEVENT\nUID:sixth\nSUMMARY:Never\nDTSTART:20250101T090000Z\n"
+            "RRULE:FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6\nEND:VEVENT\n"
+            "BEGIN:VEVENT\nUID:weekly\nSUMMARY:Weekly\nDTSTART:20250106T090000Z\n"
+            "RRULE:FREQ=WEEKLY\nEND:VEVENT\n"
+            "BEGIN:VEVENT\nUID:counted\nSUMMARY:Counted\nDTSTART:20150101T000000Z\n"
+            "RRULE:FREQ=HOURLY;COUNT=100000\nEND:VEVENT\n"));
+    LogCapture log("moxiwell.calendar.local");
+    QElapsedTimer clock;
+    clock.start();
+    const QList<CalendarEvent> events = incoming(local(cal_, 2025, 3, 10));
+    EXPECT_LT(clock.elapsed(), 1000);
+    // DTSTART begins each series; the first nine-o'clock rule gives its first thousand.
+    EXPECT_EQ(dues(events, "December").size(), 0);
+    EXPECT_EQ(dues(events, "Nine").size(), maxOccurrences);
+    EXPECT_EQ(dues(events, "Never").size(), 0);
+    EXPECT_EQ(dues(events, "Weekly").size(), 5);
+    EXPECT_EQ(dues(events, "Counted").size(), 0);
+    const QString file = path("heavy.ics") + ": ";
+    EXPECT_EQ(log.lines(),
+              (QStringList{
+                  file + "a rule of event feb30 never occurs: FREQ=MONTHLY;BYMONTHDAY=30;BYMONTH=2",
+                  file + "a rule of event sixth never occurs: FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6",
+                  file + "event december: its rule FREQ=SECONDLY;BYMONTH=12 is read only in part, "
+                         "the work on one file is bounded",
+                  file + "event nine1 is read up to 1000 occurrences",
+                  file + "event nine2: its rule FREQ=MINUTELY;BYHOUR=9 is read only in part, the "
+                         "work on one file is bounded",
+                  file + "event counted: its rule FREQ=HOURLY;COUNT=100000 is read only in part, "
+                         "the work on one file is bounded",
+              }));
+    // Logged once while the file stays as it is.
+    log.clear();
+    (void)incoming(local(cal_, 2025, 3, 10));
+    EXPECT_TRUE(log.lines().isEmpty());
+
+    // A file of many such rules logs a few of them and counts the others.
+    QByteArray many;
+    for (int i = 0; i < 15; ++i)
+        many += "BEGIN:VEVENT\nUID:m" + QByteArray::number(i) + "\nDTSTART:20250101T090000Z\n"
+                "RRULE:FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6\nEND:VEVENT\n";
+    put("many.ics", ics(many.constData()));
+    (void)incoming(local(cal_, 2025, 3, 10));
+    const QStringList lines = log.lines().filter(path("many.ics"));
+    EXPECT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines.value(10), path("many.ics") + ": and 5 more like these");
+}
+
+TEST_F(LocalReading, AnEventChangedNoEarlierThanItsStampsAndItsFile)
+{
+    // Programs move either stamp, or neither (khal's edit raises SEQUENCE only), but every
+    // writer moves the file's modification time.
+    struct Case {
+        const char* stamps;
+        qint64 modified;
+        qint64 changed;
+    };
+    const qint64 older = local(cal_, 2025, 1, 1, 10);
+    const qint64 newer = local(cal_, 2025, 2, 1, 10);
+    const qint64 newest = local(cal_, 2025, 3, 1, 10, 0, 0) + 250;
+    const Case cases[] = {
+        {"LAST-MODIFIED:20250201T080000Z\nDTSTAMP:20250101T080000Z\n", older, newer},
+        {"LAST-MODIFIED:20250101T080000Z\nDTSTAMP:20250201T080000Z\n", older, newer},
+        {"LAST-MODIFIED:20250101T080000Z\nDTSTAMP:20250201T080000Z\n", newest, newest},
+        {"", newest, newest},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stamps);
+        // A file of its own: one of the same size and time would be taken from the cache.
+        const QString name = QStringLiteral("e%1.ics").arg(++row);
+        put(name, ics(QByteArray("BEGIN:VEVENT\nUID:e\nSUMMARY:E\n") + c.stamps +
+                      "DTSTART;TZID=Europe/Kyiv:20250311T100000\nEND:VEVENT\n"));
+        setModified(path(name), c.modified);
+        const QList<CalendarEvent> events = incoming(local(cal_, 2025, 3, 10, 12));
+        QFile::remove(path(name));
+        ASSERT_EQ(events.size(), 1);
+        EXPECT_EQ(text(cal_, events[0].changed), text(cal_, c.changed));
+    }
+}
+
+TEST_F(LocalReading, RepeatedAndSkippedWallTimesReadAsTheProgramsCalendarReadsThem)
+{
+    // Kyiv repeats 03:00–04:00 on the 31st of October 2027 and skips it on the 28th of
+    // March: the calendar takes the first pass, and the end of the gap. A name ICU knows is
+    // read through ICU even where the file defines it otherwise.
+    struct Case {
+        const char* zone;
+        const char* tzid;
+        const char* at;
+    };
+    const Case cases[] = {
+        {"", "Europe/Kyiv", "20271031T033000"},
+        {"", "Europe/Kyiv", "20270328T033000"},
+        {"BEGIN:VTIMEZONE\nTZID:Europe/Kyiv\nBEGIN:STANDARD\nDTSTART:19700101T000000\n"
+         "TZOFFSETFROM:+0500\nTZOFFSETTO:+0500\nEND:STANDARD\nEND:VTIMEZONE\n",
+         "Europe/Kyiv", "20271031T033000"},
+        {kyivLike, "Kyiv time", "20271031T033000"},
+        {kyivLike, "Kyiv time", "20270328T033000"},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tzid) + " " + c.at);
+        const QString name = QStringLiteral("t%1.ics").arg(++row); // never one from the cache
+        put(name, ics(QByteArray(c.zone) + "BEGIN:VEVENT\nUID:t\nSUMMARY:T\nDTSTART;TZID=" +
+                      c.tzid + ":" + c.at + "\nEND:VEVENT\n"));
+        const QByteArray at(c.at);
+        const int year = at.mid(0, 4).toInt(), month = at.mid(4, 2).toInt(), day = at.mid(6, 2).toInt();
+        const QList<CalendarEvent> events = incoming(local(cal_, year, month, day));
+        QFile::remove(path(name));
+        ASSERT_EQ(events.size(), 1);
+        EXPECT_EQ(events[0].due, local(cal_, year, month, day, 3, 30));
+    }
+    EXPECT_EQ(local(cal_, 2027, 10, 31, 3, 30), local(cal_, 2027, 10, 31, 0, 30) + 3 * 3'600'000);
+    EXPECT_EQ(text(cal_, local(cal_, 2027, 3, 28, 3, 30)), "2027-03-28 04:00:00.000");
+}
