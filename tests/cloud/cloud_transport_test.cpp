@@ -26,6 +26,15 @@ using moxiwell::test::runTask;
 
 namespace {
 
+// Task ids "t0000", "t0001", … (as many digits as `digits`), in their sort order.
+QStringList taskIds(int count, int digits = 4)
+{
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << QStringLiteral("t%1").arg(i, digits, 10, QLatin1Char('0'));
+    return ids;
+}
+
 TEST(CloudTimestamps, ReadsTheBackendsFormsToTheMillisecond)
 {
     const qint64 at = 1'740'820'507'000; // 2025-03-01T09:15:07Z
@@ -194,9 +203,7 @@ TEST_F(CloudSync, AFirstSyncPushesEverythingAndTheNextPassOnlyReads)
 {
     const QJsonObject user = newUser();
     Device a(backend, user);
-    QStringList ids;
-    for (int i = 0; i < 1201; ++i)
-        ids << QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0'));
+    const QStringList ids = taskIds(1201);
     a.addTasks(ids);
     a.store.run("INSERT INTO subtasks (id, task_id, title, done, position) VALUES "
                 "('s1', 't0000', 'Крок', 1, 0), ('s0', 't0000', 'Крок', 0, 1)");
@@ -338,9 +345,7 @@ TEST_F(CloudSync, ARowRewrittenDuringThePullDoesNotHideAnother)
 {
     const QJsonObject user = newUser();
     Device other(backend, sessionOf(user));
-    QStringList ids;
-    for (int i = 0; i < 1500; ++i)
-        ids << QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0'));
+    const QStringList ids = taskIds(1500);
     other.addTasks(ids);
     other.run();
 
@@ -508,9 +513,7 @@ TEST_F(CappedCloudSync, EveryRowArrivesThroughTheRowCap)
         SCOPED_TRACE(c.name);
         const QJsonObject user = newUser();
         Device other(backend, sessionOf(user));
-        QStringList ids;
-        for (int i = 0; i < 1200; ++i)
-            ids << QStringLiteral("t%1").arg(i, 4, 10, QLatin1Char('0'));
+        const QStringList ids = taskIds(1200);
         other.addTasks(ids);
         other.run();
         ASSERT_EQ(backendCount("tasks", user), 1200);
@@ -547,9 +550,7 @@ TEST_F(CloudSync, AfterThePeerOrItsDatabaseDiedTheNextPassCompletes)
         SCOPED_TRACE(database ? "PostgreSQL died" : "the peer died");
         const QJsonObject user = newUser();
         Device a(backend, user);
-        QStringList ids;
-        for (int i = 0; i < 10'000; ++i)
-            ids << QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QStringList ids = taskIds(10'000, 5);
         a.addTasks(ids);
         a.run(); // the backend was empty: a first pull with nothing, and the first push
         a.deleteTasks(ids.mid(0, 100));

@@ -233,27 +233,30 @@ TEST_F(ICloudPassTest, APushCutOffMidwayIsCompletedByTheNext)
     EXPECT_EQ(names.size(), 450);
 }
 
+// One device (or one instance of the program): its own store, and a pass through the zone
+// in the file both share.
+struct Device {
+    Device(const QString& db, const QString& zoneFile)
+        : store(db), zone([zoneFile] { return zoneFile; }), rows(zone), pass(store, rows)
+    {
+    }
+    void sync()
+    {
+        runTask(pass.pull());
+        runTask(pass.push());
+    }
+    Store store;
+    SqliteCloudDatabase zone;
+    ICloudRows rows;
+    ICloudPass pass;
+};
+
 // Two devices, each with its own store, through one zone.
 TEST(ICloudPassTwoDevices, ExchangeAnAddedEditedAndDeletedTask)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString zoneFile = dir.filePath("zone.db");
-    struct Device {
-        explicit Device(const QString& db, const QString& zoneFile)
-            : store(db), zone([zoneFile] { return zoneFile; }), rows(zone), pass(store, rows)
-        {
-        }
-        void sync()
-        {
-            runTask(pass.pull());
-            runTask(pass.push());
-        }
-        Store store;
-        SqliteCloudDatabase zone;
-        ICloudRows rows;
-        ICloudPass pass;
-    };
     Device a(dir.filePath("a.db"), zoneFile);
     Device b(dir.filePath("b.db"), zoneFile);
     a.sync();
@@ -313,21 +316,6 @@ TEST(ICloudPassTwoDevices, ExchangeAnAddedEditedAndDeletedTask)
 // pass), and A's change made after the deletion wins on both.
 TEST(ICloudPassTwoDevices, ADeletionNotYetSentHoldsAgainstAnOlderRemoteChange)
 {
-    struct Instance {
-        Instance(const QString& db, const QString& zoneFile)
-            : store(db), zone([zoneFile] { return zoneFile; }), rows(zone), pass(store, rows)
-        {
-        }
-        void sync()
-        {
-            runTask(pass.pull());
-            runTask(pass.push());
-        }
-        Store store;
-        SqliteCloudDatabase zone;
-        ICloudRows rows;
-        ICloudPass pass;
-    };
     struct Case {
         const char* name;
         bool deletedLast; // B's deletion comes after A's change
@@ -339,8 +327,8 @@ TEST(ICloudPassTwoDevices, ADeletionNotYetSentHoldsAgainstAnOlderRemoteChange)
         ASSERT_TRUE(dir.isValid());
         const QString zoneFile = dir.filePath("zone.db");
         const QString bFile = dir.filePath("b.db");
-        Instance a(dir.filePath("a.db"), zoneFile);
-        auto b = std::make_unique<Instance>(bFile, zoneFile);
+        Device a(dir.filePath("a.db"), zoneFile);
+        auto b = std::make_unique<Device>(bFile, zoneFile);
         a.sync();
         b->sync();
         Capture capture;
@@ -372,7 +360,7 @@ TEST(ICloudPassTwoDevices, ADeletionNotYetSentHoldsAgainstAnOlderRemoteChange)
             changeOnA();
         }
 
-        b = std::make_unique<Instance>(bFile, zoneFile);
+        b = std::make_unique<Device>(bFile, zoneFile);
         bool shown = false; // x1 among the tasks B publishes (and reminds of)
         b->store.onChange = [&](const QList<TaskItem>& tasks) {
             for (const TaskItem& t : tasks)
@@ -394,7 +382,7 @@ TEST(ICloudPassTwoDevices, ADeletionNotYetSentHoldsAgainstAnOlderRemoteChange)
             ASSERT_TRUE(a.store.task(x1));
             EXPECT_EQ(a.store.task(x1)->title, "від A");
         }
-        for (Instance* i : {&a, b.get()}) {
+        for (Device* i : {&a, b.get()}) {
             for (const QString& table : Store::syncedTables())
                 EXPECT_TRUE(i->store.dirtyRows(table).isEmpty()) << table.toStdString();
             EXPECT_TRUE(i->store.tombstones().isEmpty());
