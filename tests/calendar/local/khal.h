@@ -17,8 +17,10 @@ public:
     // it knows as "work".
     Khal(QString home, QString calendar) : home_(std::move(home)), calendar_(std::move(calendar)) {}
 
-    // Runs khal with its local time zone set to `zone`; its standard output.
-    QString run(const QStringList& arguments, const QString& zone = QStringLiteral("Europe/Kyiv")) const
+    // Runs khal with its local time zone set to `zone`, answering its prompts with `input`;
+    // its standard output.
+    QString run(const QStringList& arguments, const QString& zone = QStringLiteral("Europe/Kyiv"),
+                const QByteArray& input = {}) const
     {
         const QString name = QString(zone).replace(u'/', u'-');
         const QString conf = home_ + QStringLiteral("/khal-%1.conf").arg(name);
@@ -36,10 +38,15 @@ public:
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home_);
-        env.insert("TZ", zone);
+        // The process runs in UTC: khal stamps DTSTAMP with the process's local time marked as
+        // UTC, which elsewhere puts the stamp hours off (in Kyiv ahead, which would pass for a
+        // change after every edit).
+        env.insert("TZ", "UTC");
         env.insert("LC_ALL", "C.UTF-8");
         process.setProcessEnvironment(env);
         process.start("khal", QStringList{"-c", conf} + arguments);
+        process.write(input);
+        process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(60'000)) << "khal did not finish";
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();

@@ -7,6 +7,7 @@
 #include "calendar/export/helpers.h"
 #include "calendar/records/calendar_event.h"
 #include "model/store.h"
+#include "khal.h"
 #include "local_test_util.h"
 #include "support/kyiv.h"
 #include "support/print_qstring.h"
@@ -14,7 +15,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -34,41 +34,20 @@ protected:
         ASSERT_TRUE(tmp_.isValid());
         root_ = tmp_.path() + "/calendars";
         QDir().mkpath(root_ + "/work");
-        writeFile(tmp_.path() + "/khal.conf",
-                  QStringLiteral("[calendars]\n[[work]]\npath = %1/work\ntype = calendar\n"
-                                 "[locale]\ntimeformat = %H:%M\ndateformat = %Y-%m-%d\n"
-                                 "longdateformat = %Y-%m-%d\ndatetimeformat = %Y-%m-%d %H:%M\n"
-                                 "longdatetimeformat = %Y-%m-%d %H:%M\n"
-                                 "local_timezone = Europe/Kyiv\ndefault_timezone = Europe/Kyiv\n"
-                                 "[sqlite]\npath = %2/khal.db\n")
-                      .arg(root_, tmp_.path())
-                      .toUtf8());
+        khal_ = std::make_unique<Khal>(tmp_.path(), root_ + "/work");
         store_ = std::make_unique<LocalCalendarStore>(
             [this] { return LocalCalendarConfig{root_, {}}; }, cal_);
     }
 
-    // Runs khal with our configuration, answering its prompts with `input`; its standard
-    // output.
+    // Runs khal (in Kyiv time), answering its prompts with `input`; its standard output.
     QString khal(const QStringList& arguments, const QByteArray& input = {})
     {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", tmp_.path());
-        env.insert("TZ", tz_);
-        env.insert("LC_ALL", "C.UTF-8");
-        process.setProcessEnvironment(env);
-        process.start("khal", QStringList{"-c", tmp_.path() + "/khal.conf"} + arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60'000)) << "khal did not finish";
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return khal_->run(arguments, QStringLiteral("Europe/Kyiv"), input);
     }
 
     QTemporaryDir tmp_;
     QString root_;
-    QString tz_ = "Europe/Kyiv"; // khal's own time zone
+    std::unique_ptr<Khal> khal_;
     Calendar cal_ = kyiv();
     std::unique_ptr<LocalCalendarStore> store_;
 };
@@ -134,9 +113,6 @@ TEST_F(KhalPeer, ItsEventsImportWithTheirDuesAndIds)
 
 TEST_F(KhalPeer, AnEventEditedInKhalUpdatesItsTask)
 {
-    // khal stamps DTSTAMP with its local time marked as UTC: in UTC the stamp is true (in
-    // Kyiv it lies hours ahead, which would pass for a change after every edit).
-    tz_ = "UTC";
     khal({"new", "-a", "work", "2030-03-04", "10:00", "11:00", "Нарада"});
     Store store(":memory:", cal_);
     // The import run's steps: the calendar's events, compared with those seen before.
