@@ -3,12 +3,10 @@
 #include "calendar/sync_fixture.h"
 
 #include "model/capture.h"
+#include "support/gate.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
-#include <QTimer>
-
-#include <qcoro/qcorosignal.h>
 
 namespace moxiwell::test {
 namespace {
@@ -190,14 +188,13 @@ TEST_F(SyncTest, TwoPicksOfOneCalendarWhileTheChainIsBusyMoveTheExportOnce)
     ASSERT_EQ(local.ownTaskIds("A"), QStringList{task});
 
     // The chain waits on an earlier operation while the user picks B twice.
-    QTimer gate;
-    gate.setSingleShot(true);
-    c.enqueue([&gate]() -> QCoro::Task<> { co_await qCoro(&gate, &QTimer::timeout); });
+    Gate gate;
+    c.enqueue([&gate]() -> QCoro::Task<> { co_await gate.wait(); });
     c.setTarget("B");
     c.setTarget("B");
     EXPECT_EQ(c.chainLength(), 3);
     const int applies = local.applies;
-    gate.start(0);
+    gate.open();
     settle();
     EXPECT_TRUE(local.ownTaskIds("A").isEmpty());
     EXPECT_EQ(local.ownTaskIds("B"), QStringList{task});

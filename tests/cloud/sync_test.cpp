@@ -7,16 +7,14 @@
 #include "model/store.h"
 #include "platform/cloud_database/cloud_database.h"
 #include "support/fake_secrets.h"
+#include "support/gate.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
-
-#include <QCoroSignal>
 
 using namespace moxiwell;
 using moxiwell::test::FakeSecrets;
@@ -29,12 +27,12 @@ namespace {
 // store held then; a held call waits until release(); a call named in `failWith` throws.
 class ScriptedTransport final : public SyncTransport {
 public:
-    explicit ScriptedTransport(Store& store) : store_(store) { gate_.setSingleShot(true); }
+    explicit ScriptedTransport(Store& store) : store_(store) {}
 
     QCoro::Task<> pull(QString token) override { return step(QStringLiteral("pull ") + token); }
     QCoro::Task<> push(QString token) override { return step(QStringLiteral("push ") + token); }
 
-    void release() { gate_.start(0); }
+    void release() { gate_.open(); }
 
     QStringList calls;
     QList<std::optional<QString>> watermarks;
@@ -51,7 +49,7 @@ private:
         watermarks << store_.syncValue(QStringLiteral("pulled_at"));
         if (hold) {
             ++waiting;
-            co_await qCoro(&gate_, &QTimer::timeout);
+            co_await gate_.wait();
             --waiting;
         }
         if (call == failOn && failCloudCode != 0)
@@ -61,7 +59,7 @@ private:
     }
 
     Store& store_;
-    QTimer gate_;
+    test::Gate gate_;
 };
 
 class SyncSchedule : public ::testing::Test {

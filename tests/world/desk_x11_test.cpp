@@ -5,6 +5,7 @@
 #include "world/desk/desk_x11.h"
 #include "world/desk_widgets.h"
 
+#include <QPointer>
 #include <QProcess>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -76,9 +77,11 @@ TEST_F(DeskX11Test, APinnedTaskIsABelowStickyWindowAtItsPin)
                                                   QStringLiteral("200"), QStringLiteral("300")});
     EXPECT_TRUE(QTest::qWaitFor([&] { return desk.pins().value(id) == QPointF(200, 900 - 300); }));
 
-    // Completing the task through the store closes the window.
+    // Completing the task through the store closes the window: it fades out, then the desk
+    // deletes it.
+    const QPointer<DeskWindow> closing(window);
     store.setDone(id, true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closing || !closing->isVisible(); }));
     EXPECT_TRUE(desk.pins().isEmpty());
 }
 

@@ -10,7 +10,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -59,19 +59,28 @@ namespace {
 constexpr auto secretsName = "org.freedesktop.secrets";
 constexpr auto secretsPath = "/org/freedesktop/secrets";
 
-QDBusInterface secretService()
+// Calls a method of the Secret Service and waits for its answer. A plain method call, not a
+// QDBusInterface: that one introspects the service first, and Qt D-Bus never frees part of
+// the meta-object it builds from the introspection (a leak in every process that does it).
+QDBusMessage callSecrets(const char* interface, const char* method,
+                         const QVariantList& arguments = {})
 {
-    return QDBusInterface(secretsName, secretsPath, "org.freedesktop.Secret.Service",
-                          QDBusConnection::sessionBus());
+    QDBusMessage call = QDBusMessage::createMethodCall(secretsName, secretsPath, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call);
+}
+
+QDBusMessage callService(const char* method, const QVariantList& arguments = {})
+{
+    return callSecrets("org.freedesktop.Secret.Service", method, arguments);
 }
 
 // How many items of the service the keyring holds under the account "session".
 int sessionItems()
 {
     qDBusRegisterMetaType<QMap<QString, QString>>();
-    QDBusInterface svc = secretService();
     const QMap<QString, QString> attributes{{"server", service}, {"user", "session"}};
-    const QDBusMessage reply = svc.call("SearchItems", QVariant::fromValue(attributes));
+    const QDBusMessage reply = callService("SearchItems", {QVariant::fromValue(attributes)});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     int n = 0;
     for (const QVariant& list : reply.arguments())
@@ -81,17 +90,15 @@ int sessionItems()
 
 QDBusObjectPath defaultCollection()
 {
-    QDBusInterface svc = secretService();
-    const QDBusReply<QDBusObjectPath> path = svc.call("ReadAlias", QStringLiteral("default"));
+    const QDBusReply<QDBusObjectPath> path = callService("ReadAlias", {QStringLiteral("default")});
     EXPECT_TRUE(path.isValid()) << path.error().message().toStdString();
     return path.value();
 }
 
 void lockKeyring()
 {
-    QDBusInterface svc = secretService();
     const QDBusMessage reply =
-        svc.call("Lock", QVariant::fromValue(QList<QDBusObjectPath>{defaultCollection()}));
+        callService("Lock", {QVariant::fromValue(QList<QDBusObjectPath>{defaultCollection()})});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
 }
 
@@ -100,18 +107,14 @@ void lockKeyring()
 void unlockKeyring()
 {
     qDBusRegisterMetaType<DBusSecret>();
-    QDBusInterface svc = secretService();
-    const QDBusMessage opened =
-        svc.call("OpenSession", QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString())));
+    const QDBusMessage opened = callService(
+        "OpenSession", {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
     ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
-    const auto session = opened.arguments().at(1).value<QDBusObjectPath>();
-    QDBusInterface internal(secretsName, secretsPath,
-                            "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
-                            QDBusConnection::sessionBus());
+    const auto session = qdbus_cast<QDBusObjectPath>(opened.arguments().at(1));
     const DBusSecret password{session, {}, "test-pass", "text/plain"};
-    const QDBusMessage reply = internal.call("UnlockWithMasterPassword",
-                                             QVariant::fromValue(defaultCollection()),
-                                             QVariant::fromValue(password));
+    const QDBusMessage reply = callSecrets(
+        "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
+        {QVariant::fromValue(defaultCollection()), QVariant::fromValue(password)});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
 }
 

@@ -102,6 +102,13 @@ protected:
         (void)QTest::qWaitFor([&] { return !account->googleSignInRunning(); }, 10000);
         QTest::qWait(200);
     }
+    // Waits until a sign-in has run to its end: signed in and the linked identities read,
+    // its last step. A test that ended before would leave the flow waiting half-way.
+    bool waitForSignIn()
+    {
+        return QTest::qWaitFor(
+            [&] { return account->hasSession() && !account->linked().isEmpty(); }, 10000);
+    }
     bool signedInAs(const QString& email) const
     {
         return account->user() && account->user()->email == email;
@@ -201,7 +208,7 @@ TEST_F(GoogleSignIn, ThePageCarriesTheChallengeTheHashedNonceAndAState)
     EXPECT_NE(page().queryItemValue("code_challenge"), challenge) << "each flow its own pair";
     follow = true;
     visit(opened.back());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a.hasSession(); }, 10000));
+    ASSERT_TRUE(waitForSignIn());
     const auto exchange = google.requests("/token");
     ASSERT_EQ(exchange.size(), 1u);
     const std::string verifier = exchange[0].formValue("code_verifier");
@@ -327,7 +334,7 @@ TEST_F(GoogleSignIn, ACancelledLinkLeavesNothingForTheNextSignIn)
 
     follow = true;
     a.signInWithGoogle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a.hasSession(); }, 10000));
+    ASSERT_TRUE(waitForSignIn());
     EXPECT_TRUE(signedInAs("tester@example.com"));
 }
 

@@ -303,13 +303,14 @@ TEST(CaptureModel, ANewTaskIsWrittenOnce)
         ASSERT_TRUE(rig.model.submit());
         EXPECT_EQ(changes, 1);
         EXPECT_EQ(reloads.size(), 1);
-        ASSERT_TRUE(rig.only());
-        EXPECT_EQ(rig.only()->notes, c.notes);
+        const std::optional<TaskItem> task = rig.only();
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->notes, c.notes);
         QStringList titles;
-        for (const Subtask& s : rig.only()->subtasks)
+        for (const Subtask& s : task->subtasks)
             titles.append(s.title);
         EXPECT_EQ(titles, c.subtasks);
-        EXPECT_EQ(rig.only()->projectId, rig.projectId(QStringLiteral("Shopping")));
+        EXPECT_EQ(task->projectId, rig.projectId(QStringLiteral("Shopping")));
     }
 }
 

@@ -246,5 +246,7 @@ TEST_F(ProfileTab, ActionsOnTheAccount)
     model.signOut();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.signedIn(); }, 5000));
     EXPECT_EQ(model.name(), "Гість");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !secrets.items.contains("session"); }, 5000));
+    // The sign-out runs on until the keychain has answered.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !account().ending(); }, 5000));
+    EXPECT_FALSE(secrets.items.contains("session"));
 }

@@ -415,7 +415,9 @@ TEST_F(WorldWebTest, PinchAndRotateReachThePage)
 {
     ASSERT_TRUE(open(probe()));
     QSignalSpy scripts(&world, &WorldModel::scriptRequested);
-    QPointingDevice* touch = QTest::createTouchDevice();
+    // The test owns the device it makes; deleting it also unregisters it.
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice());
+    QPointingDevice* const touch = device.get();
     const QPointF centre(450, 350);
     const auto at = [&](double radius, double degrees) {
         const double a = degrees * M_PI / 180;
