@@ -132,6 +132,8 @@ panel_shown() {
   return 1
 }
 panel_hidden() { [ -z "$(shown_windows)" ]; }
+# panel_focused: the keyboard goes to one of the program's shown windows.
+panel_focused() { shown_windows | grep -qx "$(xdotool getwindowfocus 2>/dev/null)"; }
 
 # open_by_hotkey [PRESSES]: the hot key is grabbed once launching has finished, so
 # Control+Alt+T is pressed until the panel is on screen (PRESSES times at most, 20 by

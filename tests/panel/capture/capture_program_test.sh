@@ -9,9 +9,11 @@ bin=$1
 keymap=$2
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../support/e2e.sh"
-# The capture line's text, through select-all and copy.
+# The capture line's text, through select-all and copy. xclip stays behind to hold the
+# clipboard until the copy takes it over; its output goes nowhere, so that a copy that does
+# not happen reads "nothing copied" instead of holding the caller's $(...) open.
 line_text() {
-  printf 'nothing copied' | xclip -selection clipboard
+  printf 'nothing copied' | xclip -selection clipboard > /dev/null 2>&1
   pids+=($(pgrep -n xclip))
   sleep 0.2
   xdotool key ctrl+a ctrl+c End
@@ -54,8 +56,7 @@ if [ "$got" = "x" ]; then pass "the line is empty after Enter"; else fail "the l
 xdotool key ctrl+alt+t
 check "Control+Alt+T takes the panel off the screen" wait_until panel_hidden
 xdotool key ctrl+alt+t
-if wait_until panel_shown; then
-  sleep 0.5
+if wait_until panel_shown && wait_until panel_focused; then
   xdotool type "y"
   got=$(line_text)
   if [ "$got" = "xy" ]; then pass "reopening keeps the line and its focus"; else fail "reopening keeps the line and its focus (then: $got)"; fi
