@@ -449,7 +449,7 @@ TEST_F(BackendPeerTest, SignsInWithAnIdentityTokenOnlyWhenItChecksOut)
     EXPECT_EQ(peer.query("select id from auth.identities").size(), 1);
 
     // Turned on, linking adds a second identity to the signed-in user, never one that is
-    // someone else's.
+    // linked already, to this user or someone else.
     peer.kill();
     network.clearConnectionCache();
     peer.restart(BackendPeer::Options{.manualLinking = true});
@@ -459,6 +459,8 @@ TEST_F(BackendPeerTest, SignsInWithAnIdentityTokenOnlyWhenItChecksOut)
     EXPECT_EQ((*read.value)["identities"].toArray().size(), 2);
     const QString other = peer.signedInUser().value("access_token").toString();
     EXPECT_EQ(signIn(key.sign(claims("g-2")), nonce, other).status, 422);
+    EXPECT_EQ(signIn(key.sign(claims("g-2")), nonce, access).status, 422);
+    EXPECT_EQ(peer.query("select id from auth.identities where provider_id = 'g-2'").size(), 1);
 }
 
 TEST_F(BackendPeerTest, ReadsTheProvidersKeysFromItsKeySet)

@@ -118,18 +118,19 @@ Reply idTokenGrant(Connection& db, const std::map<std::string, IdTokenCheck>& ch
     const Result owner = db.exec(
         "select user_id from auth.identities where provider = $1 and provider_id = $2",
         {provider, subject});
-    if (owner.rows() > 0 && owner.text(0, 0) != session.userId)
+    // The service refuses an identity that is linked already, to this user or another.
+    if (owner.rows() > 0)
         return authError(422, "identity_already_exists",
-                         "Identity is already linked to another user");
-    if (owner.rows() == 0) {
-        const QJsonObject data{{"sub", QString::fromStdString(subject)},
-                               {"email", QString::fromStdString(email)},
-                               {"name", QString::fromStdString(name)}};
-        db.exec("insert into auth.identities (user_id, provider, provider_id, identity_data) "
-                "values ($1, $2, $3, $4::jsonb)",
-                {session.userId, provider, subject,
-                 QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString()});
-    }
+                         owner.text(0, 0) == session.userId
+                             ? "Identity is already linked"
+                             : "Identity is already linked to another user");
+    const QJsonObject data{{"sub", QString::fromStdString(subject)},
+                           {"email", QString::fromStdString(email)},
+                           {"name", QString::fromStdString(name)}};
+    db.exec("insert into auth.identities (user_id, provider, provider_id, identity_data) "
+            "values ($1, $2, $3, $4::jsonb)",
+            {session.userId, provider, subject,
+             QJsonDocument(data).toJson(QJsonDocument::Compact).toStdString()});
     return openSession(db, session.userId, accessLifetime);
 }
 

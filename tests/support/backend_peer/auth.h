@@ -28,7 +28,7 @@ TokenState findSession(Connection& db, const std::string& accessToken, Session& 
 // check; link_identity with a user's token adds the identity to that user, and only when
 // `manualLinking` is on: otherwise it is refused with 404 "manual_linking_disabled", as
 // the hosted service refuses it while the project's "manual linking" setting is off, its
-// default), GET and PUT /user (PUT changes only "data", the user metadata), POST /logout
+// default; an identity linked already is refused with 422 "identity_already_exists"), GET and PUT /user (PUT changes only "data", the user metadata), POST /logout
 // (scope global, local or others).
 Reply auth(Connection& db, const std::map<std::string, IdTokenCheck>& checks,
            const std::string& path, const Request& request, bool manualLinking);
