@@ -9,6 +9,7 @@
 //   change under 200 ms.
 #include "calendar/calendar_import.h"
 #include "calendar/calendarsync.h"
+#include "calendar/local/local_calendar.h"
 #include "model/store.h"
 #include "qt_bench_main.h"
 
@@ -64,13 +65,18 @@ struct Link {
     QTemporaryDir dir;
     QSettings defaults{dir.filePath(QStringLiteral("d.conf")), QSettings::IniFormat};
     std::unique_ptr<Store> store;
+    std::unique_ptr<LocalCalendarStore> files;
     std::unique_ptr<CalendarSync> sync;
 
     explicit Link(const QString& root)
     {
         defaults.setValue(QStringLiteral("calendarFolder"), root);
         store = std::make_unique<Store>(dir.filePath(QStringLiteral("t.db")));
-        sync = std::make_unique<CalendarSync>(CalendarSync::Services{.defaults = &defaults});
+        files = std::make_unique<LocalCalendarStore>(
+            [root] { return LocalCalendarConfig{root, {}}; }, Calendar(), LocalCalendarStore::Clock{},
+            MOXIWELL_CALENDAR_READER);
+        sync = std::make_unique<CalendarSync>(
+            CalendarSync::Services{.defaults = &defaults, .local = files.get()});
         sync->attach(*store, {QStringLiteral("bench")});
     }
 };

@@ -105,7 +105,8 @@ const Data& data()
 std::unique_ptr<LocalCalendarStore> storeOf(const Data& d, const QString& root)
 {
     return std::make_unique<LocalCalendarStore>([root] { return LocalCalendarConfig{root, {}}; },
-                                                d.calendar, [&d] { return d.now; });
+                                                d.calendar, [&d] { return d.now; },
+                                                MOXIWELL_CALENDAR_READER);
 }
 
 // The floor of a first read: every file listed, read and parsed by libical, nothing more.
@@ -113,7 +114,7 @@ void libicalAlone(const Data& d)
 {
     const QByteArray folder = QFile::encodeName(d.root + QStringLiteral("/bench"));
     for (const vdir::Entry& e : vdir::list(folder)) {
-        const QByteArray text = vdir::read(folder + '/' + e.name);
+        const QByteArray text = vdir::read(folder + '/' + e.name, LocalCalendarStore::maxFileSize).text;
         icalcomponent* c = icalparser_parse_string(text.constData());
         benchmark::DoNotOptimize(c);
         icalcomponent_free(c);
@@ -141,7 +142,7 @@ void BM_FirstRead(benchmark::State& state)
         libicalAlone(d);
         std::unique_ptr<LocalCalendarStore> store = storeOf(d, d.root);
         const Clock::time_point t1 = Clock::now();
-        const QByteArray json = store->incomingEventsJSON({QStringLiteral("bench")}, 30, d.now);
+        const QByteArray json = QCoro::waitFor(store->incomingEventsJSON({QStringLiteral("bench")}, 30, d.now));
         const Clock::time_point t2 = Clock::now();
         const double ours = std::chrono::duration<double>(t2 - t1).count();
         state.SetIterationTime(ours);
@@ -157,9 +158,9 @@ void BM_UnchangedRead(benchmark::State& state)
 {
     const Data& d = data();
     std::unique_ptr<LocalCalendarStore> store = storeOf(d, d.root);
-    (void)store->incomingEventsJSON({QStringLiteral("bench")}, 30, d.now);
+    (void)QCoro::waitFor(store->incomingEventsJSON({QStringLiteral("bench")}, 30, d.now));
     for (auto _ : state)
-        benchmark::DoNotOptimize(store->incomingEventsJSON({QStringLiteral("bench")}, 30, d.now));
+        benchmark::DoNotOptimize(QCoro::waitFor(store->incomingEventsJSON({QStringLiteral("bench")}, 30, d.now)));
 }
 
 void BM_PlanOf2000Creates(benchmark::State& state)
@@ -178,7 +179,7 @@ void BM_PlanOf2000Creates(benchmark::State& state)
         QDir().mkpath(root + QStringLiteral("/target"));
         std::unique_ptr<LocalCalendarStore> store = storeOf(d, root);
         state.ResumeTiming();
-        store->applyPlan(QStringLiteral("target"), plan);
+        QCoro::waitFor(store->applyPlan(QStringLiteral("target"), plan));
         state.PauseTiming();
         QDir(root).removeRecursively();
         state.ResumeTiming();

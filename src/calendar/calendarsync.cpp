@@ -603,13 +603,16 @@ QCoro::Task<bool> CalendarSync::importOnce()
         ids.sort();
         if (!ids.isEmpty()) {
             try {
-                const QByteArray json = local_->incomingEventsJSON(ids, importDays, now());
+                QCoro::Task<QByteArray> reading = local_->incomingEventsJSON(ids, importDays, now());
+                const QByteArray json = co_await std::move(reading);
                 events = eventsFromJson(json).value_or(QList<CalendarEvent>{});
             } catch (...) {
                 // The import never deletes: without these events their tasks just stay.
                 qCWarning(appLog, "calendar events unreadable: %s",
                           qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
             }
+            if (!self || !store_)
+                co_return false;
             for (CalendarEvent& e : events) {
                 if (e.title.isEmpty())
                     e.title = defaultEventTitle;
@@ -736,7 +739,8 @@ QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> CalendarSync::ownEve
     }
     if (local_->accessStatus() != kFull)
         co_return Own{};
-    const QByteArray json = local_->ownEventsJSON(target, window.from, window.to);
+    QCoro::Task<QByteArray> reading = local_->ownEventsJSON(target, window.from, window.to);
+    const QByteArray json = co_await std::move(reading);
     Own events = CalendarExport::ownEventsFromJson(json);
     // Taken for "no events", an unreadable answer would have every event created again.
     if (!events)
@@ -754,7 +758,9 @@ QCoro::Task<> CalendarSync::apply(QString target, CalendarExport::Plan plan)
         co_await std::move(pushing);
         co_return;
     }
-    local_->applyPlan(target, CalendarExport::planJSON(plan.create, plan.update, plan.remove));
+    QCoro::Task<> writing =
+        local_->applyPlan(target, CalendarExport::planJSON(plan.create, plan.update, plan.remove));
+    co_await std::move(writing);
 }
 
 QCoro::Task<> CalendarSync::clearExported(QString target)

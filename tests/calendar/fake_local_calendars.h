@@ -65,7 +65,7 @@ public:
         return sourcesToJson(calendars);
     }
 
-    QByteArray incomingEventsJSON(const QStringList& ids, int, qint64) override
+    QCoro::Task<QByteArray> incomingEventsJSON(QStringList ids, int, qint64) override
     {
         ++incomingReads;
         QJsonArray out;
@@ -75,14 +75,14 @@ public:
                                        {"changed", e.changed}});
             }
         }
-        return QJsonDocument(out).toJson(QJsonDocument::Compact);
+        co_return QJsonDocument(out).toJson(QJsonDocument::Compact);
     }
 
-    QByteArray ownEventsJSON(const QString& target, qint64 from, qint64 to) override
+    QCoro::Task<QByteArray> ownEventsJSON(QString target, qint64 from, qint64 to) override
     {
         ++ownReads;
         if (ownText)
-            return *ownText;
+            co_return *ownText;
         QJsonArray out;
         for (const CalendarExport::OwnEvent& e : own.value(target)) {
             if (e.due < from || e.due >= to)
@@ -90,10 +90,10 @@ public:
             out.append(QJsonObject{{"eventId", e.eventId}, {"uid", e.uid}, {"taskId", e.taskId},
                                    {"v", e.v}, {"title", e.title}, {"due", e.due}});
         }
-        return QJsonDocument(out).toJson(QJsonDocument::Compact);
+        co_return QJsonDocument(out).toJson(QJsonDocument::Compact);
     }
 
-    void applyPlan(const QString& target, const QByteArray& json) override
+    QCoro::Task<> applyPlan(QString target, QByteArray json) override
     {
         ++applies;
         if (applyFails)
@@ -121,6 +121,7 @@ public:
                 return e.eventId == v.toString();
             });
         }
+        co_return;
     }
 
     void watch() override { ++watches; }

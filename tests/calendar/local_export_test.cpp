@@ -36,7 +36,7 @@ protected:
     {
         files = std::make_unique<LocalCalendarStore>(
             [this] { return LocalCalendarConfig{dir.path() + "/calendars", {}}; }, kyiv(),
-            [this] { return now(); });
+            [this] { return now(); }, MOXIWELL_CALENDAR_READER);
         defaults->setValue("calendarExport", true);
         defaults->setValue("calendarTarget", "work");
         sync = std::make_unique<CalendarSync>(CalendarSync::Services{
@@ -95,7 +95,7 @@ TEST_F(LocalExportTest, AnEventMadeRepeatingElsewhereStaysTheTasksOneEvent)
     edited.close();
     ASSERT_TRUE(QFile::remove(path) && QFile::rename(path + ".new", path));
     const CalendarExport::Window w = CalendarExport::window(now(), CalendarSync::exportDays, kyiv());
-    ASSERT_EQ(CalendarExport::ownEventsFromJson(files->ownEventsJSON("work", w.from, w.to))->size(), 9);
+    ASSERT_EQ(CalendarExport::ownEventsFromJson(runTask(files->ownEventsJSON("work", w.from, w.to)))->size(), 9);
 
     const QMap<QString, std::pair<quint64, qint64>> repeating = stamps();
     exportNow();

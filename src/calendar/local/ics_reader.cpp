@@ -2,6 +2,8 @@
 
 #include "calendar/local/libical_util.h"
 
+#include <QHash>
+
 #include <libical/ical.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -43,11 +45,6 @@ constexpr qint64 dayMs = 86'400'000;
 // The years searched for a day of a monthly or yearly rule: every pattern of week days and
 // leap years comes back within them.
 constexpr int yearsToFindADay = 60;
-
-bool overlaps(qint64 start, qint64 end, qint64 from, qint64 to)
-{
-    return start < to && (end > from || (end == start && start >= from));
-}
 
 QString text(const char* value)
 {
@@ -457,7 +454,7 @@ std::optional<IcsFile::Event> readEvent(icalcomponent* ev, const Times& times,
          p = icalcomponent_get_next_property(ev, ICAL_EXDATE_PROPERTY)) {
         if (const std::optional<qint64> ms =
                 times.ms(ev, p, icalproperty_get_exdate(p), &ignored))
-            e.skipped.append(*ms);
+            e.skipped.insert(*ms);
     }
     for (icalproperty* p = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
@@ -546,7 +543,8 @@ bool expand(icalrecurrencetype rule, const Wall& dtstart, qint64 seriesStart, qi
 } // namespace
 
 IcsFile IcsFile::parse(const QByteArray& bytes, const Calendar& calendar,
-                       std::shared_ptr<IcsZones> zones)
+                       std::shared_ptr<IcsZones> zones,
+                       const std::function<void(const Event&)>& onRead)
 {
     libical::init();
     IcsFile file;
@@ -581,6 +579,8 @@ IcsFile IcsFile::parse(const QByteArray& bytes, const Calendar& calendar,
              ev; ev = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
             QString problem;
             if (std::optional<Event> e = readEvent(ev, times, &work, &problem, &notes)) {
+                if (onRead)
+                    onRead(*e);
                 file.events_.push_back(std::move(*e));
                 continue;
             }
@@ -591,21 +591,34 @@ IcsFile IcsFile::parse(const QByteArray& bytes, const Calendar& calendar,
     }
     notes.finish();
 
-    // A series leaves out the occurrences that its overrides in the file replace.
+    // A series leaves out the occurrences that the overrides of its UID in the file replace:
+    // one set per UID, shared by the series of that UID (a file may repeat a UID many times).
+    QHash<QString, std::shared_ptr<QSet<qint64>>> overrides;
+    for (const Event& o : file.events_) {
+        if (o.base.detached) {
+            std::shared_ptr<QSet<qint64>>& set = overrides[o.base.externalId];
+            if (!set)
+                set = std::make_shared<QSet<qint64>>();
+            set->insert(*o.base.occurrenceDate);
+        }
+    }
     for (Event& e : file.events_) {
-        file.first_ = std::min(file.first_, e.base.start);
-        file.last_ = std::max(file.last_, e.base.end);
         if (!e.series)
             continue;
         file.hasSeries_ = true;
-        for (const Event& o : file.events_) {
-            if (o.base.detached && o.base.externalId == e.base.externalId)
-                e.skipped.append(*o.base.occurrenceDate);
-        }
+        e.overridden = overrides.value(e.base.externalId);
     }
     if (file.hasSeries_)
         file.root_ = std::move(owner);
     return file;
+}
+
+LocalEvent IcsFile::localEvent(const Event& e, const QStringList& addresses)
+{
+    LocalEvent event = e.base;
+    for (const auto& [address, declined] : e.attendees)
+        event.attendees.append({addresses.contains(address), declined});
+    return event;
 }
 
 void IcsFile::occurrences(qint64 from, qint64 to, const Calendar& calendar,
@@ -613,31 +626,41 @@ void IcsFile::occurrences(qint64 from, qint64 to, const Calendar& calendar,
                           const QString& itemId, const std::function<void(LocalEvent&&)>& onEvent,
                           QStringList* cut) const
 {
+    const auto named = [&](LocalEvent&& event) {
+        event.eventId = eventId;
+        event.itemId = itemId;
+        onEvent(std::move(event));
+    };
+    for (const Event& e : events_) {
+        if (!e.series && overlaps(e.base.start, e.base.end, from, to))
+            named(localEvent(e, addresses));
+    }
+    seriesOccurrences(from, to, calendar, addresses, named, cut);
+}
+
+void IcsFile::seriesOccurrences(qint64 from, qint64 to, const Calendar& calendar,
+                                const QStringList& addresses,
+                                const std::function<void(LocalEvent&&)>& onEvent,
+                                QStringList* cut) const
+{
     const Times times(calendar, *zones_);
     std::int64_t work = 0;
     Notes notes(cut);
     for (const Event& e : events_) {
-        LocalEvent event = e.base;
-        event.eventId = eventId;
-        event.itemId = itemId;
-        for (const auto& [address, declined] : e.attendees)
-            event.attendees.append({addresses.contains(address), declined});
+        if (!e.series)
+            continue;
+        const LocalEvent event = localEvent(e, addresses);
         const auto endOf = [&](qint64 start) {
             return event.allDay ? calendar.startOfDayAfter(start, e.days) : start + e.duration;
         };
-
-        if (!e.series) {
-            if (overlaps(event.start, event.end, from, to))
-                onEvent(std::move(event));
-            continue;
-        }
 
         // The series' starts that overlap the range, from each rule and each RDATE.
         const qint64 lookFrom = event.allDay ? calendar.startOfDayAfter(from, -(e.days + 1))
                                              : from - e.duration - dayMs;
         QList<qint64> starts;
         const auto take = [&](qint64 start) {
-            if (!e.skipped.contains(start) && overlaps(start, endOf(start), from, to))
+            if (!e.skipped.contains(start) && !(e.overridden && e.overridden->contains(start)) &&
+                overlaps(start, endOf(start), from, to))
                 starts.append(start);
         };
         for (icalproperty* p : e.series->rules) {

@@ -51,8 +51,12 @@ icaltimezone* zone(icalcomponent* event, const char* tzid)
 {
     if (!tzid)
         return nullptr;
-    for (icalcomponent* c = event; c; c = icalcomponent_get_parent(c)) {
-        if (icaltimezone* z = icalcomponent_get_timezone(c, tzid))
+    // Only the zones of the event's own calendar object: the reader checks those before it
+    // reads a time, and a zone placed anywhere else (inside the event, before the calendar
+    // object) is no zone of the event.
+    icalcomponent* cal = icalcomponent_get_parent(event);
+    if (cal && icalcomponent_isa(cal) == ICAL_VCALENDAR_COMPONENT) {
+        if (icaltimezone* z = icalcomponent_get_timezone(cal, tzid))
             return z;
     }
     // libical names the system's zones with this prefix when it writes them.

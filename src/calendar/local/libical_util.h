@@ -14,8 +14,8 @@ void init();
 // The date (and time) exists: 2025-02-30 and 25:00 do not, though libical reads them.
 [[nodiscard]] bool exists(const icaltimetype& t);
 
-// The zone a TZID of the event names: the VTIMEZONE of its calendar object with that TZID,
-// else the system's zone of that name. A TZID that is no zone name (letters, digits, "_",
+// The zone a TZID of the event names: the VTIMEZONE with that TZID directly in the calendar
+// object that holds the event, else the system's zone of that name. A TZID that is no zone name (letters, digits, "_",
 // "+" and "-" in parts joined by "/") is never looked up among the system's zones, where
 // libical would open the file of that name under the zoneinfo folder ("../../etc/x").
 [[nodiscard]] icaltimezone* zone(icalcomponent* event, const char* tzid);

@@ -1,8 +1,9 @@
 #include "calendar/local/local_calendar.h"
 
 #include "calendar/local/bridge_rules.h"
+#include "calendar/local/file_worker.h"
 #include "calendar/local/ics_reader.h"
-#include "calendar/local/ics_writer.h"
+#include "calendar/local/reader_process.h"
 #include "calendar/local/vdir.h"
 #include "platform/defaults.h"
 
@@ -14,14 +15,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QMap>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSettings>
+#include <QUrl>
 #include <QUuid>
+
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +36,8 @@ Q_LOGGING_CATEGORY(lcLocalCalendar, "moxiwell.calendar.local")
 
 namespace moxiwell {
 
+using calendarReader::Reply;
+using calendarReader::Request;
 using vdir::joined;
 
 namespace {
@@ -37,22 +46,72 @@ const QString full = QStringLiteral("full");
 const QString denied = QStringLiteral("denied");
 const QString notDetermined = QStringLiteral("notDetermined");
 
+// The file reader cannot run (or the store is closing): every file would fail alike, so the
+// whole operation does.
+class ReaderError : public LocalCalendarError {
+public:
+    using LocalCalendarError::LocalCalendarError;
+};
+
+struct Folder {
+    LocalCalendarInfo info;
+    QByteArray path;
+};
+
 bool isEventFile(const vdir::Entry& e)
 {
     return e.name.endsWith(".ics") && !e.name.startsWith('.');
 }
 
 // A small text file of a calendar folder ("displayname", "color"), trimmed; none when it
-// is missing, unreadable or empty.
+// is missing, unreadable, no regular file (a FIFO is never waited on) or empty.
 std::optional<QString> folderText(const QByteArray& folder, const char* name)
 {
-    QFile file(QFile::decodeName(joined(folder, name)));
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = open(joined(folder, name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.read(4096)).trimmed();
+    struct stat st {};
+    char buffer[4096];
+    ssize_t n = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        n = ::read(fd, buffer, sizeof buffer);
+    close(fd);
+    if (n <= 0)
+        return std::nullopt;
+    const QString text = QString::fromUtf8(buffer, n).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+// The calendars under the root, by name; throws when the root cannot be read.
+QList<Folder> folders(const QString& root)
+{
+    const QByteArray rootPath = QFile::encodeName(root);
+    QList<Folder> out;
+    for (const vdir::Entry& e : vdir::list(rootPath)) {
+        if (!e.folder || e.name.startsWith('.'))
+            continue;
+        Folder f;
+        f.info.id = QFile::decodeName(e.name);
+        if (QFile::encodeName(f.info.id) != e.name)
+            continue; // a name that no id could match
+        f.path = joined(rootPath, e.name);
+        f.info.title = folderText(f.path, "displayname").value_or(f.info.id);
+        f.info.color = folderText(f.path, "color");
+        f.info.writable = access(f.path.constData(), W_OK) == 0;
+        out.append(std::move(f));
+    }
+    return out;
+}
+
+std::optional<Folder> folderOf(const QString& root, const QString& id)
+{
+    for (Folder& f : folders(root)) {
+        if (f.info.id == id)
+            return std::move(f);
+    }
+    return std::nullopt;
 }
 
 // The objects of a plan member that is an array of objects, else none.
@@ -78,7 +137,481 @@ QStringList strings(const QJsonValue& member)
     return out;
 }
 
+// The event id of an event of the file `name`: with a task link, the file and the task, so
+// that a file holding several tasks' events has an event per task.
+QString eventIdOf(const QString& name, const LocalEvent& event)
+{
+    const std::optional<CalendarExport::TaskLink> link = CalendarExport::taskLink(event);
+    if (!link)
+        return name;
+    return name + u'#' + QString::fromLatin1(QUrl::toPercentEncoding(link->taskId, {}, "."));
+}
+
+// The file and the task an event id names; none for an id of another form.
+std::optional<std::pair<QByteArray, QString>> fileAndTask(const QString& eventId)
+{
+    const qsizetype hash = eventId.lastIndexOf(u'#');
+    if (hash <= 0 || hash == eventId.size() - 1)
+        return std::nullopt;
+    return std::pair{QFile::encodeName(eventId.left(hash)),
+                     QUrl::fromPercentEncoding(eventId.mid(hash + 1).toLatin1())};
+}
+
+LocalCalendarStore::Listing listingOf(const QList<vdir::Entry>& entries)
+{
+    LocalCalendarStore::Listing out;
+    out.reserve(entries.size());
+    for (const vdir::Entry& e : entries) {
+        // A calendar folder's own times change with its files: its files are watched instead.
+        out.append(e.folder ? std::make_tuple(e.name, true, qint64(0), qint64(0), e.inode)
+                            : std::make_tuple(e.name, false, e.size, e.mtimeNs, e.inode));
+    }
+    return out;
+}
+
+std::optional<LocalCalendarStore::Listing> listingNow(const QByteArray& folder)
+{
+    try {
+        return listingOf(vdir::list(folder));
+    } catch (const LocalCalendarError&) {
+        return std::nullopt;
+    }
+}
+
+// Whether the file's mode forbids writing it (root's writes pass any mode, so the mode is
+// asked, not access() alone).
+bool readOnly(const QByteArray& path, const vdir::Entry& e)
+{
+    return (e.mode & 0222) == 0 || access(path.constData(), W_OK) != 0;
+}
+
+// What a plan's write did to a folder, for the watcher.
+struct Written {
+    QString folder;
+    LocalCalendarStore::Listing before;
+    std::optional<LocalCalendarStore::Listing> after;
+};
+
 } // namespace
+
+// The store's side on its worker thread: the file reader, what the files gave, and the
+// writes refused.
+struct LocalCalendarStore::Files {
+    Files(Calendar c, QString program, int wake)
+        : calendar(std::move(c)), zone(calendar.timeZoneId()), reader(std::move(program), wake)
+    {
+    }
+
+    // What one version of a file gave.
+    struct Cached {
+        vdir::Version version{};
+        QStringList addresses{};
+        QList<LocalEvent> singles{}; // every event that is no occurrence of a series
+        bool hasSeries = false;
+        qint64 from = 0; // the range `occurrences` was read for
+        qint64 to = 0;
+        QList<LocalEvent> occurrences{};
+        bool final = false; // its read was stopped, or it is too large: not read again
+        quint64 generation = 0; // the read that last listed it
+    };
+    // The writes refused on one version of a file.
+    struct Refused {
+        vdir::Version version{};
+        QSet<QByteArray> requests{};
+    };
+
+    Calendar calendar;
+    QString zone;
+    ReaderProcess reader;
+    QHash<QByteArray, QHash<QByteArray, Cached>> cache; // folder → file name → what it gave
+    QHash<QByteArray, Refused> refused;                  // file path → what was refused
+    quint64 generation = 0;
+
+    QByteArray incoming(const LocalCalendarConfig& config, const QStringList& calendars, int days,
+                        qint64 now);
+    QByteArray own(const LocalCalendarConfig& config, const QString& target, qint64 from,
+                   qint64 to);
+    Written apply(const QString& root, const QString& target, const QByteArray& json, qint64 now);
+
+private:
+    void readEvents(const Folder& folder, qint64 from, qint64 to, const QStringList& addresses,
+                    bool strict, const std::function<void(LocalEvent&&)>& onEvent);
+    // Reads the file through the reader; none when it cannot be read and the read is not
+    // strict. Throws when the reader cannot run.
+    std::optional<Cached> readFile(const QByteArray& path, const vdir::Entry& e,
+                                   const Cached* before, qint64 from, qint64 to,
+                                   const QStringList& addresses, bool strict);
+    // The text the reader answers a write request with; none when it refused (logged once
+    // per version of the file, with `key` remembered).
+    std::optional<Reply> write(const Request& request, const QByteArray& path,
+                               const vdir::Version& version, const QByteArray& key);
+    void refuse(const QByteArray& path, const vdir::Version& version, const QByteArray& key,
+                const QString& why);
+    [[nodiscard]] bool wasRefused(const QByteArray& path, const vdir::Version& version,
+                                  const QByteArray& key) const;
+    [[noreturn]] static void readerFailed(ReaderProcess::Outcome outcome, const QString& why);
+};
+
+void LocalCalendarStore::Files::readerFailed(ReaderProcess::Outcome outcome, const QString& why)
+{
+    if (outcome == ReaderProcess::Outcome::Stopped)
+        throw ReaderError(QStringLiteral("the calendar files are closing"));
+    throw ReaderError(why);
+}
+
+std::optional<LocalCalendarStore::Files::Cached>
+LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e,
+                                    const Cached* before, qint64 from, qint64 to,
+                                    const QStringList& addresses, bool strict)
+{
+    Cached fresh{e.version(), addresses, {}, false, from, to, {}, false, 0};
+    if (e.size > maxFileSize) {
+        if (!before || before->version != fresh.version)
+            qCWarning(lcLocalCalendar, "skipped %s: it is larger than 4 MiB", path.constData());
+        fresh.final = true;
+        return fresh;
+    }
+    vdir::Read read;
+    try {
+        read = vdir::read(path, maxFileSize);
+    } catch (const LocalCalendarError& error) {
+        if (strict)
+            throw;
+        qCWarning(lcLocalCalendar, "skipped %s", qUtf8Printable(error.description()));
+        return std::nullopt;
+    }
+    fresh.version = read.version;
+    Request request;
+    request.kind = Request::Kind::Read;
+    request.zone = zone;
+    request.text = std::move(read.text);
+    request.from = from;
+    request.to = to;
+    request.addresses = addresses;
+    QStringList notes;
+    Reply done;
+    QString why;
+    const ReaderProcess::Outcome outcome = reader.exchange(
+        request,
+        [&](Reply&& reply) {
+            if (reply.kind == Reply::Kind::Note)
+                notes.append(reply.note);
+            else if (reply.series)
+                fresh.occurrences.append(std::move(reply.event));
+            else
+                fresh.singles.append(std::move(reply.event));
+        },
+        &done, &why);
+    switch (outcome) {
+    case ReaderProcess::Outcome::Done:
+        fresh.hasSeries = done.hasSeries;
+        break;
+    case ReaderProcess::Outcome::Overran:
+        fresh.final = true;
+        break;
+    case ReaderProcess::Outcome::Failed:
+    case ReaderProcess::Outcome::Stopped:
+        readerFailed(outcome, why);
+    }
+    // What a version of a file leaves out is logged once, not at every range it is read for.
+    if (!before || before->version != fresh.version) {
+        for (const QString& note : std::as_const(notes))
+            qCWarning(lcLocalCalendar, "%s: %s", path.constData(), qUtf8Printable(note));
+        if (fresh.final)
+            qCWarning(lcLocalCalendar,
+                      "%s: its reading was stopped (%s); the events read until then are kept and "
+                      "the rest is left out while the file stays as it is",
+                      path.constData(), qUtf8Printable(why));
+    }
+    return fresh;
+}
+
+void LocalCalendarStore::Files::readEvents(const Folder& folder, qint64 from, qint64 to,
+                                           const QStringList& addresses, bool strict,
+                                           const std::function<void(LocalEvent&&)>& onEvent)
+{
+    const QList<vdir::Entry> entries = vdir::list(folder.path);
+    QHash<QByteArray, Cached>& cached = cache[folder.path];
+    cached.reserve(entries.size());
+    const quint64 seen = ++generation;
+    for (const vdir::Entry& e : entries) {
+        if (!isEventFile(e))
+            continue;
+        if (e.broken || !e.file) {
+            if (e.broken)
+                qCWarning(lcLocalCalendar, "skipped %s: it cannot be found",
+                          joined(folder.path, e.name).constData());
+            continue;
+        }
+        auto it = cached.find(e.name);
+        const bool current = it != cached.end() && it->version == e.version() &&
+                             it->addresses == addresses &&
+                             (it->final || !it->hasSeries || (it->from == from && it->to == to));
+        if (!current) {
+            std::optional<Cached> fresh =
+                readFile(joined(folder.path, e.name), e, it == cached.end() ? nullptr : &*it,
+                         from, to, addresses, strict);
+            if (!fresh)
+                continue;
+            it = cached.insert(e.name, std::move(*fresh));
+        }
+        it->generation = seen;
+        const QString name = QFile::decodeName(e.name);
+        const QString itemId = folder.info.id + u'/' + name;
+        // Whoever wrote the file last moved its modification time, not always its stamps
+        // (khal's edit raises SEQUENCE only): an event changed no earlier than its file.
+        const qint64 written = it->version.mtimeNs / 1'000'000;
+        for (const QList<LocalEvent>* list : {&it->singles, &it->occurrences}) {
+            for (const LocalEvent& read : *list) {
+                if (!IcsFile::overlaps(read.start, read.end, from, to))
+                    continue;
+                LocalEvent event = read;
+                event.eventId = eventIdOf(name, event);
+                event.itemId = itemId;
+                event.lastModified = std::max(event.lastModified.value_or(written), written);
+                onEvent(std::move(event));
+            }
+        }
+    }
+    cached.removeIf([seen](const auto& item) { return item.value().generation != seen; });
+}
+
+QByteArray LocalCalendarStore::Files::incoming(const LocalCalendarConfig& config,
+                                               const QStringList& calendars, int days, qint64 now)
+{
+    const auto done = qScopeGuard([this] { reader.stop(); });
+    const QSet<QString> wanted(calendars.begin(), calendars.end());
+    QList<Folder> kept;
+    for (Folder& f : folders(config.root)) {
+        if (wanted.contains(f.info.id))
+            kept.append(std::move(f));
+    }
+    QJsonArray out;
+    if (kept.isEmpty())
+        return CalendarExport::jsonText(out);
+    const qint64 from = calendar.startOfDay(now);
+    const qint64 to = calendar.startOfDayAfter(now, days);
+    for (const Folder& f : std::as_const(kept)) {
+        try {
+            readEvents(f, from, to, config.addresses, false, [&](LocalEvent&& event) {
+                if (std::optional<QJsonObject> o =
+                        CalendarExport::importDictionary(event, from, now, calendar))
+                    out.append(*o);
+            });
+        } catch (const ReaderError&) {
+            throw;
+        } catch (const LocalCalendarError& error) {
+            // The folder cannot be listed: its events stay as they were imported.
+            qCWarning(lcLocalCalendar, "calendar left out of the import: %s",
+                      qUtf8Printable(error.description()));
+        }
+    }
+    return CalendarExport::jsonText(out);
+}
+
+QByteArray LocalCalendarStore::Files::own(const LocalCalendarConfig& config, const QString& target,
+                                          qint64 from, qint64 to)
+{
+    const auto done = qScopeGuard([this] { reader.stop(); });
+    QJsonArray out;
+    if (const std::optional<Folder> f = folderOf(config.root, target)) {
+        readEvents(*f, from, to, config.addresses, true, [&](LocalEvent&& event) {
+            if (std::optional<QJsonObject> o =
+                    CalendarExport::ownEventDictionary(event, from, calendar))
+                out.append(*o);
+        });
+    }
+    return CalendarExport::jsonText(out);
+}
+
+bool LocalCalendarStore::Files::wasRefused(const QByteArray& path, const vdir::Version& version,
+                                           const QByteArray& key) const
+{
+    const auto it = refused.constFind(path);
+    return it != refused.cend() && it->version == version && it->requests.contains(key);
+}
+
+void LocalCalendarStore::Files::refuse(const QByteArray& path, const vdir::Version& version,
+                                       const QByteArray& key, const QString& why)
+{
+    Refused& r = refused[path];
+    if (r.version != version)
+        r = Refused{version, {}};
+    r.requests.insert(key);
+    qCWarning(lcLocalCalendar, "%s was not written: %s", path.constData(), qUtf8Printable(why));
+}
+
+std::optional<Reply> LocalCalendarStore::Files::write(const Request& request,
+                                                      const QByteArray& path,
+                                                      const vdir::Version& version,
+                                                      const QByteArray& key)
+{
+    Reply done;
+    QString why;
+    const ReaderProcess::Outcome outcome = reader.exchange(request, [](Reply&&) {}, &done, &why);
+    if (outcome == ReaderProcess::Outcome::Failed || outcome == ReaderProcess::Outcome::Stopped)
+        readerFailed(outcome, why);
+    if (outcome == ReaderProcess::Outcome::Overran) {
+        refuse(path, version, key, QStringLiteral("its reading was stopped (%1)").arg(why));
+        return std::nullopt;
+    }
+    if (request.kind == Request::Kind::Update ? !done.text
+                                              : done.removed == RemovedEvents::Kind::Keep) {
+        refuse(path, version, key, done.problem);
+        return std::nullopt;
+    }
+    return done;
+}
+
+Written LocalCalendarStore::Files::apply(const QString& root, const QString& target,
+                                         const QByteArray& json, qint64 now)
+{
+    const auto done = qScopeGuard([this] { reader.stop(); });
+    const std::optional<Folder> folder = folderOf(root, target);
+    if (!folder)
+        throw LocalCalendarError(QStringLiteral("no calendar \"%1\"").arg(target));
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw LocalCalendarError(QStringLiteral("the plan is no JSON: %1").arg(parseError.errorString()));
+    const QList<vdir::Entry> entries = vdir::list(folder->path);
+    Written written{QFile::decodeName(folder->path), listingOf(entries), std::nullopt};
+    if (!doc.isObject())
+        return written;
+    const QJsonObject plan = doc.object();
+
+    // The target's own files: the only ones an update or a removal may name.
+    QHash<QByteArray, vdir::Entry> files;
+    QList<QByteArray> leftovers;
+    for (const vdir::Entry& e : entries) {
+        if (isEventFile(e) && e.file)
+            files.insert(e.name, e);
+        else if (vdir::isBatchTemporary(e.name))
+            leftovers.append(e.name);
+    }
+    refused.removeIf([&](const auto& item) {
+        const QByteArray& path = item.key();
+        return path.startsWith(folder->path + '/') &&
+               !files.contains(path.mid(folder->path.size() + 1));
+    });
+
+    Request base;
+    base.zone = zone;
+    base.now = now;
+    vdir::FileBatch batch(folder->path);
+    for (const QJsonObject& draft : objects(plan.value(QLatin1String("create")))) {
+        const std::optional<CalendarExport::EventFields> fields =
+            CalendarExport::draftFields(draft, calendar);
+        if (!fields) {
+            qCWarning(lcLocalCalendar, "a planned event without a task id or a due was not made");
+            continue;
+        }
+        Request request = base;
+        request.kind = Request::Kind::Create;
+        request.fields = *fields;
+        request.uid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        Reply done;
+        QString why;
+        const ReaderProcess::Outcome outcome = reader.exchange(request, [](Reply&&) {}, &done, &why);
+        if (outcome != ReaderProcess::Outcome::Done || !done.text)
+            readerFailed(outcome == ReaderProcess::Outcome::Stopped ? outcome
+                                                                    : ReaderProcess::Outcome::Failed,
+                         why.isEmpty() ? QStringLiteral("no event was made") : why);
+        batch.write(QFile::encodeName(request.uid + QStringLiteral(".ics")), *done.text);
+    }
+
+    // The changes of each file, in the plan's order: updates, then removals. Each names one
+    // task's event in the file.
+    QMap<QByteArray, QList<Request>> changes;
+    for (const QJsonObject& draft : objects(plan.value(QLatin1String("update")))) {
+        const QJsonValue id = draft.value(QLatin1String("eventId"));
+        const std::optional<std::pair<QByteArray, QString>> named =
+            id.isString() ? fileAndTask(id.toString()) : std::nullopt;
+        const std::optional<CalendarExport::EventFields> fields =
+            CalendarExport::draftFields(draft, calendar);
+        if (!named || !files.contains(named->first) || !fields)
+            continue;
+        Request request = base;
+        request.kind = Request::Kind::Update;
+        request.taskId = named->second;
+        request.exact = true;
+        request.fields = *fields;
+        changes[named->first].append(request);
+    }
+    for (const QString& id : strings(plan.value(QLatin1String("remove")))) {
+        const std::optional<std::pair<QByteArray, QString>> named = fileAndTask(id);
+        if (!named || !files.contains(named->first))
+            continue;
+        QList<Request>& list = changes[named->first];
+        const bool twice = std::any_of(list.begin(), list.end(), [&](const Request& r) {
+            return r.kind == Request::Kind::Remove && r.taskId == named->second;
+        });
+        if (twice)
+            continue;
+        Request request = base;
+        request.kind = Request::Kind::Remove;
+        request.taskId = named->second;
+        list.append(request);
+    }
+
+    for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
+        const QByteArray& name = change.key();
+        const vdir::Entry& entry = files[name];
+        const QByteArray path = joined(folder->path, name);
+        // What each change is, for remembering a refused one (its stamp left out: the same
+        // change planned again is the same change).
+        const auto keyOf = [](const Request& r) {
+            QByteArray key = QByteArray::number(int(r.kind)) + ':' + r.taskId->toUtf8();
+            if (r.kind == Request::Kind::Update)
+                key += ':' + r.fields.title.toUtf8() + ':' + QByteArray::number(r.fields.allDay) +
+                       ':' + QByteArray::number(r.fields.start) + ':' +
+                       QByteArray::number(r.fields.end) + ':' + r.fields.notes.toUtf8();
+            return key;
+        };
+        QList<Request> todo;
+        for (const Request& r : change.value()) {
+            if (!wasRefused(path, entry.version(), keyOf(r)))
+                todo.append(r);
+        }
+        if (todo.isEmpty())
+            continue;
+        if (readOnly(path, entry)) {
+            for (const Request& r : std::as_const(todo))
+                refuse(path, entry.version(), keyOf(r), QStringLiteral("its mode forbids writing"));
+            continue;
+        }
+        const vdir::Read read = vdir::read(path, maxFileSize);
+        QByteArray text = read.text;
+        bool changed = false;
+        bool gone = false;
+        for (Request& r : todo) {
+            r.text = text;
+            const std::optional<Reply> reply = write(r, path, read.version, keyOf(r));
+            if (!reply)
+                continue;
+            changed = true;
+            if (r.kind == Request::Kind::Remove &&
+                reply->removed == RemovedEvents::Kind::RemoveFile) {
+                gone = true;
+                break;
+            }
+            text = reply->text.value_or(QByteArray());
+        }
+        if (gone)
+            batch.remove(name, read.version);
+        else if (changed)
+            batch.write(name, text, read.version);
+    }
+    for (const QByteArray& name : std::as_const(leftovers))
+        batch.remove(name);
+    batch.commit();
+    for (const QByteArray& name : batch.skipped())
+        qCWarning(lcLocalCalendar, "%s changed while it was being written: it is left as it is "
+                                   "for the next run",
+                  joined(folder->path, name).constData());
+    written.after = listingNow(folder->path);
+    return written;
+}
 
 LocalCalendarConfig LocalCalendarConfig::fromSettings(const QSettings& defaults)
 {
@@ -105,17 +638,23 @@ LocalCalendarConfig LocalCalendarConfig::fromSettings(const QSettings& defaults)
 }
 
 LocalCalendarStore::LocalCalendarStore(ConfigSource config, Calendar calendar, Clock clock,
-                                       QObject* parent)
+                                       QString reader, QObject* parent)
     : LocalCalendars(parent), config_(std::move(config)), calendar_(std::move(calendar)),
       clock_(clock ? std::move(clock) : Clock([] { return QDateTime::currentMSecsSinceEpoch(); })),
-      zones_(newIcsZones())
+      worker_(std::make_unique<FileWorker>())
 {
+    files_ = std::make_shared<Files>(calendar_,
+                                     reader.isEmpty() ? ReaderProcess::defaultProgram() : reader,
+                                     worker_->wakeFd());
     settle_.setSingleShot(true);
     settle_.setInterval(changeDelayMs);
     connect(&settle_, &QTimer::timeout, this, &LocalCalendarStore::settled);
 }
 
-LocalCalendarStore::~LocalCalendarStore() = default;
+LocalCalendarStore::~LocalCalendarStore()
+{
+    worker_.reset(); // stops the file work before what it uses goes
+}
 
 QString LocalCalendarStore::accessStatus() const
 {
@@ -141,93 +680,6 @@ QCoro::Task<bool> LocalCalendarStore::requestAccess()
     co_return accessStatus() == full;
 }
 
-QList<LocalCalendarStore::Folder> LocalCalendarStore::folders(const QString& root) const
-{
-    const QByteArray rootPath = QFile::encodeName(root);
-    QList<Folder> out;
-    for (const vdir::Entry& e : vdir::list(rootPath)) {
-        if (!e.folder || e.name.startsWith('.'))
-            continue;
-        Folder f;
-        f.info.id = QFile::decodeName(e.name);
-        if (QFile::encodeName(f.info.id) != e.name)
-            continue; // a name that no id could match
-        f.path = joined(rootPath, e.name);
-        f.info.title = folderText(f.path, "displayname").value_or(f.info.id);
-        f.info.color = folderText(f.path, "color");
-        f.info.writable = access(f.path.constData(), W_OK) == 0;
-        out.append(std::move(f));
-    }
-    return out;
-}
-
-void LocalCalendarStore::readEvents(const Folder& folder, qint64 from, qint64 to,
-                                    const QStringList& addresses, bool strict,
-                                    const std::function<void(LocalEvent&&)>& onEvent)
-{
-    const QList<vdir::Entry> entries = vdir::list(folder.path);
-    QHash<QByteArray, Cached>& cached = cache_[folder.path];
-    cached.reserve(entries.size());
-    const quint64 generation = ++generation_;
-    for (const vdir::Entry& e : entries) {
-        if (!isEventFile(e))
-            continue;
-        if (e.broken || !e.file) {
-            if (e.broken)
-                qCWarning(lcLocalCalendar, "skipped %s: it cannot be found",
-                          joined(folder.path, e.name).constData());
-            continue;
-        }
-        auto it = cached.find(e.name);
-        if (it == cached.end() || it->size != e.size || it->mtimeNs != e.mtimeNs ||
-            it->inode != e.inode) {
-            Cached fresh{e.size, e.mtimeNs, e.inode, nullptr, false, 0};
-            const QByteArray path = joined(folder.path, e.name);
-            if (e.size > maxFileSize) {
-                qCWarning(lcLocalCalendar, "skipped %s: it is larger than 4 MiB", path.constData());
-            } else {
-                QByteArray text;
-                try {
-                    text = vdir::read(path);
-                } catch (const LocalCalendarError& error) {
-                    if (strict)
-                        throw;
-                    qCWarning(lcLocalCalendar, "skipped %s", qUtf8Printable(error.description()));
-                    continue;
-                }
-                auto file = std::make_shared<IcsFile>(IcsFile::parse(text, calendar_, zones_));
-                for (const QString& problem : file->problems())
-                    qCWarning(lcLocalCalendar, "%s: %s", path.constData(), qUtf8Printable(problem));
-                fresh.file = std::move(file);
-            }
-            it = cached.insert(e.name, std::move(fresh));
-        }
-        Cached& entry = *it;
-        entry.generation = generation;
-        if (!entry.file || !entry.file->mayOverlap(from, to))
-            continue;
-        const QString name = QFile::decodeName(e.name);
-        // Whoever wrote the file last moved its modification time, not always its stamps
-        // (khal's edit raises SEQUENCE only): an event changed no earlier than its file.
-        const qint64 written = e.mtimeNs / 1'000'000;
-        QStringList cut;
-        entry.file->occurrences(
-            from, to, calendar_, addresses, name, folder.info.id + u'/' + name,
-            [&](LocalEvent&& event) {
-                event.lastModified = std::max(event.lastModified.value_or(written), written);
-                onEvent(std::move(event));
-            },
-            &cut);
-        if (!cut.isEmpty() && !entry.cutLogged) {
-            for (const QString& what : std::as_const(cut))
-                qCWarning(lcLocalCalendar, "%s: %s", joined(folder.path, e.name).constData(),
-                          qUtf8Printable(what));
-            entry.cutLogged = true;
-        }
-    }
-    cached.removeIf([generation](const auto& item) { return item.value().generation != generation; });
-}
-
 QByteArray LocalCalendarStore::calendarsJSON()
 {
     QJsonArray out;
@@ -236,153 +688,41 @@ QByteArray LocalCalendarStore::calendarsJSON()
     return CalendarExport::jsonText(out);
 }
 
-QByteArray LocalCalendarStore::incomingEventsJSON(const QStringList& calendars, int days,
-                                                  qint64 now)
+QCoro::Task<QByteArray> LocalCalendarStore::incomingEventsJSON(QStringList calendars, int days,
+                                                               qint64 now)
 {
-    const LocalCalendarConfig config = config_();
-    const QSet<QString> wanted(calendars.begin(), calendars.end());
-    QList<Folder> kept;
-    for (Folder& f : folders(config.root)) {
-        if (wanted.contains(f.info.id))
-            kept.append(std::move(f));
-    }
-    QJsonArray out;
-    if (kept.isEmpty())
-        return CalendarExport::jsonText(out);
-    const qint64 from = calendar_.startOfDay(now);
-    const qint64 to = calendar_.startOfDayAfter(now, days);
-    for (const Folder& f : std::as_const(kept)) {
-        try {
-            readEvents(f, from, to, config.addresses, false, [&](LocalEvent&& event) {
-                if (std::optional<QJsonObject> o =
-                        CalendarExport::importDictionary(event, from, now, calendar_))
-                    out.append(*o);
-            });
-        } catch (const LocalCalendarError& error) {
-            qCWarning(lcLocalCalendar, "calendar left out of the import: %s",
-                      qUtf8Printable(error.description()));
-        }
-    }
-    return CalendarExport::jsonText(out);
+    QFuture<QByteArray> job = worker_->run<QByteArray>(
+        [files = files_, config = config_(), calendars, days, now] {
+            return files->incoming(config, calendars, days, now);
+        });
+    co_return co_await job;
 }
 
-QByteArray LocalCalendarStore::ownEventsJSON(const QString& target, qint64 from, qint64 to)
+QCoro::Task<QByteArray> LocalCalendarStore::ownEventsJSON(QString target, qint64 from, qint64 to)
 {
-    const LocalCalendarConfig config = config_();
-    QJsonArray out;
-    for (const Folder& f : folders(config.root)) {
-        if (f.info.id != target)
-            continue;
-        readEvents(f, from, to, config.addresses, true, [&](LocalEvent&& event) {
-            if (std::optional<QJsonObject> o =
-                    CalendarExport::ownEventDictionary(event, from, calendar_))
-                out.append(*o);
+    QFuture<QByteArray> job = worker_->run<QByteArray>(
+        [files = files_, config = config_(), target, from, to] {
+            return files->own(config, target, from, to);
         });
-        break;
-    }
-    return CalendarExport::jsonText(out);
+    co_return co_await job;
 }
 
-void LocalCalendarStore::applyPlan(const QString& target, const QByteArray& json)
+QCoro::Task<> LocalCalendarStore::applyPlan(QString target, QByteArray json)
 {
-    std::optional<Folder> folder;
-    for (Folder& f : folders(config_().root)) {
-        if (f.info.id == target) {
-            folder = std::move(f);
-            break;
-        }
-    }
-    if (!folder)
-        throw LocalCalendarError(QStringLiteral("no calendar \"%1\"").arg(target));
-    QJsonParseError parseError{};
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw LocalCalendarError(QStringLiteral("the plan is no JSON: %1").arg(parseError.errorString()));
-    if (!doc.isObject())
-        return;
-    const QJsonObject plan = doc.object();
-    const QList<QJsonObject> creates = objects(plan.value(QLatin1String("create")));
-    const QList<QJsonObject> updates = objects(plan.value(QLatin1String("update")));
-    const QStringList removals = strings(plan.value(QLatin1String("remove")));
-
-    // The target's own files: the only ones an update or a removal may name.
-    QSet<QString> files;
-    QList<QByteArray> leftovers;
-    const QList<vdir::Entry> entries = vdir::list(folder->path);
-    for (const vdir::Entry& e : entries) {
-        if (isEventFile(e) && e.file)
-            files.insert(QFile::decodeName(e.name));
-        else if (vdir::isBatchTemporary(e.name))
-            leftovers.append(e.name);
-    }
-
-    // When the folder is as the watcher last saw it, what it holds once this write is over
-    // (done, failed, its staged files removed) is the store's own doing: no change from
-    // outside. Else the change it had first still counts.
-    const QString folderName = QFile::decodeName(folder->path);
-    const auto noteWrite = qScopeGuard(
-        [this, folderName, ours = isAsLastSeen(folderName, entries)] {
-            if (ours)
-                noteOwnWrite(folderName);
+    const QPointer<LocalCalendarStore> self(this);
+    // The watcher waits for the write, so that it takes the folder as the write leaves it.
+    ++writing_;
+    const auto over = qScopeGuard([self] {
+        if (self && --self->writing_ == 0 && !self->touched_.isEmpty() && !self->settle_.isActive())
+            self->settle_.start();
+    });
+    QFuture<Written> job = worker_->run<Written>(
+        [files = files_, root = config_().root, target, json, now = clock_()] {
+            return files->apply(root, target, json, now);
         });
-    const qint64 now = clock_();
-    vdir::FileBatch batch(folder->path);
-    for (const QJsonObject& draft : creates) {
-        const std::optional<CalendarExport::EventFields> fields =
-            CalendarExport::draftFields(draft, calendar_);
-        if (!fields) {
-            qCWarning(lcLocalCalendar, "a planned event without a task id or a due was not made");
-            continue;
-        }
-        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        batch.write(QFile::encodeName(uid + QStringLiteral(".ics")),
-                    newEventText(*fields, uid, now, calendar_));
-    }
-    for (const QJsonObject& draft : updates) {
-        const QJsonValue id = draft.value(QLatin1String("eventId"));
-        if (!id.isString() || !files.contains(id.toString()))
-            continue;
-        const std::optional<CalendarExport::EventFields> fields =
-            CalendarExport::draftFields(draft, calendar_);
-        if (!fields)
-            continue;
-        const QByteArray name = QFile::encodeName(id.toString());
-        const QByteArray path = joined(folder->path, name);
-        QString problem;
-        const std::optional<QByteArray> text =
-            updatedEventText(vdir::read(path), draft.value(QLatin1String("taskId")).toString(),
-                             *fields, now, calendar_, &problem);
-        if (text)
-            batch.write(name, *text);
-        else
-            qCWarning(lcLocalCalendar, "%s was not updated: %s", path.constData(),
-                      qUtf8Printable(problem));
-    }
-    // A file goes when it held nothing but the program's events; other objects in it stay.
-    QSet<QString> removed;
-    for (const QString& id : removals) {
-        if (!files.contains(id) || removed.contains(id))
-            continue;
-        removed.insert(id);
-        const QByteArray name = QFile::encodeName(id);
-        const QByteArray path = joined(folder->path, name);
-        const RemovedEvents rest = withoutOwnEvents(vdir::read(path));
-        switch (rest.kind) {
-        case RemovedEvents::Kind::RemoveFile:
-            batch.remove(name);
-            break;
-        case RemovedEvents::Kind::Rewrite:
-            batch.write(name, rest.text);
-            break;
-        case RemovedEvents::Kind::Keep:
-            qCWarning(lcLocalCalendar, "%s was not removed: %s", path.constData(),
-                      qUtf8Printable(rest.problem));
-            break;
-        }
-    }
-    for (const QByteArray& name : std::as_const(leftovers))
-        batch.remove(name);
-    batch.commit();
+    const Written written = co_await job;
+    if (self)
+        noteOwnWrite(written.folder, written.before, written.after);
 }
 
 void LocalCalendarStore::watch()
@@ -394,50 +734,44 @@ void LocalCalendarStore::watch()
     rewatch();
 }
 
-LocalCalendarStore::Listing LocalCalendarStore::listingOf(const QList<vdir::Entry>& entries)
+void LocalCalendarStore::noteOwnWrite(const QString& folder, const Listing& before,
+                                      std::optional<Listing> after)
 {
-    Listing out;
-    out.reserve(entries.size());
-    for (const vdir::Entry& e : entries) {
-        // A calendar folder's own times change with its files: its files are watched instead.
-        out.append(e.folder ? std::make_tuple(e.name, true, qint64(0), qint64(0), e.inode)
-                            : std::make_tuple(e.name, false, e.size, e.mtimeNs, e.inode));
-    }
-    return out;
-}
-
-bool LocalCalendarStore::isAsLastSeen(const QString& folder, const QList<vdir::Entry>& entries) const
-{
+    // When the folder was as the watcher last saw it, what it holds once the write is over
+    // is the store's own doing: no change from outside. Else the change it had first still
+    // counts.
     const auto it = seen_.constFind(folder);
-    return it != seen_.cend() && *it == listingOf(entries);
+    if (it == seen_.cend() || *it != before)
+        return;
+    if (after)
+        seen_.insert(folder, std::move(*after));
+    else
+        seen_.remove(folder); // the next change of the folder counts
 }
 
-void LocalCalendarStore::noteOwnWrite(const QString& folder)
+void LocalCalendarStore::seeAsItIs(const QString& folder)
 {
-    try {
-        seen_.insert(folder, listingOf(vdir::list(QFile::encodeName(folder))));
-    } catch (const LocalCalendarError&) {
-        seen_.remove(folder); // the next change of the folder counts
-    }
+    if (std::optional<Listing> now = listingNow(QFile::encodeName(folder)))
+        seen_.insert(folder, std::move(*now));
+    else
+        seen_.remove(folder);
 }
 
 void LocalCalendarStore::noteChange(const QString& folder)
 {
     touched_.insert(folder);
-    if (!settle_.isActive())
+    if (!settle_.isActive() && writing_ == 0)
         settle_.start();
 }
 
 void LocalCalendarStore::settled()
 {
+    if (writing_ > 0)
+        return; // taken up when the write is over
     rewatch();
     bool outside = false;
     for (const QString& folder : std::as_const(touched_)) {
-        std::optional<Listing> now;
-        try {
-            now = listingOf(vdir::list(QFile::encodeName(folder)));
-        } catch (const LocalCalendarError&) {
-        }
+        std::optional<Listing> now = listingNow(QFile::encodeName(folder));
         const auto it = seen_.constFind(folder);
         outside = outside || !now || it == seen_.cend() || *it != *now;
         if (now && watcher_->directories().contains(folder))
@@ -484,7 +818,7 @@ void LocalCalendarStore::rewatch()
         watcher_->addPaths(added);
         // What a folder holds when the watching begins is no change.
         for (const QString& path : std::as_const(added))
-            noteOwnWrite(path);
+            seeAsItIs(path);
     }
 }
 

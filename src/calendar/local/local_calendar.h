@@ -31,8 +31,7 @@ class QSettings;
 
 namespace moxiwell {
 
-class IcsFile;
-struct IcsZones;
+class FileWorker;
 
 // Where the calendars live and which addresses are the user's.
 struct LocalCalendarConfig {
@@ -46,15 +45,26 @@ struct LocalCalendarConfig {
 
 // Every sub-folder of the root whose name does not begin with "." is a calendar: its id is
 // the folder's name, its title the "displayname" file in it (else the name), its colour the
-// "color" file. Every "*.ics" file in it is an event whose event id is the file's name; a
-// file is left out (and logged) when it does not parse or is over 4 MiB, an event when its
-// times cannot be read as they were meant.
+// "color" file. Every "*.ics" file in it is an event file; a file is left out (and logged)
+// when it does not parse or is over 4 MiB, an event when its times cannot be read as they
+// were meant.
 //
 // Calendar ids and event ids are matched against the names listed in the root and in the
-// calendar, never joined into paths: "..", "a/b" or "" match nothing. Operations throw
-// LocalCalendarError on a failure; none answers "no data" for a read that failed.
+// calendar, never joined into paths: "..", "a/b" or "" match nothing. Operations fail with
+// LocalCalendarError; none answers "no data" for a read that failed.
 //
-// Parsed files are kept, by name, size, modification time and inode, for the next read.
+// The files are read and written on a thread of the store's own, and every piece of libical
+// work runs in the file reader's process (ReaderProcess): a file may take about a second of
+// it, then the reader is stopped, the events it gave until then are kept and the rest of the
+// file is left out, with one log line, while the file stays as it is. What a file gave is
+// kept, by name, size, modification time and inode, for the next read.
+//
+// Own events are named "<file>#<task id>" (the id percent-encoded, "." and "#" too): an
+// update or a removal changes that task's event in the file and nothing else. A file is
+// written back only when it is still the one read (size, modification time, inode), never
+// when libical could not read all of it or its mode forbids writing, and a link is written
+// where it points; what is refused is logged once and not tried again while the file stays
+// as it is.
 class LocalCalendarStore final : public LocalCalendars {
     Q_OBJECT
 
@@ -69,9 +79,10 @@ public:
     static inline const QString firstCalendar = QStringLiteral("Moxiwell");
 
     // `config` is read at every operation; `calendar` is the user's time zone (floating
-    // times, all-day dates, the zone written into events); `clock` stamps written events.
+    // times, all-day dates, the zone written into events); `clock` stamps written events;
+    // `reader` is the file reader program (ReaderProcess::defaultProgram() when empty).
     explicit LocalCalendarStore(ConfigSource config, Calendar calendar = Calendar(),
-                                Clock clock = {}, QObject* parent = nullptr);
+                                Clock clock = {}, QString reader = {}, QObject* parent = nullptr);
     ~LocalCalendarStore() override;
 
     // "full" when the root can be read, "notDetermined" when it does not exist, "denied"
@@ -86,67 +97,50 @@ public:
     // The incoming-events JSON for the events of the listed calendars that overlap the
     // `days` local days from today; unknown ids are ignored. An event's "changed" is the
     // latest of its LAST-MODIFIED, its DTSTAMP and its file's modification time. A calendar
-    // or file that cannot be read is logged and left out (the import never deletes). Throws
-    // when the root cannot be read.
-    [[nodiscard]] QByteArray incomingEventsJSON(const QStringList& calendars, int days,
-                                                qint64 now) override;
+    // or file that cannot be read is logged and left out (the import never deletes). Fails
+    // when the root cannot be read or the file reader cannot run.
+    [[nodiscard]] QCoro::Task<QByteArray> incomingEventsJSON(QStringList calendars, int days,
+                                                             qint64 now) override;
     // The own-events JSON for the events of the calendar `target` in [from, to); "[]" when
-    // there is no such calendar. Throws when the root, the calendar or one of its files
-    // cannot be read, so that a failed read is never taken for "no events".
-    [[nodiscard]] QByteArray ownEventsJSON(const QString& target, qint64 from,
-                                           qint64 to) override;
+    // there is no such calendar. Fails when the root, the calendar or one of its files cannot
+    // be read, so that a failed read is never taken for "no events".
+    [[nodiscard]] QCoro::Task<QByteArray> ownEventsJSON(QString target, qint64 from,
+                                                        qint64 to) override;
     // Writes a plan ({"create": [drafts], "update": [drafts], "remove": [event ids]}) into
     // the calendar `target`: every file is staged first, then all are made durable and
     // renamed into place; a staging failure changes nothing. Updates and removals name
-    // files of the target only; those that do not exist are skipped. Throws when there is no
+    // events of the target only; those that do not exist are skipped. Fails when there is no
     // such calendar, the text is no JSON or a file cannot be read or written; a text that is
     // no JSON object changes nothing.
-    void applyPlan(const QString& target, const QByteArray& json) override;
+    [[nodiscard]] QCoro::Task<> applyPlan(QString target, QByteArray json) override;
 
     // Watches the root and its calendars from now on. Changes within changeDelayMs make one
     // `changed`, and only when a folder then differs from what the watcher saw last or the
     // store itself left there: the store's own writes are no change from outside.
     void watch() override;
 
-private:
-    struct Folder {
-        LocalCalendarInfo info;
-        QByteArray path;
-    };
-    // A file as last parsed, with what stat() told of it then.
-    struct Cached {
-        qint64 size = 0;
-        qint64 mtimeNs = 0;
-        quint64 inode = 0;
-        std::shared_ptr<const IcsFile> file; // none: skipped for its size
-        bool cutLogged = false; // what a read of it left out has been logged
-        quint64 generation = 0; // the read that last listed it
-    };
-
-    [[nodiscard]] QList<Folder> folders(const QString& root) const;
-    // Calls `onEvent` for the events of the folder that overlap [from, to). Strict: a file that
-    // cannot be read throws; otherwise it is logged and left out.
-    void readEvents(const Folder& folder, qint64 from, qint64 to, const QStringList& addresses,
-                    bool strict, const std::function<void(LocalEvent&&)>& onEvent);
     // A folder's entries as the watcher compares them.
     using Listing = QList<std::tuple<QByteArray, bool, qint64, qint64, quint64>>;
-    [[nodiscard]] static Listing listingOf(const QList<vdir::Entry>& entries);
-    [[nodiscard]] bool isAsLastSeen(const QString& folder, const QList<vdir::Entry>& entries) const;
-    void noteOwnWrite(const QString& folder);
+
+private:
+    struct Files;
+
+    void noteOwnWrite(const QString& folder, const Listing& before, std::optional<Listing> after);
     void noteChange(const QString& folder);
     void settled();
     void rewatch();
+    void seeAsItIs(const QString& folder);
 
     ConfigSource config_;
     Calendar calendar_;
     Clock clock_;
-    QHash<QByteArray, QHash<QByteArray, Cached>> cache_; // folder path → file name → parse
-    std::shared_ptr<IcsZones> zones_;                    // ICU's zones the files name
-    quint64 generation_ = 0;
+    std::shared_ptr<Files> files_; // the worker's: touched on its thread only
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer settle_;
     QHash<QString, Listing> seen_; // watched folder → its entries as last seen or written
     QSet<QString> touched_;        // folders reported since the last `changed`
+    int writing_ = 0;              // plans being written: the watcher waits for them
+    std::unique_ptr<FileWorker> worker_; // last: closed first
 };
 
 } // namespace moxiwell

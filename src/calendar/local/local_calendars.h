@@ -1,8 +1,9 @@
 #pragma once
 // The desktop's own calendars as the calendar link's controller uses them: the access
 // status, the calendars on offer, the events to import, the events the export wrote, and
-// writing an export plan. The running program uses the local calendar store
-// (`LocalCalendarStore`, vdir folders of .ics files); tests put a fake in its place.
+// writing an export plan; reading events and writing plans are awaited. The running program
+// uses the local calendar store (`LocalCalendarStore`, vdir folders of .ics files); tests put
+// a fake in its place.
 
 #include <QByteArray>
 #include <QObject>
@@ -26,15 +27,15 @@ public:
     // The sources JSON. Throws when the calendars cannot be listed.
     [[nodiscard]] virtual QByteArray calendarsJSON() = 0;
     // The incoming-events JSON of the listed calendars for `days` local days from `now`.
-    // Throws when the calendars cannot be read.
-    [[nodiscard]] virtual QByteArray incomingEventsJSON(const QStringList& calendars, int days,
-                                                        qint64 now) = 0;
+    // Fails when the calendars cannot be read.
+    [[nodiscard]] virtual QCoro::Task<QByteArray> incomingEventsJSON(QStringList calendars,
+                                                                     int days, qint64 now) = 0;
     // The own-events JSON of `target` in [from, to); "[]" when there is no such calendar.
-    // Throws when it cannot be read.
-    [[nodiscard]] virtual QByteArray ownEventsJSON(const QString& target, qint64 from,
-                                                   qint64 to) = 0;
-    // Writes a plan into `target`. Throws on failure.
-    virtual void applyPlan(const QString& target, const QByteArray& json) = 0;
+    // Fails when it cannot be read.
+    [[nodiscard]] virtual QCoro::Task<QByteArray> ownEventsJSON(QString target, qint64 from,
+                                                                qint64 to) = 0;
+    // Writes a plan into `target`. Fails on failure.
+    [[nodiscard]] virtual QCoro::Task<> applyPlan(QString target, QByteArray json) = 0;
     // Starts watching the calendars: `changed` follows their changes from now on.
     virtual void watch() = 0;
 

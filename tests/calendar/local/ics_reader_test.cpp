@@ -143,12 +143,13 @@ TEST(IcsReader, WeeklySeriesWithAnExceptionAMovedAndACancelledOccurrence)
         }
         EXPECT_EQ(e.end - e.start, 15 * minute);
     }
+    // The overrides come first: single events are given before the series are expanded.
     const std::vector<std::string> expected = {
+        "2025-03-25 12:00:00.000 Standup moved detached 2025-03-24 09:00:00.000",
+        "2025-03-31 09:00:00.000 Standup cancelled detached 2025-03-31 09:00:00.000 cancelled",
         "2025-03-03 09:00:00.000 Standup", // running at 09:10: it overlaps the range
         "2025-03-10 09:00:00.000 Standup",
         "2025-04-07 09:00:00.000 Standup", // after the change: still 09:00
-        "2025-03-25 12:00:00.000 Standup moved detached 2025-03-24 09:00:00.000",
-        "2025-03-31 09:00:00.000 Standup cancelled detached 2025-03-31 09:00:00.000 cancelled",
     };
     EXPECT_EQ(got, expected);
 }

@@ -10,6 +10,7 @@
 #include "khal.h"
 #include "local_test_util.h"
 #include "support/kyiv.h"
+#include "support/run_task.h"
 #include "support/print_qstring.h"
 
 #include <QJsonArray>
@@ -36,7 +37,8 @@ protected:
         QDir().mkpath(root_ + "/work");
         khal_ = std::make_unique<Khal>(tmp_.path(), root_ + "/work");
         store_ = std::make_unique<LocalCalendarStore>(
-            [this] { return LocalCalendarConfig{root_, {}}; }, cal_);
+            [this] { return LocalCalendarConfig{root_, {}}; }, cal_, LocalCalendarStore::Clock{},
+            MOXIWELL_CALENDAR_READER);
     }
 
     // Runs khal (in Kyiv time), answering its prompts with `input`; its standard output.
@@ -64,7 +66,7 @@ TEST_F(KhalPeer, ListsTheExportedEventsAtTheirTimes)
         draft("t2", "Оплатити, рахунок; \"світло\"", cal_.endOfDay(local(cal_, 2030, 3, 5))),
         draft("t3", "Summer", local(cal_, 2030, 7, 1, 18, 30)), // daylight-saving time
     };
-    store_->applyPlan("work", QJsonDocument(QJsonObject{{"create", create}}).toJson());
+    runTask(store_->applyPlan("work", QJsonDocument(QJsonObject{{"create", create}}).toJson()));
     const QString listed =
         khal({"list", "--format", "{start} {end} {title}", "--day-format", "", "2030-03-01", "2030-07-31"});
     EXPECT_EQ(listed.split('\n', Qt::SkipEmptyParts),
@@ -91,7 +93,7 @@ TEST_F(KhalPeer, ItsEventsImportWithTheirDuesAndIds)
 
     const qint64 now = local(cal_, 2030, 3, 1, 12);
     const std::optional<QList<CalendarEvent>> events =
-        eventsFromJson(store_->incomingEventsJSON({"work"}, 30, now));
+        eventsFromJson(runTask(store_->incomingEventsJSON({"work"}, 30, now)));
     ASSERT_TRUE(events);
     std::map<QString, std::string> got; // id → title and due
     for (const CalendarEvent& e : *events) {
@@ -119,7 +121,7 @@ TEST_F(KhalPeer, AnEventEditedInKhalUpdatesItsTask)
     const qint64 now = local(cal_, 2030, 3, 1, 12);
     const auto import = [&] {
         const QList<CalendarEvent> events =
-            eventsFromJson(store_->incomingEventsJSON({"work"}, 30, now)).value_or(QList<CalendarEvent>{});
+            eventsFromJson(runTask(store_->incomingEventsJSON({"work"}, 30, now))).value_or(QList<CalendarEvent>{});
         EXPECT_EQ(events.size(), 1);
         const CalendarImport::Reconciled r =
             CalendarImport::reconcile(events, store.calendarSeen(), now, store);

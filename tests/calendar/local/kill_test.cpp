@@ -6,6 +6,7 @@
 
 #include "local_test_util.h"
 #include "support/kyiv.h"
+#include "support/run_task.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -63,8 +64,9 @@ TEST(LocalCalendarKill, EveryFileParsesAfterAKillDuringAPlan)
     EXPECT_GT(seen, 0) << "no kill left files behind to check";
 
     // The next plan clears what killed plans left half-staged.
-    LocalCalendarStore store([root] { return LocalCalendarConfig{root, {}}; }, kyiv());
-    store.applyPlan("work", "{}");
+    LocalCalendarStore store([root] { return LocalCalendarConfig{root, {}}; }, kyiv(),
+                             LocalCalendarStore::Clock{}, MOXIWELL_CALENDAR_READER);
+    runTask(store.applyPlan("work", "{}"));
     for (const QString& name : namesIn(work))
         EXPECT_FALSE(vdir::isBatchTemporary(QFile::encodeName(name))) << name.toStdString();
 }

@@ -45,7 +45,8 @@ protected:
         ASSERT_TRUE(tmp_.isValid());
         config_.root = tmp_.path() + QStringLiteral("/calendars");
         store_ = std::make_unique<LocalCalendarStore>([this] { return config_; }, cal_,
-                                                      [this] { return now_; });
+                                                      [this] { return now_; },
+                                                      MOXIWELL_CALENDAR_READER);
     }
 
     QString root() const { return config_.root; }
@@ -62,7 +63,7 @@ protected:
     {
         const CalendarExport::Window w = CalendarExport::window(now_, 60, cal_);
         const std::optional<QList<CalendarExport::OwnEvent>> events =
-            CalendarExport::ownEventsFromJson(store_->ownEventsJSON(target, w.from, w.to));
+            CalendarExport::ownEventsFromJson(runTask(store_->ownEventsJSON(target, w.from, w.to)));
         EXPECT_TRUE(events);
         return events.value_or(QList<CalendarExport::OwnEvent>{});
     }
@@ -70,9 +71,14 @@ protected:
     QList<CalendarEvent> incoming(const QStringList& calendars)
     {
         const std::optional<QList<CalendarEvent>> events =
-            eventsFromJson(store_->incomingEventsJSON(calendars, 30, now_));
+            eventsFromJson(runTask(store_->incomingEventsJSON(calendars, 30, now_)));
         EXPECT_TRUE(events);
         return events.value_or(QList<CalendarEvent>{});
+    }
+
+    void apply(const QString& target, const QByteArray& json)
+    {
+        runTask(store_->applyPlan(target, json));
     }
 
     QTemporaryDir tmp_;
@@ -112,7 +118,7 @@ TEST_F(LocalStore, AccessFollowsTheRootFolder)
     EXPECT_EQ(store_->accessStatus(), "denied");
     EXPECT_FALSE(runTask(store_->requestAccess()));
     EXPECT_THROW((void)store_->calendarsJSON(), LocalCalendarError);
-    EXPECT_THROW((void)store_->ownEventsJSON("work", 0, 1), LocalCalendarError);
+    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", 0, 1)), LocalCalendarError);
     // A root that cannot be made: a link to a folder that does not exist.
     config_.root = tmp_.path() + "/link";
     ASSERT_TRUE(QFile::link(tmp_.path() + "/missing/calendars", config_.root));
@@ -166,19 +172,19 @@ TEST_F(LocalStore, ImportsTheChosenCalendarsOnly)
     EXPECT_EQ(got, (QStringList{
                        "All day 2025-03-11 23:59:59.999",
                        "Two hours 2025-03-12 12:00:00.000",
-                       "Standup 2025-04-07 09:00:00.000",
                        "Standup moved 2025-03-25 12:00:00.000",
+                       "Standup 2025-04-07 09:00:00.000",
                    }));
-    EXPECT_EQ(events[2].id, "cal" + CalendarExport::hashId("weekly|2025-04-07"));
-    EXPECT_EQ(events[3].id, "cal" + CalendarExport::hashId("weekly|2025-03-24"));
-    EXPECT_EQ(events[2].changed, local(cal_, 2025, 1, 2, 5, 4, 5)); // LAST-MODIFIED
+    EXPECT_EQ(events[3].id, "cal" + CalendarExport::hashId("weekly|2025-04-07"));
+    EXPECT_EQ(events[2].id, "cal" + CalendarExport::hashId("weekly|2025-03-24"));
+    EXPECT_EQ(events[3].changed, local(cal_, 2025, 1, 2, 5, 4, 5)); // LAST-MODIFIED
     EXPECT_EQ(log.lines().filter("garbage.ics").size(), 1) << log.lines().join('\n').toStdString();
     EXPECT_EQ(log.lines().filter("huge.ics").size(), 1);
 
     config_.addresses.clear(); // the declined invitation is no longer the user's
     EXPECT_EQ(incoming({QStringLiteral("work")}).size(), 5);
-    EXPECT_EQ(log.lines().size(), 3); // unchanged skipped files are logged once
-    EXPECT_EQ(store_->incomingEventsJSON({QStringLiteral("none")}, 30, now_), "[]");
+    EXPECT_EQ(log.lines().size(), 3) << log.lines().join('\n').toStdString(); // unchanged skipped files are logged once
+    EXPECT_EQ(runTask(store_->incomingEventsJSON({QStringLiteral("none")}, 30, now_)), "[]");
 }
 
 TEST_F(LocalStore, IdsNeverBecomePaths)
@@ -189,14 +195,15 @@ TEST_F(LocalStore, IdsNeverBecomePaths)
     const QByteArray create = plan({draft("t", 1, "T", now_)});
     for (const char* id : {"..", "../outside", "work/../home", "", "work/", "/", "."}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(store_->ownEventsJSON(QString::fromUtf8(id), 0, now_ * 2), "[]");
-        EXPECT_EQ(store_->incomingEventsJSON({QString::fromUtf8(id)}, 30, now_), "[]");
-        EXPECT_THROW(store_->applyPlan(QString::fromUtf8(id), create), LocalCalendarError);
+        EXPECT_EQ(runTask(store_->ownEventsJSON(QString::fromUtf8(id), 0, now_ * 2)), "[]");
+        EXPECT_EQ(runTask(store_->incomingEventsJSON({QString::fromUtf8(id)}, 30, now_)), "[]");
+        EXPECT_THROW(apply(QString::fromUtf8(id), create), LocalCalendarError);
     }
     // Updates and removals name files of the target only.
-    store_->applyPlan("work", plan({}, {update("../home/c.ics", "t", 1, "Hijacked", now_),
-                                        update("c.ics", "t", 1, "Hijacked", now_)},
-                                   {"../outside/b.ics", "../home/c.ics", "c.ics", "/", ".."}));
+    apply("work", plan({}, {update("../home/c.ics#t", "t", 1, "Hijacked", now_),
+                                        update("c.ics#t", "t", 1, "Hijacked", now_)},
+                                   {"../outside/b.ics#t", "../home/c.ics#t", "c.ics#t", "/#t", "..#t",
+                                    "#t", "a.ics/../../home/c.ics#t"}));
     EXPECT_EQ(readFile(in("home/c.ics")), fixture("kinds.ics"));
     EXPECT_EQ(readFile(tmp_.path() + "/outside/b.ics"), fixture("khal_timed.ics"));
     EXPECT_EQ(namesIn(in("work")), QStringList{"a.ics"});
@@ -208,7 +215,7 @@ TEST_F(LocalStore, WritesPlansThatReadBackAsOwnEvents)
     QDir().mkpath(in("work"));
     const qint64 timed = local(cal_, 2025, 3, 12, 10) + 750;
     const qint64 dateOnly = cal_.endOfDay(local(cal_, 2025, 3, 13));
-    store_->applyPlan("work", plan({draft("t1", 100, "Call, Ann; \"now\"\nsecond line", timed),
+    apply("work", plan({draft("t1", 100, "Call, Ann; \"now\"\nsecond line", timed),
                                     draft("t2", 200, "Pay", dateOnly), QJsonObject{{"due", timed}}}));
     const QStringList files = icsIn(in("work"));
     ASSERT_EQ(files.size(), 2) << "the draft without a task id makes nothing";
@@ -223,13 +230,14 @@ TEST_F(LocalStore, WritesPlansThatReadBackAsOwnEvents)
     EXPECT_EQ(events[0].due, timed - 750);
     EXPECT_EQ(events[1].taskId, "t2");
     EXPECT_EQ(events[1].due, dateOnly);
-    EXPECT_EQ(events[0].eventId, events[0].uid + ".ics");
+    EXPECT_EQ(events[0].eventId, events[0].uid + ".ics#t1");
 
-    const QByteArray timedText = readFile(in("work/" + events[0].eventId));
+    const QString timedFile = fileOf(events[0].eventId);
+    const QByteArray timedText = readFile(in("work/" + timedFile));
     EXPECT_TRUE(timedText.contains("DTSTART;TZID=Europe/Kyiv:20250312T100000\r\n"));
     EXPECT_TRUE(timedText.contains("DTEND;TZID=Europe/Kyiv:20250312T103000\r\n"));
     EXPECT_TRUE(timedText.contains("BEGIN:VTIMEZONE\r\nTZID:Europe/Kyiv\r\n"));
-    const QByteArray allDayText = readFile(in("work/" + events[1].eventId));
+    const QByteArray allDayText = readFile(in("work/" + fileOf(events[1].eventId)));
     EXPECT_TRUE(allDayText.contains("DTSTART;VALUE=DATE:20250313\r\n"));
     EXPECT_TRUE(allDayText.contains("DTEND;VALUE=DATE:20250314\r\n"));
 
@@ -237,13 +245,13 @@ TEST_F(LocalStore, WritesPlansThatReadBackAsOwnEvents)
     QByteArray edited = timedText;
     edited.replace("END:VEVENT", "X-MINE:kept\r\nCATEGORIES:Work\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
                                  "DESCRIPTION:Ring\r\nTRIGGER:-PT5M\r\nEND:VALARM\r\nEND:VEVENT");
-    writeFile(in("work/" + events[0].eventId), edited);
+    writeFile(in("work/" + timedFile), edited);
     const qint64 moved = local(cal_, 2025, 3, 14, 16);
-    store_->applyPlan("work", plan({}, {update(events[0].eventId, "t1", 300, "Call Ann", moved),
-                                        update("gone.ics", "t9", 1, "Gone", moved)},
-                                   {events[1].eventId, "gone.ics"}));
-    EXPECT_EQ(icsIn(in("work")), QStringList{events[0].eventId});
-    const QByteArray updated = readFile(in("work/" + events[0].eventId));
+    apply("work", plan({}, {update(events[0].eventId, "t1", 300, "Call Ann", moved),
+                                        update("gone.ics#t9", "t9", 1, "Gone", moved)},
+                                   {events[1].eventId, "gone.ics#t9", timedFile}));
+    EXPECT_EQ(icsIn(in("work")), QStringList{timedFile}) << "an id without a task names nothing";
+    const QByteArray updated = readFile(in("work/" + timedFile));
     EXPECT_TRUE(updated.contains("X-MINE:kept"));
     EXPECT_TRUE(updated.contains("CATEGORIES:Work"));
     EXPECT_FALSE(updated.contains("VALARM"));
@@ -256,16 +264,16 @@ TEST_F(LocalStore, WritesPlansThatReadBackAsOwnEvents)
     // Texts that are no plan.
     for (const QByteArray& nothing : {QByteArray("{}"), QByteArray("[1,2]"),
                                       QByteArray(R"({"create":[1],"remove":[7]})")}) {
-        store_->applyPlan("work", nothing);
-        EXPECT_EQ(icsIn(in("work")), QStringList{events[0].eventId});
+        apply("work", nothing);
+        EXPECT_EQ(icsIn(in("work")), QStringList{timedFile});
     }
-    EXPECT_THROW(store_->applyPlan("work", "{not json"), LocalCalendarError);
+    EXPECT_THROW(apply("work", "{not json"), LocalCalendarError);
 }
 
 TEST_F(LocalStore, AnUnparsableFileInTheTargetIsSkippedNotFatal)
 {
     QDir().mkpath(in("work"));
-    store_->applyPlan("work", plan({draft("t1", 1, "One", now_)}));
+    apply("work", plan({draft("t1", 1, "One", now_)}));
     writeFile(in("work/broken.ics"), "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\n");
     LogCapture log("moxiwell.calendar.local");
     EXPECT_EQ(own("work").size(), 1);
@@ -275,7 +283,7 @@ TEST_F(LocalStore, AnUnparsableFileInTheTargetIsSkippedNotFatal)
 TEST_F(LocalStore, ReadsAFileAgainOnlyWhenItChanged)
 {
     QDir().mkpath(in("work"));
-    store_->applyPlan("work", plan({draft("t1", 1, "Aaaa", now_)}));
+    apply("work", plan({draft("t1", 1, "Aaaa", now_)}));
     const QString file = in("work/" + icsIn(in("work")).at(0));
     ASSERT_EQ(own("work").at(0).title, "Aaaa");
 
@@ -320,7 +328,7 @@ TEST_F(LocalStore, WatchingGivesOneChangeForABurst)
 TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
 {
     QDir().mkpath(in("work"));
-    store_->applyPlan("work", plan({draft("t1", 1, "Моя", local(cal_, 2025, 3, 12, 10))}));
+    apply("work", plan({draft("t1", 1, "Моя", local(cal_, 2025, 3, 12, 10))}));
     const QString name = icsIn(in("work")).at(0);
     const QByteArray foreign = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n"
                                "BEGIN:VEVENT\r\nUID:foreign-1\r\nDTSTAMP:20250301T100000Z\r\n"
@@ -337,7 +345,7 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     // The other object first: the program's event is the second one, not the first.
     writeFile(in("work/" + name), foreign + ours);
     const qint64 moved = local(cal_, 2025, 3, 14, 16);
-    store_->applyPlan("work", plan({}, {update(name, "t1", 2, "Моя, перенесена", moved)}));
+    apply("work", plan({}, {update(name + "#t1", "t1", 2, "Моя, перенесена", moved)}));
     const QByteArray updated = readFile(in("work/" + name));
     EXPECT_TRUE(updated.startsWith(foreign)) << updated.toStdString();
     EXPECT_FALSE(updated.contains("XROOT"));
@@ -348,7 +356,7 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     EXPECT_EQ(titles(), QStringList{"Чужа 2025-03-13 11:00:00.000"});
 
     // The task is done: its event goes, the other object stays.
-    store_->applyPlan("work", plan({}, {}, {name}));
+    apply("work", plan({}, {}, {name + "#t1"}));
     EXPECT_TRUE(own("work").isEmpty());
     EXPECT_EQ(titles(), QStringList{"Чужа 2025-03-13 11:00:00.000"});
     EXPECT_EQ(readFile(in("work/" + name)), foreign);
@@ -358,8 +366,8 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     const QByteArray unreadable = QByteArray(foreign).replace("SUMMARY", "STRANGE LINE\r\nSUMMARY");
     writeFile(in("work/" + name), unreadable + ours);
     LogCapture log("moxiwell.calendar.local");
-    store_->applyPlan("work", plan({}, {update(name, "t1", 3, "Ні", moved)}));
-    store_->applyPlan("work", plan({}, {}, {name}));
+    apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}));
+    apply("work", plan({}, {}, {name + "#t1"}));
     EXPECT_EQ(readFile(in("work/" + name)), unreadable + ours);
     EXPECT_EQ(log.lines().filter(name).size(), 2) << log.lines().join('\n').toStdString();
 }
@@ -391,7 +399,7 @@ TEST_F(LocalStore, WrittenTimesReadBackAsTheirInstants)
         SCOPED_TRACE(c.name);
         for (const QString& file : icsIn(in("work")))
             QFile::remove(in("work/" + file));
-        store_->applyPlan("work", plan({draft("t1", 1, "Подія", c.due)}));
+        apply("work", plan({draft("t1", 1, "Подія", c.due)}));
         const QByteArray written = readFile(in("work/" + icsIn(in("work")).at(0)));
         EXPECT_TRUE(written.contains(QByteArray(c.start) + "\r\n")) << written.toStdString();
         EXPECT_TRUE(written.contains(QByteArray(c.end) + "\r\n"));
@@ -411,7 +419,7 @@ TEST_F(LocalStore, WrittenTimesReadBackAsTheirInstants)
                  own5.indexOf("END:VTIMEZONE\r\n") + 15 - own5.indexOf("BEGIN:VTIMEZONE"), vtimezone);
     writeFile(in("work/" + name), own5);
     const qint64 moved = local(cal_, 2027, 11, 2, 9);
-    store_->applyPlan("work", plan({}, {update(name, "t1", 2, "Подія", moved)}));
+    apply("work", plan({}, {update(name + "#t1", "t1", 2, "Подія", moved)}));
     EXPECT_EQ(readFile(in("work/" + name)).count("TZID:Europe/Kyiv"), 1);
     EXPECT_FALSE(readFile(in("work/" + name)).contains("+0500"));
     ASSERT_EQ(own("work").size(), 1);
@@ -426,7 +434,7 @@ TEST_F(LocalStore, WrittenTimesReadBackAsTheirInstants)
     writeFile(in("work/" + name), shared);
     const QList<CalendarEvent> before = incoming({"work"});
     ASSERT_EQ(before.size(), 1);
-    store_->applyPlan("work", plan({}, {update(name, "t1", 3, "Подія", moved)}));
+    apply("work", plan({}, {update(name + "#t1", "t1", 3, "Подія", moved)}));
     const QByteArray written = readFile(in("work/" + name));
     EXPECT_TRUE(written.contains(vtimezone)) << written.toStdString();
     EXPECT_TRUE(written.contains("DTSTART:20271102T070000Z\r\n"));
@@ -443,10 +451,10 @@ TEST_F(LocalStore, OwnWritesAreNoChangeFromOutside)
     QSignalSpy changed(store_.get(), &LocalCalendarStore::changed);
     const auto settled = [&] { QTest::qWait(3 * LocalCalendarStore::changeDelayMs); };
 
-    store_->applyPlan("work", plan({draft("t1", 1, "One", now_), draft("t2", 1, "Two", now_)}));
+    apply("work", plan({draft("t1", 1, "One", now_), draft("t2", 1, "Two", now_)}));
     settled();
     const QStringList files = icsIn(in("work"));
-    store_->applyPlan("work", plan({}, {update(files[0], "t1", 2, "One!", now_)}, {files[1]}));
+    apply("work", plan({}, {update(files[0], "t1", 2, "One!", now_)}, {files[1]}));
     settled();
     EXPECT_EQ(changed.size(), 0);
 
@@ -458,7 +466,7 @@ TEST_F(LocalStore, OwnWritesAreNoChangeFromOutside)
     // Another program writes just before the store does: its change is not taken for ours.
     changed.clear();
     writeFile(in("work/another.ics"), fixture("khal_timed.ics"));
-    store_->applyPlan("work", plan({draft("t3", 1, "Three", now_)}));
+    apply("work", plan({draft("t3", 1, "Three", now_)}));
     EXPECT_TRUE(changed.wait(2000));
 }
 
@@ -518,7 +526,7 @@ TEST_F(Unprivileged, ReadOnlyCalendarsAreNeitherWritableNorSuggested)
     const auto sources = sourcesFromJson(store_->calendarsJSON());
     ASSERT_TRUE(sources);
     EXPECT_EQ(sources->at(0), (CalendarSource{"shared", "shared", "", "#8E8E93", false, false, false}));
-    EXPECT_THROW(store_->applyPlan("shared", plan({draft("t", 1, "T", now_)})), LocalCalendarError);
+    EXPECT_THROW(apply("shared", plan({draft("t", 1, "T", now_)})), LocalCalendarError);
     EXPECT_TRUE(namesIn(in("shared")).isEmpty());
 
     ASSERT_EQ(chmod(QFile::encodeName(root()).constData(), 0), 0);
@@ -531,7 +539,7 @@ TEST_F(Unprivileged, ReadOnlyCalendarsAreNeitherWritableNorSuggested)
 TEST_F(Unprivileged, AReadErrorIsNoEmptyCalendar)
 {
     QDir().mkpath(in("work"));
-    store_->applyPlan("work", plan({draft("t1", 1, "One", now_ + 3'600'000),
+    apply("work", plan({draft("t1", 1, "One", now_ + 3'600'000),
                                     draft("t2", 1, "Two", now_ + 7'200'000)}));
     const QStringList files = icsIn(in("work"));
     const QByteArray locked = QFile::encodeName(in("work/" + files[0]));
@@ -539,14 +547,14 @@ TEST_F(Unprivileged, AReadErrorIsNoEmptyCalendar)
 
     // The export must not take the unreadable event for a missing one.
     const CalendarExport::Window w = CalendarExport::window(now_, 60, cal_);
-    EXPECT_THROW((void)store_->ownEventsJSON("work", w.from, w.to), LocalCalendarError);
+    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to)), LocalCalendarError);
     // The import never deletes: it reads what it can.
     writeFile(in("work/invite.ics"), fixture("invite.ics"));
     EXPECT_EQ(incoming({"work"}).size(), 1);
 
     // A plan that cannot stage all its files changes nothing.
     const QStringList before = namesIn(in("work"));
-    EXPECT_THROW(store_->applyPlan("work", plan({draft("t3", 1, "Three", now_)},
+    EXPECT_THROW(apply("work", plan({draft("t3", 1, "Three", now_)},
                                                 {update(files[0], "t1", 2, "One!", now_)},
                                                 {files[1]})),
                  LocalCalendarError);
@@ -554,6 +562,6 @@ TEST_F(Unprivileged, AReadErrorIsNoEmptyCalendar)
     chmod(locked.constData(), 0644);
 
     ASSERT_EQ(chmod(QFile::encodeName(in("work")).constData(), 0), 0);
-    EXPECT_THROW((void)store_->ownEventsJSON("work", w.from, w.to), LocalCalendarError);
+    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to)), LocalCalendarError);
     chmod(QFile::encodeName(in("work")).constData(), 0755);
 }

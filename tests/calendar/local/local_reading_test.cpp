@@ -10,6 +10,7 @@
 #include "support/kyiv.h"
 #include "support/log_capture.h"
 #include "support/print_qstring.h"
+#include "support/run_task.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -49,7 +50,8 @@ protected:
         root_ = tmp_.path() + QStringLiteral("/calendars");
         QDir().mkpath(root_ + QStringLiteral("/work"));
         store_ = std::make_unique<LocalCalendarStore>(
-            [this] { return LocalCalendarConfig{root_, {}}; }, cal_);
+            [this] { return LocalCalendarConfig{root_, {}}; }, cal_, LocalCalendarStore::Clock{},
+            MOXIWELL_CALENDAR_READER);
     }
 
     QString path(const QString& name) const { return root_ + QStringLiteral("/work/") + name; }
@@ -59,7 +61,7 @@ protected:
     QList<CalendarEvent> incoming(qint64 now)
     {
         const std::optional<QList<CalendarEvent>> events =
-            eventsFromJson(store_->incomingEventsJSON({QStringLiteral("work")}, 30, now));
+            eventsFromJson(runTask(store_->incomingEventsJSON({QStringLiteral("work")}, 30, now)));
         EXPECT_TRUE(events);
         return events.value_or(QList<CalendarEvent>{});
     }

@@ -42,6 +42,12 @@ inline void setModified(const QString& path, qint64 ms)
     ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
 }
 
+// The file an own event's id ("<file>#<task>") names.
+inline QString fileOf(const QString& eventId)
+{
+    return eventId.left(eventId.lastIndexOf(u'#'));
+}
+
 // The names in a folder, sorted (hidden ones too).
 inline QStringList namesIn(const QString& folder)
 {

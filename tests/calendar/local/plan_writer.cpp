@@ -35,7 +35,8 @@ int main(int argc, char** argv)
     const QString root = QString::fromLocal8Bit(argv[1]);
     const QString target = QString::fromLocal8Bit(argv[2]);
     const Calendar calendar(QStringLiteral("Europe/Kyiv"));
-    LocalCalendarStore store([root] { return LocalCalendarConfig{root, {}}; }, calendar);
+    LocalCalendarStore store([root] { return LocalCalendarConfig{root, {}}; }, calendar,
+                             LocalCalendarStore::Clock{}, MOXIWELL_CALENDAR_READER);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (qint64 round = 1;; ++round) {
         QJsonArray create;
@@ -43,9 +44,10 @@ int main(int argc, char** argv)
             create.append(QJsonObject{{"taskId", QStringLiteral("t%1").arg(i)}, {"v", round},
                                       {"title", QStringLiteral("Task %1").arg(i)},
                                       {"due", now + i * 60'000}});
-        store.applyPlan(target, plan(create, {}, {}));
+        QCoro::waitFor(store.applyPlan(target, plan(create, {}, {})));
         const QJsonArray own =
-            QJsonDocument::fromJson(store.ownEventsJSON(target, now - 86'400'000, now + 86'400'000))
+            QJsonDocument::fromJson(QCoro::waitFor(
+                                        store.ownEventsJSON(target, now - 86'400'000, now + 86'400'000)))
                 .array();
         QJsonArray update;
         QJsonArray remove;
@@ -57,8 +59,8 @@ int main(int argc, char** argv)
                                       {"due", o.value("due").toInteger() + 3'600'000}});
             remove.append(o.value("eventId"));
         }
-        store.applyPlan(target, plan({}, update, {}));
-        store.applyPlan(target, plan({}, {}, remove));
+        QCoro::waitFor(store.applyPlan(target, plan({}, update, {})));
+        QCoro::waitFor(store.applyPlan(target, plan({}, {}, remove)));
         std::printf("%lld\n", static_cast<long long>(round));
         std::fflush(stdout);
     }
