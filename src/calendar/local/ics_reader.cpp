@@ -475,6 +475,8 @@ bool expand(icalrecurrencetype rule, const Wall& dtstart, qint64 seriesStart, qi
             qint64 to, const Times& times, std::int64_t* work,
             const std::function<bool(qint64)>& take)
 {
+    if (*work >= recurrenceWork)
+        return false; // nothing left for this rule: libical is not even asked
     // COUNT is counted here: libical takes no UNTIL beside it.
     const int count = rule.count;
     rule.count = 0;

@@ -73,6 +73,8 @@ public:
     using Clock = std::function<qint64()>;
 
     static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
+    // The events and occurrences one file may give; the rest is left out.
+    static constexpr qsizetype maxEventsPerFile = 10'000;
     // Changes of the folders within this time make one `changed`.
     static constexpr int changeDelayMs = 200;
     // The calendar requestAccess() makes.

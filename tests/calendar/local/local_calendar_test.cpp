@@ -369,7 +369,86 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}));
     apply("work", plan({}, {}, {name + "#t1"}));
     EXPECT_EQ(readFile(in("work/" + name)), unreadable + ours);
-    EXPECT_EQ(log.lines().filter(name).size(), 2) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.lines().filter(name).size(), 1) << log.lines().join('\n').toStdString();
+    // Planned again, the same writes are not tried again while the file stays as it is.
+    apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}, {name + "#t1"}));
+    EXPECT_EQ(log.lines().filter(name).size(), 1);
+}
+
+// A file another program changed after the store read it, a read-only one and a link: the
+// first is left for the next run, the second alone, the third written where it points.
+TEST_F(LocalStore, WritesBackOnlyWhatItReadWhereTheFileAllowsIt)
+{
+    QDir().mkpath(in("work"));
+    apply("work", plan({draft("t1", 1, "One", now_), draft("t2", 1, "Two", now_),
+                        draft("t3", 1, "Three", now_)}));
+    QList<CalendarExport::OwnEvent> events = own("work");
+    ASSERT_EQ(events.size(), 3);
+    std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.taskId < b.taskId; });
+    const QString one = in("work/" + fileOf(events[0].eventId));
+    const QString two = in("work/" + fileOf(events[1].eventId));
+    const QString three = in("work/" + fileOf(events[2].eventId));
+    const QByteArray changes =
+        plan({}, {update(events[0].eventId, "t1", 2, "One!", now_)}, {events[1].eventId});
+
+    // Another program edits the file right after the store read it (as the reader starts):
+    // the update, and the removal, leave it as that program left it.
+    const QString starts = tmp_.path() + "/starts";
+    const auto readerDoing = [&](const QByteArray& command) {
+        store_ = std::make_unique<LocalCalendarStore>(
+            [this] { return config_; }, cal_, [this] { return now_; },
+            wrappedReader(tmp_.path(), command + "\necho started >> '" + QFile::encodeName(starts) + "'"));
+    };
+    const auto edit = [](const QString& file) {
+        return "sed -i 's/SUMMARY:/SUMMARY:Edited /' '" + QFile::encodeName(file) + "'";
+    };
+    LogCapture log("moxiwell.calendar.local");
+    readerDoing(edit(one));
+    apply("work", plan({}, {update(events[0].eventId, "t1", 2, "One!", now_)}));
+    EXPECT_TRUE(readFile(one).contains("SUMMARY:Edited One\r\n"));
+    readerDoing(edit(two));
+    apply("work", plan({}, {}, {events[1].eventId}));
+    EXPECT_TRUE(readFile(two).contains("SUMMARY:Edited Two\r\n"));
+    EXPECT_EQ(log.lines().filter("changed while it was being written").size(), 2)
+        << log.lines().join('\n').toStdString();
+    // The next run finds them as they are now and writes them.
+    readerDoing("");
+    apply("work", changes);
+    EXPECT_TRUE(readFile(one).contains("SUMMARY:One!\r\n"));
+    EXPECT_FALSE(QFile::exists(two));
+
+    // Read-only: neither replaced nor removed, logged once; planned again, not even read.
+    const QByteArray kept = readFile(three);
+    ASSERT_EQ(chmod(QFile::encodeName(three).constData(), 0444), 0);
+    log.clear();
+    const QByteArray both = plan({}, {update(events[2].eventId, "t3", 2, "Three!", now_)},
+                                 {events[2].eventId});
+    apply("work", both);
+    EXPECT_EQ(readFile(three), kept);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(three).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(log.lines().filter(fileOf(events[2].eventId)).size(), 1);
+    QFile::remove(starts);
+    apply("work", both);
+    EXPECT_EQ(log.lines().filter(fileOf(events[2].eventId)).size(), 1);
+    EXPECT_FALSE(QFile::exists(starts));
+
+    // A link to a file elsewhere: written where it points, and the link stays; removed, the
+    // link goes and the file it pointed to stays.
+    ASSERT_EQ(chmod(QFile::encodeName(three).constData(), 0644), 0);
+    const QString target = tmp_.path() + "/elsewhere/three.ics";
+    QDir().mkpath(tmp_.path() + "/elsewhere");
+    ASSERT_TRUE(QFile::rename(three, target));
+    ASSERT_TRUE(QFile::link(target, three));
+    ASSERT_EQ(own("work").size(), 2);
+    apply("work", plan({}, {update(events[2].eventId, "t3", 3, "Three!", now_)}));
+    EXPECT_TRUE(QFileInfo(three).isSymLink());
+    EXPECT_TRUE(readFile(target).contains("SUMMARY:Three!\r\n"));
+    EXPECT_TRUE(namesIn(tmp_.path() + "/elsewhere") == QStringList{"three.ics"});
+    apply("work", plan({}, {}, {events[2].eventId}));
+    EXPECT_FALSE(QFileInfo::exists(three) || QFileInfo(three).isSymLink());
+    EXPECT_TRUE(QFile::exists(target));
 }
 
 // Times are written so that every reader finds the draft's instant again: UTC for a wall time

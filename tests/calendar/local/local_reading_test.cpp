@@ -304,3 +304,78 @@ TEST_F(LocalReading, RepeatedAndSkippedWallTimesReadAsTheProgramsCalendarReadsTh
     EXPECT_EQ(local(cal_, 2027, 10, 31, 3, 30), local(cal_, 2027, 10, 31, 0, 30) + 3 * 3'600'000);
     EXPECT_EQ(text(cal_, local(cal_, 2027, 3, 28, 3, 30)), "2027-03-28 04:00:00.000");
 }
+
+// Files that would keep libical busy for minutes or take gigabytes, whichever way libical is
+// led there: each costs about a second once, gives what it read before it was stopped where
+// that is safe, and is not read again while it stays as it is; the folder's ordinary events
+// always arrive.
+TEST_F(LocalReading, NoFileCostsMoreThanAboutASecondOrIsPaidForTwice)
+{
+    QByteArray quadratic; // series and overrides of one UID
+    for (int i = 0; i < 18'000; ++i)
+        quadratic += "BEGIN:VEVENT\r\nUID:same\r\nSUMMARY:Series\r\nDTSTART:20240101T090000Z\r\n"
+                     "RRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n";
+    for (int i = 0; i < 18'000; ++i)
+        quadratic += "BEGIN:VEVENT\r\nUID:same\r\nRECURRENCE-ID:20240108T090000Z\r\n"
+                     "DTSTART:20240109T090000Z\r\nEND:VEVENT\r\n";
+    // Components nested 240,000 deep after an ordinary event (1.3 MB when they end, as
+    // another program wrote them; more than any reader recursing on them has stack for).
+    const auto nested = [](int depth, bool ended) {
+        QByteArray text = "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:good\r\nSUMMARY:Good\r\n"
+                          "DTSTART;TZID=Europe/Kyiv:20261218T100000\r\nEND:VEVENT\r\n";
+        text += QByteArray("BEGIN:X-NEST\r\n").repeated(depth);
+        if (ended)
+            text += QByteArray("END:X-NEST\r\n").repeated(depth);
+        return text + "END:VCALENDAR\r\n";
+    };
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool good;                   // its ordinary event "Good" comes through
+        std::optional<bool> stopped; // the reader is stopped on it (none: it may be)
+    };
+    const Case cases[] = {
+        {"zone-before-calendar", fixture("hostile/zone-before-calendar.ics"), false, false},
+        {"zone-in-event", fixture("hostile/zone-in-event.ics"), true, false},
+        {"zone-never-applies", fixture("hostile/zone-never-applies.ics"), false, true},
+        {"setpos-repeated-day", fixture("hostile/setpos-repeated-day.ics"), true, true},
+        {"setpos-hours", fixture("hostile/setpos-hours.ics"), true, true},
+        {"setpos-hebrew", fixture("hostile/setpos-hebrew.ics"), true, true},
+        {"weekno-event", fixture("hostile/weekno-event.ics"), true, true},
+        {"quadratic", ics(quadratic.constData()), false, std::nullopt},
+        {"nested", nested(80'000, true), true, false},
+        {"nested-unended", nested(240'000, false), true, false},
+    };
+    const QString starts = tmp_.path() + QStringLiteral("/starts");
+    store_ = std::make_unique<LocalCalendarStore>(
+        [this] { return LocalCalendarConfig{root_, {}}; }, cal_, LocalCalendarStore::Clock{},
+        wrappedReader(tmp_.path(), "echo started >> '" + QFile::encodeName(starts) + "'"));
+    put("ordinary.ics", ics("BEGIN:VEVENT\nUID:o\nSUMMARY:Ordinary\n"
+                            "DTSTART;TZID=Europe/Kyiv:20261218T090000\nEND:VEVENT\n"));
+    const qint64 now = local(cal_, 2026, 12, 17, 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name) + QStringLiteral(".ics");
+        put(name, c.text);
+        LogCapture log("moxiwell.calendar.local");
+        QElapsedTimer clock;
+        clock.start();
+        const QList<CalendarEvent> events = incoming(now);
+        EXPECT_LT(clock.elapsed(), 10'000);
+        EXPECT_EQ(dues(events, "Ordinary").size(), 1);
+        EXPECT_EQ(dues(events, "Good").size(), c.good ? 1 : 0) << log.lines().join(QChar(10)).toStdString();
+        if (c.stopped) {
+            EXPECT_EQ(log.lines().filter("its reading was stopped").size(), *c.stopped ? 1 : 0)
+                << log.lines().join('\n').toStdString();
+        }
+
+        // Unchanged, nothing of the folder is read again: the reader does not even start.
+        QFile::remove(starts);
+        log.clear();
+        const QList<CalendarEvent> again = incoming(now);
+        EXPECT_EQ(again, events);
+        EXPECT_FALSE(QFile::exists(starts));
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+        QFile::remove(path(name));
+    }
+}

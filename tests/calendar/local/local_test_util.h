@@ -42,6 +42,19 @@ inline void setModified(const QString& path, qint64 ms)
     ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
 }
 
+// The file reader behind a shell command of the test's: the command runs each time the store
+// starts the reader, then the real reader does.
+inline QString wrappedReader(const QString& folder, const QByteArray& command)
+{
+    const QString path = folder + QStringLiteral("/wrapped-reader");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/bin/sh\n" + command + "\nexec '" MOXIWELL_CALENDAR_READER "'\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
 // The file an own event's id ("<file>#<task>") names.
 inline QString fileOf(const QString& eventId)
 {
