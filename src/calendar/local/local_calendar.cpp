@@ -291,15 +291,21 @@ LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e
     QStringList notes;
     Reply done;
     QString why;
+    qsizetype events = 0;
     const ReaderProcess::Outcome outcome = reader.exchange(
         request,
         [&](Reply&& reply) {
-            if (reply.kind == Reply::Kind::Note)
-                notes.append(reply.note);
-            else if (reply.series)
+            if (reply.kind == Reply::Kind::Note) {
+                if (notes.size() < maxEventsPerFile)
+                    notes.append(reply.note);
+            } else if (++events > maxEventsPerFile) {
+                if (events == maxEventsPerFile + 1)
+                    notes.append(QStringLiteral("its events are read up to %1").arg(maxEventsPerFile));
+            } else if (reply.series) {
                 fresh.occurrences.append(std::move(reply.event));
-            else
+            } else {
                 fresh.singles.append(std::move(reply.event));
+            }
         },
         &done, &why);
     switch (outcome) {
@@ -435,10 +441,12 @@ void LocalCalendarStore::Files::refuse(const QByteArray& path, const vdir::Versi
                                        const QByteArray& key, const QString& why)
 {
     Refused& r = refused[path];
-    if (r.version != version)
+    if (r.version != version || r.requests.isEmpty()) {
         r = Refused{version, {}};
+        // One line per version of the file, whatever else is refused on it.
+        qCWarning(lcLocalCalendar, "%s was not written: %s", path.constData(), qUtf8Printable(why));
+    }
     r.requests.insert(key);
-    qCWarning(lcLocalCalendar, "%s was not written: %s", path.constData(), qUtf8Printable(why));
 }
 
 std::optional<Reply> LocalCalendarStore::Files::write(const Request& request,
