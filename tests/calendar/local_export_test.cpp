@@ -9,9 +9,13 @@
 #include "model/capture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QSignalSpy>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -153,5 +157,74 @@ TEST_F(LocalExportTest, EachEventIsWrittenOnceAndKhalListsItAtItsTime)
     EXPECT_TRUE(khal.list("2027-10-30", "2027-11-01", "UTC").contains("2027-10-31 00:30 Нарада"));
 }
 
+// Files that keep the file reader busy for seconds never hold the panel's event loop: the
+// import reads them beside it, and the folder's ordinary events arrive.
+TEST_F(LocalExportTest, FilesThatKeepTheReaderBusyNeverHoldThePanel)
+{
+    const QString in = dir.path() + "/calendars/in";
+    const Calendar cal = kyiv();
+    const qint64 tomorrow = cal.startOfDayAfter(now(), 1);
+    QDir().mkpath(in);
+    const auto writeFile = [](const QString& path, const QByteArray& events) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + events +
+                   "END:VCALENDAR\r\n");
+    };
+    for (int i = 0; i < 300; ++i) {
+        const DateFields f = cal.fields(cal.setTime(tomorrow, i % 24, 0));
+        char start[32];
+        std::snprintf(start, sizeof start, "%04d%02d%02dT%02d0000", f.year, f.month, f.day, f.hour);
+        writeFile(in + QStringLiteral("/e%1.ics").arg(i),
+                  "BEGIN:VEVENT\r\nUID:e" + QByteArray::number(i) + "\r\nSUMMARY:Подія " +
+                      QByteArray::number(i) + "\r\nDTSTART;TZID=Europe/Kyiv:" + start +
+                      "\r\nEND:VEVENT\r\n");
+    }
+    // Each a second or more of libical's search for a sixth Monday that never comes.
+    for (int i = 0; i < 4; ++i)
+        writeFile(in + QStringLiteral("/never%1.ics").arg(i),
+                  QByteArray("BEGIN:VEVENT\r\nUID:never\r\nSUMMARY:Never\r\n"
+                             "DTSTART:20260101T090000Z\r\n"
+                             "RRULE:FREQ=MONTHLY;BYDAY=MO;BYHOUR=1,2;BYSETPOS=6\r\n"
+                             "END:VEVENT\r\n")
+                      .repeated(3));
+    files = std::make_unique<LocalCalendarStore>(
+        [this] { return LocalCalendarConfig{dir.path() + "/calendars", {}}; }, kyiv(),
+        [this] { return now(); }, MOXIWELL_CALENDAR_READER);
+    defaults->setValue("calendarImport", true);
+    defaults->setValue("calendarIds", QStringList{"in"});
+    sync = std::make_unique<CalendarSync>(CalendarSync::Services{
+        .defaults = defaults.get(),
+        .local = files.get(),
+        .google = client.get(),
+        .clock = [this] { return now(); },
+        .scheduler = &scheduler,
+        .calendar = kyiv()});
+
+    // The event loop's longest wait between ticks of 5 ms while the controller imports.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    tick.start();
+    sync->attach(*store, {QStringLiteral("moxiwell")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->importing(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->importing(); }, 30'000));
+    tick.stop();
+    EXPECT_GT(clock.elapsed(), 2000) << "the files kept the reader busy for seconds";
+    EXPECT_LT(longest, 250) << "the event loop waited";
+    int imported = 0;
+    for (const TaskItem& t : store->tasks())
+        imported += t.title.startsWith(QStringLiteral("Подія")) ? 1 : 0;
+    EXPECT_EQ(imported, 300);
+}
+
 } // namespace
 } // namespace moxiwell::test
+

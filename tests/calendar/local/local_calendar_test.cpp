@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -449,6 +450,46 @@ TEST_F(LocalStore, WritesBackOnlyWhatItReadWhereTheFileAllowsIt)
     apply("work", plan({}, {}, {events[2].eventId}));
     EXPECT_FALSE(QFileInfo::exists(three) || QFileInfo(three).isSymLink());
     EXPECT_TRUE(QFile::exists(target));
+}
+
+// Closing the store (quitting the program) while it reads files that keep the reader busy,
+// or while it writes a plan: it ends at once, the reader with it, and leaves no file half
+// written.
+TEST_F(LocalStore, ClosesAtOnceWhateverItIsDoing)
+{
+    QDir().mkpath(in("work"));
+    apply("work", plan({draft("t1", 1, "One", now_)}));
+    const QString name = fileOf(own("work").at(0).eventId);
+    const QByteArray written = readFile(in("work/" + name));
+    for (int i = 0; i < 8; ++i)
+        writeFile(in("work/never%1.ics").arg(i), fixture("hostile/setpos-hours.ics"));
+    const QString pidFile = tmp_.path() + "/reader.pid";
+    const auto closing = [&](const QByteArray& before, const auto& start) {
+        store_ = std::make_unique<LocalCalendarStore>(
+            [this] { return config_; }, cal_, [this] { return now_; },
+            wrappedReader(tmp_.path(), "echo $$ > '" + QFile::encodeName(pidFile) + "'\n" + before));
+        auto result = start();
+        EXPECT_FALSE(result.done) << "still working";
+        QElapsedTimer clock;
+        clock.start();
+        store_.reset();
+        EXPECT_LT(clock.elapsed(), 2000);
+        const pid_t reader = readFile(pidFile).trimmed().toInt();
+        ASSERT_GT(reader, 0);
+        EXPECT_NE(kill(reader, 0), 0) << "the reader still runs";
+        QFile::remove(pidFile);
+    };
+    closing("", [&] { return await(store_->incomingEventsJSON({"work"}, 30, now_), 500); });
+    // A reader slow to answer the write: the plan is dropped whole.
+    closing("sleep 5", [&] {
+        return await(store_->applyPlan("work", plan({draft("t2", 1, "Two", now_)},
+                                                    {update(name + "#t1", "t1", 2, "One!", now_)})),
+                     500);
+    });
+    EXPECT_EQ(readFile(in("work/" + name)), written);
+    QStringList left = namesIn(in("work"));
+    left.removeIf([](const QString& n) { return n.startsWith("never"); });
+    EXPECT_EQ(left, QStringList{name}) << "nothing staged is left";
 }
 
 // Times are written so that every reader finds the draft's instant again: UTC for a wall time
