@@ -104,6 +104,32 @@ check "the Google event is imported" wait_db "SELECT title FROM tasks WHERE id L
 check "the seen map holds both" wait_db "SELECT count(*) FROM settings, json_each(settings.value) WHERE settings.key = 'calendar_seen'" 2
 stop
 
+# 1b. Files that keep the calendar file reader busy for seconds each (libical looking for a
+# sixth Monday that never comes): the program still quits at once on SIGTERM while it reads
+# them, and its reader with it.
+for i in 1 2 3 4 5 6; do
+  {
+    printf 'BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n'
+    for j in 1 2 3; do
+      printf 'BEGIN:VEVENT\r\nUID:never%s\r\nSUMMARY:Never\r\nDTSTART:20260101T090000Z\r\n' "$i$j"
+      printf 'RRULE:FREQ=MONTHLY;BYDAY=MO;BYHOUR=1,2;BYSETPOS=6\r\nEND:VEVENT\r\n'
+    done
+    printf 'END:VCALENDAR\r\n'
+  } > "$cal/work/never$i.ics"
+done
+start
+reader_of() { pgrep -P "$1" -f moxiwell-calendar-reader; }
+check "the file reader reads them" wait_until reader_of "$pid"
+reader=$(reader_of "$pid")
+asked=$(date +%s%N)
+kill -TERM "$pid"
+wait "$pid" 2>/dev/null
+quit_ms=$(( ($(date +%s%N) - asked) / 1000000 ))
+pid=
+check "the program quits within 2 s (it took $quit_ms ms)" test "$quit_ms" -lt 2000
+check "its reader is gone" sh -c "! kill -0 $reader 2>/dev/null"
+rm "$cal"/work/never*.ics
+
 # 2. Dated tasks are exported into the local calendar "out", which khal lists.
 now=$(date +%s)000
 sqlite3 "$db" "INSERT INTO tasks (id, title, effort, priority, created_at, due_at) VALUES
