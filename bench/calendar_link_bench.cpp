@@ -2,7 +2,8 @@
 // in a file. Targets on this machine:
 // - an import over 10,000 event files, 500 of them in the 30-day window: the first run
 //   (nothing parsed yet, 500 tasks inserted) under 1.5 s, a run over the unchanged calendar
-//   under 200 ms;
+//   under 200 ms; while either runs, the event loop (the panel's) never waits more than
+//   50 ms ("longest_stall_ms", the longest gap between ticks of a 1 ms timer);
 // - the import's comparison of 10,000 events with the seen map within 1.5x of the 10,000
 //   importState() reads alone (BM_ImportStateReads), which are its floor;
 // - an export of 2,000 dated tasks into an empty calendar under 3 s, a run with nothing to
@@ -16,9 +17,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -98,19 +101,45 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Turns the event loop until the controller has nothing left to do (the files are read and
+// written on a thread of their own); the longest time, in ms, that the loop was kept from
+// turning meanwhile, as ticks of a 1 ms timer see it.
+double untilIdle(CalendarSync& sync)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    const auto look = [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    };
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, look);
+    tick.start();
+    while (sync.importing() || sync.chainLength() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    look();
+    return double(longest);
+}
+
 void BM_ImportFirstRun(benchmark::State& state)
 {
     const QString& root = eventsRoot();
     qsizetype tasks = 0;
+    double stall = 0;
     for (auto _ : state) {
         Link link(root);
         link.sync->setSelected({QStringLiteral("work")});
         const auto start = std::chrono::steady_clock::now();
         link.sync->setEnabled(true); // prepare, then the sync: one import run
+        stall = std::max(stall, untilIdle(*link.sync));
         state.SetIterationTime(seconds(start));
         tasks = link.store->tasks().size();
     }
     state.counters["tasks"] = double(tasks);
+    state.counters["longest_stall_ms"] = stall;
 }
 BENCHMARK(BM_ImportFirstRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -119,9 +148,14 @@ void BM_ImportUnchanged(benchmark::State& state)
     Link link(eventsRoot());
     link.sync->setSelected({QStringLiteral("work")});
     link.sync->setEnabled(true);
-    for (auto _ : state)
+    (void)untilIdle(*link.sync);
+    double stall = 0;
+    for (auto _ : state) {
         link.sync->sync();
+        stall = std::max(stall, untilIdle(*link.sync));
+    }
     state.counters["tasks"] = double(link.store->tasks().size());
+    state.counters["longest_stall_ms"] = stall;
 }
 BENCHMARK(BM_ImportUnchanged)->Unit(benchmark::kMillisecond);
 
@@ -209,6 +243,7 @@ void BM_ExportIntoEmptyCalendar(benchmark::State& state)
         sync.saveTarget(QStringLiteral("out"));
         const auto start = std::chrono::steady_clock::now();
         sync.setExporting(true); // prepare, then the sync: one export run
+        (void)untilIdle(sync);
         state.SetIterationTime(seconds(start));
         files = QDir(e.calendars.filePath(QStringLiteral("out")))
                     .entryList({QStringLiteral("*.ics")}, QDir::Files)
@@ -224,6 +259,7 @@ void BM_ExportUnchanged(benchmark::State& state)
     CalendarSync& sync = *e.link->sync;
     sync.saveTarget(QStringLiteral("out"));
     sync.setExporting(true);
+    (void)untilIdle(sync);
     for (auto _ : state) {
         QCoro::Task<> run = sync.exportRun();
         QCoro::waitFor(std::move(run));

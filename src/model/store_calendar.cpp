@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+
 namespace moxiwell {
 
 namespace {
@@ -109,15 +111,25 @@ void Store::importCalendar(const QList<CalendarEvent>& inserted,
     const QString encoded = encodeSeen(seen);
     const qint64 at = now();
     exec("BEGIN IMMEDIATE");
-    for (const CalendarEvent& e : inserted) {
-        run("INSERT OR IGNORE INTO tasks (id, title, effort, priority, due_at, created_at) "
-            "VALUES (?, ?, 1, 2, ?, ?)",
-            {e.id, e.title, e.due, at});
-    }
-    for (const CalendarEvent& e : updated) {
-        run("UPDATE tasks SET title = ?, due_at = ? WHERE id = ? AND completed_at IS NULL",
-            {e.title, e.due, e.id});
-    }
+    // One statement each, bound anew per event: an import may bring hundreds.
+    const auto each = [this](QByteArrayView sql, const QList<CalendarEvent>& events,
+                             const auto& values) {
+        if (events.isEmpty())
+            return;
+        Statement q = prepare(sql);
+        for (const CalendarEvent& e : events) {
+            const auto bound = values(e);
+            if (q.rebind(bound) != SQLITE_OK || q.step() != SQLITE_DONE)
+                failDb();
+        }
+    };
+    each("INSERT OR IGNORE INTO tasks (id, title, effort, priority, due_at, created_at) "
+         "VALUES (?, ?, 1, 2, ?, ?)",
+         inserted, [at](const CalendarEvent& e) {
+             return std::array<SqlValue, 4>{e.id, e.title, e.due, at};
+         });
+    each("UPDATE tasks SET title = ?, due_at = ? WHERE id = ? AND completed_at IS NULL", updated,
+         [](const CalendarEvent& e) { return std::array<SqlValue, 3>{e.title, e.due, e.id}; });
     storeSetting(seenWrite, encoded);
     exec("COMMIT");
     if (!inserted.isEmpty() || !updated.isEmpty())
