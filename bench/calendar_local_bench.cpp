@@ -1,14 +1,20 @@
 // The local calendar store over 10,000 event files (as khal writes them: most timed in a zone
 // with its VTIMEZONE, some in UTC, some all-day, one in fifty weekly), 30 days of them read
-// for import. Targets on this machine:
-// - the first read (empty parse cache) under 1 s, and within 1.3x of libical reading and
-//   parsing the same files alone (BM_LibicalAlone);
-// - a read of the unchanged calendar under 100 ms (the parse cache by name, size,
-//   modification time and inode);
-// - a plan of 2,000 creates under 2 s (one syncfs before the renames).
+// for import, and over files that would keep libical busy without end. Targets on this
+// machine:
+// - the first read (nothing read yet, every file through the file reader's process) under
+//   2 s, and within 3x of libical reading and parsing the same files alone in this process
+//   (BM_LibicalAlone);
+// - a read of the unchanged calendar under 100 ms (what each file gave is kept by name,
+//   size, modification time and inode);
+// - a plan of 2,000 creates under 2 s (one syncfs before the renames);
+// - a first read of each hostile file about a second (the reader's budget), its unchanged
+//   read under 10 ms ("unchanged_ms"), and the reader's memory ("reader_rss_mb", the largest
+//   resident size any reader had so far) under 256 MiB.
 #include "calendar/local/local_calendar.h"
 #include "calendar/local/vdir.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -21,10 +27,15 @@
 #include <benchmark/benchmark.h>
 #include <libical/ical.h>
 
+#include "model/memory.h"
+#include "qt_bench_main.h"
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace moxiwell;
 
@@ -186,6 +197,61 @@ void BM_PlanOf2000Creates(benchmark::State& state)
     }
 }
 
+// Files that would keep libical busy without end: the fixtures of the store's tests, and two
+// made here (series and overrides of one UID, components nested 240,000 deep).
+std::vector<std::pair<std::string, QByteArray>> hostileFiles()
+{
+    std::vector<std::pair<std::string, QByteArray>> out;
+    const QDir fixtures(QStringLiteral(MOXIWELL_HOSTILE_FILES));
+    for (const QString& name : fixtures.entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name)) {
+        QFile file(fixtures.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            out.emplace_back(name.toStdString(), file.readAll());
+    }
+    QByteArray quadratic = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (int i = 0; i < 18'000; ++i)
+        quadratic += "BEGIN:VEVENT\r\nUID:same\r\nDTSTART:20240101T090000Z\r\n"
+                     "RRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n";
+    for (int i = 0; i < 18'000; ++i)
+        quadratic += "BEGIN:VEVENT\r\nUID:same\r\nRECURRENCE-ID:20240108T090000Z\r\n"
+                     "DTSTART:20240109T090000Z\r\nEND:VEVENT\r\n";
+    out.emplace_back("quadratic (generated)", quadratic + "END:VCALENDAR\r\n");
+    out.emplace_back("nested (generated)",
+                     "BEGIN:VCALENDAR\r\n" + QByteArray("BEGIN:X-NEST\r\n").repeated(240'000) +
+                         "END:VCALENDAR\r\n");
+    return out;
+}
+
+// One hostile file alone in a calendar: its first read, its unchanged read, and the memory
+// of the reader.
+void BM_HostileFile(benchmark::State& state, const QByteArray& text)
+{
+    const Data& d = data();
+    double unchanged = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const QString root = d.dir.path() + QStringLiteral("/hostile%1").arg(round++);
+        QDir().mkpath(root + QStringLiteral("/bench"));
+        QFile file(root + QStringLiteral("/bench/hostile.ics"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+        file.close();
+        std::unique_ptr<LocalCalendarStore> store = storeOf(d, root);
+        const auto t0 = std::chrono::steady_clock::now();
+        (void)QCoro::waitFor(store->incomingEventsJSON({QStringLiteral("bench")}, 30, d.now));
+        const auto t1 = std::chrono::steady_clock::now();
+        (void)QCoro::waitFor(store->incomingEventsJSON({QStringLiteral("bench")}, 30, d.now));
+        const auto t2 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        unchanged = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        QDir(root).removeRecursively();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    state.counters["unchanged_ms"] = unchanged;
+    state.counters["reader_rss_mb"] = double(usage.ru_maxrss) / 1024;
+}
+
 } // namespace
 
 // The machine is shared: each figure is run several times, and the least (the run least
@@ -199,3 +265,16 @@ BENCHMARK(BM_LibicalAlone)->Unit(benchmark::kMillisecond)->Repetitions(8)->Compu
 BENCHMARK(BM_FirstRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(8)->ComputeStatistics("min", least);
 BENCHMARK(BM_UnchangedRead)->Unit(benchmark::kMillisecond)->Repetitions(8)->ComputeStatistics("min", least);
 BENCHMARK(BM_PlanOf2000Creates)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", least);
+
+int main(int argc, char** argv)
+{
+    keepFreedMemoryForReuse();
+    QCoreApplication app(argc, argv);
+    for (const auto& [name, text] : hostileFiles()) {
+        benchmark::RegisterBenchmark(("BM_HostileFile/" + name).c_str(), BM_HostileFile, text)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    return bench::runBenchmarks(argc, argv);
+}
