@@ -68,8 +68,10 @@ std::optional<QByteArray> wholeNumber(QByteArrayView token)
     return negative ? '-' + digits : digits;
 }
 
-// The length of the JSON number at the start of `text`, or 0 when none starts there:
-// -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
+// The length of the number at the start of `text` in every form Qt's parser reads as one,
+// or 0 when none starts there: JSON's numbers, and also a point with no digits after it
+// ("1.", "1.e5") or none before it (".5", "-.5"):
+// -?(0|[1-9][0-9]*)?(\.[0-9]*)?([eE][+-]?[0-9]+)? with at least one digit before the exponent.
 qsizetype numberLength(QByteArrayView text)
 {
     qsizetype i = 0;
@@ -81,20 +83,22 @@ qsizetype numberLength(QByteArrayView text)
     };
     if (i < text.size() && text[i] == '-')
         ++i;
+    qsizetype digits = 0;
     if (i < text.size() && text[i] == '0') {
         ++i;
+        digits = 1;
     } else {
         const qsizetype end = digitsFrom(i);
-        if (end == i)
-            return 0;
+        digits = end - i;
         i = end;
     }
     if (i < text.size() && text[i] == '.') {
         const qsizetype end = digitsFrom(i + 1);
-        if (end == i + 1)
-            return 0;
+        digits += end - (i + 1);
         i = end;
     }
+    if (digits == 0)
+        return 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         qsizetype at = i + 1;
         if (at < text.size() && (text[at] == '+' || text[at] == '-'))
@@ -130,7 +134,7 @@ QByteArray exactNumbers(const QByteArray& text)
             i = end;
             continue;
         }
-        if (c == '-' || isDigit(c)) {
+        if (c == '-' || c == '.' || isDigit(c)) {
             // The whole run of number characters must be one number, else it is left as is.
             qsizetype run = i;
             while (run < all.size()

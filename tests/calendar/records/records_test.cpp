@@ -118,6 +118,14 @@ TEST(CalendarEvent, NumbersAreReadExactlyFromTheText)
         {"1.00000000000000000001", std::nullopt},
         {"1e400", std::nullopt},
         {"01", std::nullopt}, // not JSON
+        // Forms Qt reads that JSON has not: a point without digits on one side.
+        {"-9223372036854775809.", std::nullopt},
+        {"-9223372036854775900.", std::nullopt},
+        {"9223372036854775808.e0", std::nullopt},
+        {"125.", 125},
+        {".5e1", 5},
+        {"-.5", std::nullopt},
+        {"1.e400", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.due);
