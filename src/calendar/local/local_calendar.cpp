@@ -351,7 +351,7 @@ void LocalCalendarStore::applyPlan(const QString& target, const QByteArray& json
         QString problem;
         const std::optional<QByteArray> text =
             updatedEventText(vdir::read(path), draft.value(QLatin1String("taskId")).toString(),
-                             *fields, now, calendar_, &problem);
+                             false, *fields, now, calendar_, &problem);
         if (text)
             batch.write(name, *text);
         else
