@@ -122,8 +122,9 @@ Structure scanText(const QByteArray& text, bool collect)
                     return s;
             }
             if (collect) {
-                s.components.push_back({start, size, QByteArray(line.value.data(), line.value.size()),
-                                        depth, open.empty() ? -1 : open.back()});
+                QByteArray name(line.value.data(), qsizetype(line.value.size()));
+                s.components.push_back(
+                    {start, size, std::move(name), depth, open.empty() ? -1 : open.back()});
                 open.push_back(qsizetype(s.components.size()) - 1);
             } else {
                 open.push_back(start);

@@ -305,22 +305,11 @@ QByteArray uidOf(icalcomponent* event)
     return uid ? QByteArray(uid) : QByteArray();
 }
 
-// A component name as iCalendar writes them: letters, digits and "-".
-bool plainName(const QByteArray& name)
-{
-    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '-';
-    });
-}
-
 // Whether libical made out the component as what its BEGIN line names. libical takes a name
 // for the first kind whose name it begins with ("VEVENTS" is a VEVENT, "X@Y" an experimental
 // component, "FOO" none), and keeps no name for an experimental component ("X-…").
 bool madeOutAs(icalcomponent* c, const QByteArray& name)
 {
-    if (!plainName(name))
-        return false;
     const icalcomponent_kind kind = icalcomponent_isa(c);
     const char* known = icalcomponent_kind_to_string(kind);
     if (known && name.compare(known, Qt::CaseInsensitive) == 0)
@@ -467,6 +456,10 @@ struct Edit {
     qsizetype end = 0;
     QByteArray with{};
 };
+Edit replaced(const icsText::Component& c, const QByteArray& with = {})
+{
+    return {c.begin, c.end, with};
+}
 QByteArray spliced(const QByteArray& text, std::vector<Edit> edits)
 {
     std::sort(edits.begin(), edits.end(),
@@ -568,12 +561,12 @@ std::optional<QByteArray> updatedEventText(const QByteArray& text, const QString
         for (const qsizetype i : partsOf(r, calIndex)) {
             if (kindOf(r, i) == ICAL_VTIMEZONE_COMPONENT &&
                 tzidOf(r.parts[std::size_t(i)]) == tzid)
-                edits.push_back({components[std::size_t(i)].begin, components[std::size_t(i)].end, {}});
+                edits.push_back(replaced(components[std::size_t(i)]));
         }
         with = textOf(zone.get());
     }
     with += eventText;
-    edits.push_back({components[std::size_t(chosen)].begin, components[std::size_t(chosen)].end, with});
+    edits.push_back(replaced(components[std::size_t(chosen)], with));
     return spliced(text, std::move(edits));
 }
 
@@ -622,14 +615,14 @@ RemovedEvents withoutOwnEvents(const QByteArray& text, const std::optional<QStri
         for (const qsizetype i : partsOf(r, cal)) {
             const icsText::Component& c = components[std::size_t(i)];
             if (removed[std::size_t(i)])
-                gone.push_back({c.begin, c.end, {}});
+                gone.push_back(replaced(c));
             else if (kindOf(r, i) != ICAL_VTIMEZONE_COMPONENT)
                 left = true;
         }
         othersLeft = othersLeft || left;
         // A calendar object left with nothing but zones goes, unless it is the only object.
         if (!left && tops > 1)
-            edits.push_back({components[std::size_t(cal)].begin, components[std::size_t(cal)].end, {}});
+            edits.push_back(replaced(components[std::size_t(cal)]));
         else
             edits.insert(edits.end(), gone.begin(), gone.end());
     }
