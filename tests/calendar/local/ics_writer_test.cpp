@@ -35,16 +35,13 @@ const QByteArray kyivPlus5 = "BEGIN:VTIMEZONE\r\nTZID:Europe/Kyiv\r\nBEGIN:STAND
                              "TZOFFSETTO:+0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
 
 // An event of the program for the task, as an earlier export wrote it; `inside` goes before
-// its END line, `recurrenceId` makes it an override of one occurrence.
-QByteArray ownEvent(const char* task, const char* uid, const QByteArray& inside = {},
-                    const char* recurrenceId = nullptr)
+// its END line.
+QByteArray ownEvent(const char* task, const char* uid, const QByteArray& inside = {})
 {
     const QByteArray link = CalendarExport::taskLinkText(QString::fromUtf8(task), 1).toUtf8();
-    QByteArray out = "BEGIN:VEVENT\r\nUID:" + QByteArray(uid) + "\r\n";
-    if (recurrenceId)
-        out += "RECURRENCE-ID:" + QByteArray(recurrenceId) + "\r\n";
-    return out + "DTSTAMP:20250301T100000Z\r\nDTSTART:20250312T080000Z\r\n"
-                 "DTEND:20250312T083000Z\r\nSUMMARY:Old\r\nURL:" +
+    return "BEGIN:VEVENT\r\nUID:" + QByteArray(uid) +
+           "\r\nDTSTAMP:20250301T100000Z\r\nDTSTART:20250312T080000Z\r\n"
+           "DTEND:20250312T083000Z\r\nSUMMARY:Old\r\nURL:" +
            link + "\r\nDESCRIPTION:Moxiwell: " + link + "\r\n" + inside + "END:VEVENT\r\n";
 }
 
@@ -126,7 +123,8 @@ std::pair<Instants, Instants> instantsOf(const QByteArray& text)
             return;
         }
         const Calendar zone(QString::fromUtf8(icalparameter_get_tzid(tzid)));
-        at->icu = zone.setTime(zone.dateFromYmd(t.year, t.month, t.day), t.hour, t.minute, t.second);
+        at->icu =
+            zone.setTime(zone.dateFromYmd(t.year, t.month, t.day), t.hour, t.minute, t.second);
     };
     if (event) {
         read(ICAL_DTSTART_PROPERTY, &out.first);
@@ -191,7 +189,8 @@ TEST(IcsText, FindsTheComponentsLibicalMakes)
          {{"VCALENDAR", 1, head + "BEGIN;X=1:X-A\r\nEND:X-A\r\n" + tail},
           {"X=1:X-A", 2, "BEGIN;X=1:X-A\r\nEND:X-A\r\n"}},
          -1, -1, head.size()},
-        {"an END with nothing open", tail + head + tail, {{"VCALENDAR", 1, head + tail}}, -1, -1, 0},
+        {"an END with nothing open", tail + head + tail, {{"VCALENDAR", 1, head + tail}}, -1, -1,
+         0},
         {"a component left open", head + nest, {{"VCALENDAR", 1, head + nest}, {"X-NEST", 2, nest}},
          -1, -1, 0},
     };
@@ -241,7 +240,7 @@ TEST(IcsText, CutsTheTextBeforeTheFirstComponentTooDeep)
         // The BEGIN of the X-A at depth maxNesting + 1 (the calendar object is at depth 1).
         const qsizetype cut = prefix.size() + qsizetype(icsText::maxNesting - 1) * 11;
         EXPECT_EQ(s.tooDeep, cut);
-        EXPECT_EQ(readable, cut);
+        ASSERT_EQ(readable, cut); // else libical would be given all the nesting
         // libical, given that part with its open components closed, nests them as deep as
         // maxNesting.
         const QStringList shape = libicalShape(
@@ -256,18 +255,23 @@ TEST(IcsText, CutsTheTextBeforeTheFirstComponentTooDeep)
 TEST(IcsWriter, LeavesAloneWhatLibicalDoesNotReadInFull)
 {
     const QByteArray ours = ownEvent("t1", "u1");
-    const QByteArray strange = QByteArray(foreignEvent).replace("SUMMARY", "STRANGE LINE\r\nSUMMARY");
+    const QByteArray strange =
+        QByteArray(foreignEvent).replace("SUMMARY", "STRANGE LINE\r\nSUMMARY");
     const struct {
         const char* name;
         QByteArray text;
     } cases[] = {
-        {"a NUL byte before another calendar object", head + ours + tail + '\0' + head + foreignEvent + tail},
+        {"a NUL byte before another calendar object",
+         head + ours + tail + '\0' + head + foreignEvent + tail},
         {"a line after the last END:VCALENDAR", head + ours + tail + "X-AFTER:1\r\n"},
-        {"a component libical names otherwise (X@Y)", head + ours + "BEGIN:X@Y\r\nEND:X@Y\r\n" + tail},
-        {"a component libical takes for a VEVENT", head + ours + "BEGIN:VEVENTS\r\nEND:VEVENTS\r\n" + tail},
+        {"a component libical names otherwise (X@Y)",
+         head + ours + "BEGIN:X@Y\r\nEND:X@Y\r\n" + tail},
+        {"a component libical takes for a VEVENT",
+         head + ours + "BEGIN:VEVENTS\r\nEND:VEVENTS\r\n" + tail},
         {"an END naming another component", head + ours + "BEGIN:X-A\r\nEND:X-B\r\n" + tail},
         {"a line libical cannot read", head + strange + ours + tail},
-        {"nesting one deeper than libical is given", head + ours + nested(icsText::maxNesting) + tail},
+        {"nesting one deeper than libical is given",
+         head + ours + nested(icsText::maxNesting) + tail},
     };
     const Calendar cal = kyiv();
     const qint64 now = local(cal, 2025, 3, 10, 12);
@@ -275,10 +279,11 @@ TEST(IcsWriter, LeavesAloneWhatLibicalDoesNotReadInFull)
         SCOPED_TRACE(c.name);
         QString problem;
         EXPECT_FALSE(updatedEventText(c.text, QStringLiteral("t1"), true,
-                                      fields(QStringLiteral("t1"), local(cal, 2025, 3, 14, 16)), now,
-                                      cal, &problem));
+                                      fields(QStringLiteral("t1"), local(cal, 2025, 3, 14, 16)),
+                                      now, cal, &problem));
         EXPECT_FALSE(problem.isEmpty());
-        for (const std::optional<QString>& task : {std::optional<QString>{}, std::optional<QString>{"t1"}}) {
+        for (const std::optional<QString>& task :
+             {std::optional<QString>{}, std::optional<QString>{"t1"}}) {
             const RemovedEvents rest = withoutOwnEvents(c.text, task);
             EXPECT_EQ(rest.kind, RemovedEvents::Kind::Keep);
             EXPECT_FALSE(rest.problem.isEmpty());
@@ -295,7 +300,9 @@ TEST(IcsWriter, WritesBackOnlyTheTasksEvents)
     const QByteArray alarm = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Ring\r\n"
                              "TRIGGER:-PT5M\r\nEND:VALARM\r\n";
     const QByteArray t1 = ownEvent("t1", "u1");
-    const QByteArray t1Override = ownEvent("t1", "u1", {}, "20250319T080000Z");
+    // An occurrence of t1's event that another program moved, without the task link.
+    const QByteArray t1Override = "BEGIN:VEVENT\r\nUID:u1\r\nRECURRENCE-ID:20250319T080000Z\r\n"
+                                  "DTSTART:20250320T080000Z\r\nSUMMARY:Moved\r\nEND:VEVENT\r\n";
     const QByteArray t2 = ownEvent("t2", "u2");
     // Another program's calendar object with bare line feeds and folded lines.
     const QByteArray foreignLf = "BEGIN:VCALENDAR\nPRODID:-//Other//EN\nBEGIN:VEVENT\nUID:f\n"
@@ -344,9 +351,10 @@ TEST(IcsWriter, WritesBackOnlyTheTasksEvents)
         ASSERT_TRUE(updated) << problem.toStdString();
         ASSERT_TRUE(updated->startsWith(c.before)) << updated->toStdString();
         ASSERT_TRUE(updated->endsWith(c.after)) << updated->toStdString();
-        const QByteArray written = updated->sliced(c.before.size(),
-                                                   updated->size() - c.before.size() - c.after.size());
-        EXPECT_TRUE(written.startsWith("BEGIN:VTIMEZONE\r\nTZID:Europe/Kyiv\r\n")) << written.toStdString();
+        const QByteArray written =
+            updated->sliced(c.before.size(), updated->size() - c.before.size() - c.after.size());
+        EXPECT_TRUE(written.startsWith("BEGIN:VTIMEZONE\r\nTZID:Europe/Kyiv\r\n"))
+            << written.toStdString();
         EXPECT_EQ(written.count("BEGIN:VTIMEZONE"), 1);
         EXPECT_EQ(written.count("BEGIN:VEVENT"), 1);
         EXPECT_TRUE(written.contains("SUMMARY:New\r\n"));
@@ -365,7 +373,8 @@ TEST(IcsWriter, PicksTheTasksEventOrAnyOfTheProgram)
 {
     const Calendar cal = kyiv();
     const qint64 now = local(cal, 2025, 3, 10, 12);
-    const QByteArray text = head + foreignEvent + ownEvent("t1", "u1") + ownEvent("t2", "u2") + tail;
+    const QByteArray text =
+        head + foreignEvent + ownEvent("t1", "u1") + ownEvent("t2", "u2") + tail;
     const auto updatedUid = [&](const char* task, bool exact) -> QByteArray {
         QString problem;
         const std::optional<QByteArray> out =
