@@ -450,7 +450,7 @@ QByteArray spanOf(const QByteArray& text, const icsText::Component& c)
     return text.sliced(c.begin, c.end - c.begin);
 }
 
-// The text with the spans [begin, end) replaced, the rest as it was. The spans do not overlap.
+// A span of a text, [begin, end), and what takes its place.
 struct Edit {
     qsizetype begin = 0;
     qsizetype end = 0;
@@ -460,6 +460,8 @@ Edit replaced(const icsText::Component& c, const QByteArray& with = {})
 {
     return {c.begin, c.end, with};
 }
+
+// The text with the edits made, every other byte as it was. The spans do not overlap.
 QByteArray spliced(const QByteArray& text, std::vector<Edit> edits)
 {
     std::sort(edits.begin(), edits.end(),
