@@ -177,6 +177,10 @@ TEST(IcsText, FindsTheComponentsLibicalMakes)
          {{"VCALENDAR", 1, "BEGIN:VCALENDAR\n" + lfEvent + xa + "END:VCALENDAR"},
           {"VEVENT", 2, lfEvent},
           {"X-A", 2, xa}}},
+        // An empty line with CR LF is continued: libical opens X-C there.
+        {"a space after an empty line with CR LF", head + "\r\n BEGIN:X-C\r\nEND:X-C\r\n" + tail,
+         {{"VCALENDAR", 1, head + "\r\n BEGIN:X-C\r\nEND:X-C\r\n" + tail},
+          {"X-C", 2, "\r\n BEGIN:X-C\r\nEND:X-C\r\n"}}},
         {"a NUL byte: libical reads nothing after it", head + QByteArray(1, '\0') + tail,
          {{"VCALENDAR", 1, head}}, head.size(), -1, 0, head.size()},
         {"text after the last END", head + tail + "X-AFTER:1\r\n", {{"VCALENDAR", 1, head + tail}},
