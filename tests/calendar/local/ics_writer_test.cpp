@@ -402,7 +402,8 @@ TEST(IcsWriter, PicksTheTasksEventOrAnyOfTheProgram)
 }
 
 // A file of the program's event and a nesting far deeper than libical's recursion stands
-// (80,000 levels crashed an update, 240,000 a removal) is refused, quickly, without a crash.
+// (80,000 and 240,000 levels: a walk that recursed per level would overflow the stack) is
+// refused, quickly, without a crash.
 TEST(IcsWriter, RefusesNestingOfAnyDepthWithoutRecursion)
 {
     const Calendar cal = kyiv();
