@@ -1,5 +1,6 @@
 #include "calendar/local/ics_writer.h"
 
+#include "calendar/local/ics_text.h"
 #include "calendar/local/libical_util.h"
 
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <unicode/timezone.h>
 #include <unicode/vtzone.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -149,38 +151,50 @@ QByteArray tzidOf(icalcomponent* vtimezone)
     return text ? QByteArray(text) : QByteArray();
 }
 
+// Calls `visit` for the component and every component below it, parents before their
+// sub-components, in the order they are written; `visit` returns whether to go below the
+// component it was given. One loop over an explicit path: no stack per level of nesting.
+// Each component's own cursor walks its sub-components, so `visit` must not move one.
+template <typename Visit>
+void walk(icalcomponent* top, Visit&& visit)
+{
+    if (!visit(top))
+        return;
+    std::vector<icalcomponent*> path{top};
+    icalcomponent* next = icalcomponent_get_first_component(top, ICAL_ANY_COMPONENT);
+    for (;;) {
+        if (next && visit(next)) {
+            path.push_back(next);
+            next = icalcomponent_get_first_component(next, ICAL_ANY_COMPONENT);
+            continue;
+        }
+        if (!next) {
+            path.pop_back();
+            if (path.empty())
+                return;
+        }
+        next = icalcomponent_get_next_component(path.back(), ICAL_ANY_COMPONENT);
+    }
+}
+
 // Whether a property of the component or of its sub-components (zones left out) names the
 // zone in a TZID parameter.
 bool usesZone(icalcomponent* c, const QByteArray& zone)
 {
-    if (icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT)
-        return false;
-    for (icalproperty* p : properties(c, ICAL_ANY_PROPERTY)) {
-        for (icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER); tzid;
-             tzid = icalproperty_get_next_parameter(p, ICAL_TZID_PARAMETER)) {
-            const char* name = icalparameter_get_tzid(tzid);
-            if (name && zone == name)
-                return true;
+    bool uses = false;
+    walk(c, [&](icalcomponent* part) {
+        if (uses || icalcomponent_isa(part) == ICAL_VTIMEZONE_COMPONENT)
+            return false;
+        for (icalproperty* p : properties(part, ICAL_ANY_PROPERTY)) {
+            for (icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+                 tzid; tzid = icalproperty_get_next_parameter(p, ICAL_TZID_PARAMETER)) {
+                const char* name = icalparameter_get_tzid(tzid);
+                uses = uses || (name && zone == name);
+            }
         }
-    }
-    for (icalcomponent* child : children(c, ICAL_ANY_COMPONENT)) {
-        if (usesZone(child, zone))
-            return true;
-    }
-    return false;
-}
-
-// Whether libical left a mark of something it could not read (X-LIC-ERROR) in the tree:
-// such a part would not be written back as it was.
-bool hasParseErrors(icalcomponent* c)
-{
-    if (icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY))
-        return true;
-    for (icalcomponent* child : children(c, ICAL_ANY_COMPONENT)) {
-        if (hasParseErrors(child))
-            return true;
-    }
-    return false;
+        return !uses;
+    });
+    return uses;
 }
 
 void removeAll(icalcomponent* event, icalproperty_kind kind)
@@ -197,13 +211,14 @@ void removeComponent(icalcomponent* parent, icalcomponent* child)
     icalcomponent_free(child);
 }
 
-// Writes the timed event's start and end: as wall times with the zone's TZID, the calendar
-// object holding the program's definition of that zone in place of any of its own, when the
-// zone has an IANA name, both wall times name their instants alone and nothing else in the
-// object uses that TZID; otherwise in UTC. So they read back as the same instants in any
-// reader, and the end never comes before the start.
-void writeTimes(icalcomponent* cal, icalcomponent* event, qint64 start, qint64 end,
-                const Calendar& calendar)
+// Writes the timed event's start and end: as wall times with the zone's TZID, when the zone
+// has an IANA name, both wall times name their instants alone and nothing else in the
+// calendar object `cal` uses that TZID; otherwise in UTC. So they read back as the same
+// instants in any reader, and the end never comes before the start. Gives the program's
+// definition of the zone for wall times, which the caller puts into the calendar object in
+// place of any of its own under that TZID; none for UTC.
+Component writeTimes(icalcomponent* cal, icalcomponent* event, qint64 start, qint64 end,
+                     const Calendar& calendar)
 {
     const std::optional<QString> zone = writtenZone(calendar);
     // The event's old start and end are gone already: any other use of the TZID is another's.
@@ -212,27 +227,24 @@ void writeTimes(icalcomponent* cal, icalcomponent* event, qint64 start, qint64 e
         const QByteArray tzid = zone->toUtf8();
         Component ours(vtimezone(*zone, start, calendar));
         if (ours && readsBack(ours.get(), {start, end}, calendar)) {
-            for (icalcomponent* z : children(cal, ICAL_VTIMEZONE_COMPONENT)) {
-                if (tzidOf(z) == tzid)
-                    removeComponent(cal, z);
-            }
-            icalcomponent_add_component(cal, ours.release());
             icalproperty* dtstart = icalproperty_new_dtstart(wall(start, calendar, false));
             icalproperty* dtend = icalproperty_new_dtend(wall(end, calendar, false));
             icalproperty_add_parameter(dtstart, icalparameter_new_tzid(tzid.constData()));
             icalproperty_add_parameter(dtend, icalparameter_new_tzid(tzid.constData()));
             icalcomponent_add_property(event, dtstart);
             icalcomponent_add_property(event, dtend);
-            return;
+            return ours;
         }
     }
     icalcomponent_add_property(event, icalproperty_new_dtstart(utc(start)));
     icalcomponent_add_property(event, icalproperty_new_dtend(utc(end)));
+    return nullptr;
 }
 
-// Writes the fields into the event of the calendar object `cal`.
-void write(icalcomponent* cal, icalcomponent* event, const CalendarExport::EventFields& fields,
-           qint64 now, const Calendar& calendar)
+// Writes the fields into the event of the calendar object `cal`. Gives the VTIMEZONE its
+// times name, as writeTimes().
+Component write(icalcomponent* cal, icalcomponent* event, const CalendarExport::EventFields& fields,
+                qint64 now, const Calendar& calendar)
 {
     for (const icalproperty_kind kind :
          {ICAL_SUMMARY_PROPERTY, ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY,
@@ -245,29 +257,23 @@ void write(icalcomponent* cal, icalcomponent* event, const CalendarExport::Event
     icalcomponent_add_property(event, icalproperty_new_dtstamp(utc(now)));
     icalcomponent_add_property(event, icalproperty_new_lastmodified(utc(now)));
     icalcomponent_add_property(event, icalproperty_new_summary(fields.title.toUtf8().constData()));
+    Component zone;
     if (fields.allDay) {
         icalcomponent_add_property(event,
                                    icalproperty_new_dtstart(wall(fields.start, calendar, true)));
         icalcomponent_add_property(event, icalproperty_new_dtend(wall(fields.end, calendar, true)));
     } else {
-        writeTimes(cal, event, fields.start, fields.end, calendar);
+        zone = writeTimes(cal, event, fields.start, fields.end, calendar);
     }
     if (fields.url)
         icalcomponent_add_property(event, icalproperty_new_url(fields.url->toUtf8().constData()));
     icalcomponent_add_property(event,
                                icalproperty_new_description(fields.notes.toUtf8().constData()));
+    return zone;
 }
 
 QByteArray textOf(icalcomponent* c)
 {
-    // libical writes a text of several objects as one XROOT object, which no reader takes
-    // for a calendar: each object is written as it came.
-    if (icalcomponent_isa(c) == ICAL_XROOT_COMPONENT) {
-        QByteArray out;
-        for (icalcomponent* child : children(c, ICAL_ANY_COMPONENT))
-            out += textOf(child);
-        return out;
-    }
     char* text = icalcomponent_as_ical_string_r(c);
     QByteArray out(text);
     icalmemory_free_buffer(text);
@@ -299,6 +305,179 @@ QByteArray uidOf(icalcomponent* event)
     return uid ? QByteArray(uid) : QByteArray();
 }
 
+// Whether libical made out the component as what its BEGIN line names. libical takes a name
+// for the first kind whose name it begins with ("VEVENTS" is a VEVENT, "X@Y" an experimental
+// component, "FOO" none), and keeps no name for an experimental component ("X-…").
+bool madeOutAs(icalcomponent* c, const QByteArray& name)
+{
+    const icalcomponent_kind kind = icalcomponent_isa(c);
+    const char* known = icalcomponent_kind_to_string(kind);
+    if (known && name.compare(known, Qt::CaseInsensitive) == 0)
+        return true;
+    return kind == ICAL_X_COMPONENT && name.size() > 2 &&
+           name.first(2).compare("X-", Qt::CaseInsensitive) == 0;
+}
+
+// A file's text with libical's parse of it: each of libical's components beside the one
+// found in the text at the same place.
+struct ReadText {
+    icsText::Structure structure{};
+    Component root{};
+    std::vector<icalcomponent*> parts{}; // parts[i] is structure.components[i]
+    QString problem{};                   // empty when libical read the text in full
+};
+
+ReadText readInFull(const QByteArray& text)
+{
+    ReadText r;
+    r.structure = icsText::scan(text);
+    const icsText::Structure& s = r.structure;
+    const std::vector<icsText::Component>& components = s.components;
+    if (s.firstNul >= 0)
+        r.problem = QStringLiteral("it holds a NUL byte (at byte %1), and libical reads nothing "
+                                   "after it")
+                        .arg(s.firstNul);
+    else if (s.tooDeep >= 0)
+        r.problem = QStringLiteral("its components nest deeper than %1 levels (at byte %2)")
+                        .arg(icsText::maxNesting)
+                        .arg(s.tooDeep);
+    else if (s.badLine >= 0)
+        r.problem = QStringLiteral("its BEGIN and END lines do not pair up (at byte %1)")
+                        .arg(s.badLine);
+    else if (s.strayText >= 0)
+        r.problem = QStringLiteral("it holds text outside its components (at byte %1), which "
+                                   "libical passes over")
+                        .arg(s.strayText);
+    else if (components.empty())
+        r.problem = QStringLiteral("it holds no calendar object");
+    if (!r.problem.isEmpty())
+        return r;
+
+    libical::init();
+    r.root.reset(icalparser_parse_string(text.constData()));
+    // libical holds several top-level components in an XROOT that the text does not write.
+    const bool several =
+        std::count_if(components.begin(), components.end(),
+                      [](const icsText::Component& c) { return c.depth == 1; }) > 1;
+    icalcomponent* top = r.root.get();
+    std::size_t mismatch = 0;
+    bool same = top && (!several || icalcomponent_isa(top) == ICAL_XROOT_COMPONENT);
+    bool errors = false;
+    if (same) {
+        r.parts.reserve(components.size());
+        walk(top, [&](icalcomponent* c) {
+            if (!same)
+                return false;
+            if (several && c == top)
+                return true;
+            const std::size_t i = r.parts.size();
+            const qsizetype parent = i < components.size() ? components[i].parent : -1;
+            icalcomponent* const expectedParent =
+                parent >= 0 ? r.parts[std::size_t(parent)] : several ? top : nullptr;
+            same = i < components.size() && madeOutAs(c, components[i].name) &&
+                   icalcomponent_get_parent(c) == expectedParent;
+            if (!same) {
+                mismatch = i;
+                return false;
+            }
+            r.parts.push_back(c);
+            errors = errors || icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY);
+            return true;
+        });
+        if (same && r.parts.size() != components.size()) {
+            mismatch = r.parts.size();
+            same = false;
+        }
+    }
+    if (!same)
+        r.problem = mismatch < components.size()
+                        ? QStringLiteral("libical does not make out its components as they are "
+                                         "written (at byte %1)")
+                              .arg(components[mismatch].begin)
+                        : QStringLiteral("libical does not make out its components as they are "
+                                         "written");
+    else if (errors)
+        r.problem = QStringLiteral("libical cannot read all of it, so it would not be written "
+                                   "back whole");
+    return r;
+}
+
+icalcomponent_kind kindOf(const ReadText& r, qsizetype i)
+{
+    return icalcomponent_isa(r.parts[std::size_t(i)]);
+}
+
+// The top-level calendar objects.
+std::vector<qsizetype> calendarsOf(const ReadText& r)
+{
+    std::vector<qsizetype> out;
+    for (std::size_t i = 0; i < r.parts.size(); ++i) {
+        if (r.structure.components[i].depth == 1 &&
+            kindOf(r, qsizetype(i)) == ICAL_VCALENDAR_COMPONENT)
+            out.push_back(qsizetype(i));
+    }
+    return out;
+}
+
+// The direct sub-components of component `i`, in their order.
+std::vector<qsizetype> partsOf(const ReadText& r, qsizetype i)
+{
+    const std::vector<icsText::Component>& components = r.structure.components;
+    std::vector<qsizetype> out;
+    for (std::size_t j = std::size_t(i) + 1;
+         j < components.size() && components[j].begin < components[std::size_t(i)].end; ++j) {
+        if (components[j].parent == i)
+            out.push_back(qsizetype(j));
+    }
+    return out;
+}
+
+// The VEVENTs of the top-level calendar objects, in their order.
+std::vector<qsizetype> eventsOf(const ReadText& r)
+{
+    std::vector<qsizetype> out;
+    for (const qsizetype cal : calendarsOf(r)) {
+        for (const qsizetype i : partsOf(r, cal)) {
+            if (kindOf(r, i) == ICAL_VEVENT_COMPONENT)
+                out.push_back(i);
+        }
+    }
+    return out;
+}
+
+QByteArray spanOf(const QByteArray& text, const icsText::Component& c)
+{
+    return text.sliced(c.begin, c.end - c.begin);
+}
+
+// A span of a text, [begin, end), and what takes its place.
+struct Edit {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QByteArray with{};
+};
+Edit replaced(const icsText::Component& c, const QByteArray& with = {})
+{
+    return {c.begin, c.end, with};
+}
+
+// The text with the edits made, every other byte as it was. The spans do not overlap.
+QByteArray spliced(const QByteArray& text, std::vector<Edit> edits)
+{
+    std::sort(edits.begin(), edits.end(),
+              [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    QByteArray out;
+    out.reserve(text.size());
+    qsizetype at = 0;
+    for (const Edit& e : edits) {
+        out += QByteArrayView(text).sliced(at, e.begin - at);
+        out += e.with;
+        at = e.end;
+    }
+    out += QByteArrayView(text).sliced(at);
+    return out;
+}
+
 } // namespace
 
 std::optional<QString> writtenZone(const Calendar& calendar)
@@ -322,101 +501,136 @@ QByteArray newEventText(const CalendarExport::EventFields& fields, const QString
     icalcomponent_add_property(cal.get(), icalproperty_new_prodid("-//Moxiwell//Moxiwell//EN"));
     icalcomponent* event = icalcomponent_new_vevent();
     icalcomponent_add_property(event, icalproperty_new_uid(uid.toUtf8().constData()));
-    write(cal.get(), event, fields, now, calendar);
+    if (Component zone = write(cal.get(), event, fields, now, calendar))
+        icalcomponent_add_component(cal.get(), zone.release());
     icalcomponent_add_component(cal.get(), event);
     return textOf(cal.get());
 }
 
 std::optional<QByteArray> updatedEventText(const QByteArray& text, const QString& taskId,
-                                           const CalendarExport::EventFields& fields, qint64 now,
-                                           const Calendar& calendar, QString* problem)
+                                           bool exact, const CalendarExport::EventFields& fields,
+                                           qint64 now, const Calendar& calendar, QString* problem)
 {
-    libical::init();
-    Component root(icalparser_parse_string(text.constData()));
-    const std::vector<icalcomponent*> calendars =
-        root ? libical::calendars(root.get()) : std::vector<icalcomponent*>{};
-    if (calendars.empty()) {
+    ReadText r = readInFull(text);
+    if (!r.problem.isEmpty()) {
+        *problem = r.problem;
+        return std::nullopt;
+    }
+    if (calendarsOf(r).empty()) {
         *problem = QStringLiteral("it holds no calendar object");
         return std::nullopt;
     }
-    if (hasParseErrors(root.get())) {
-        *problem = QStringLiteral("libical cannot read all of it, so it would not be written "
-                                  "back whole");
-        return std::nullopt;
-    }
+    const std::vector<icsText::Component>& components = r.structure.components;
     // The event of the task, else the first event of the program.
-    icalcomponent* chosenCal = nullptr;
-    icalcomponent* chosen = nullptr;
-    bool exact = false;
-    for (icalcomponent* cal : calendars) {
-        for (icalcomponent* ev : children(cal, ICAL_VEVENT_COMPONENT)) {
-            if (exact || icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY))
-                continue;
-            const std::optional<CalendarExport::TaskLink> link = linkOf(ev);
-            if (link && (!chosen || link->taskId == taskId)) {
-                chosenCal = cal;
-                chosen = ev;
-                exact = link->taskId == taskId;
-            }
+    qsizetype chosen = -1;
+    bool ofTheTask = false;
+    for (const qsizetype i : eventsOf(r)) {
+        icalcomponent* ev = r.parts[std::size_t(i)];
+        if (ofTheTask || icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY))
+            continue;
+        const std::optional<CalendarExport::TaskLink> link = linkOf(ev);
+        if (link && (link->taskId == taskId || (!exact && chosen < 0))) {
+            chosen = i;
+            ofTheTask = link->taskId == taskId;
         }
     }
-    if (!chosen) {
-        *problem = QStringLiteral("it holds no event of the program");
+    if (chosen < 0) {
+        *problem = exact ? QStringLiteral("it holds no event of the task")
+                         : QStringLiteral("it holds no event of the program");
         return std::nullopt;
     }
-    write(chosenCal, chosen, fields, now, calendar);
-    return textOf(root.get());
+    const qsizetype calIndex = components[std::size_t(chosen)].parent;
+    icalcomponent* cal = r.parts[std::size_t(calIndex)];
+    icalcomponent* event = r.parts[std::size_t(chosen)];
+
+    // The event's sub-components other than its alarms stay as written: libical writes only
+    // the event's own lines (it would leave experimental components out).
+    QByteArray kept;
+    for (const qsizetype i : partsOf(r, chosen)) {
+        if (kindOf(r, i) != ICAL_VALARM_COMPONENT)
+            kept += spanOf(text, components[std::size_t(i)]);
+    }
+    const Component zone = write(cal, event, fields, now, calendar);
+    for (icalcomponent* part : children(event, ICAL_ANY_COMPONENT))
+        removeComponent(event, part); // from here on r.parts below the event are gone
+    QByteArray eventText = textOf(event);
+    eventText.insert(eventText.lastIndexOf("END:VEVENT"), kept);
+
+    std::vector<Edit> edits;
+    QByteArray with;
+    if (zone) {
+        const QByteArray tzid = tzidOf(zone.get());
+        for (const qsizetype i : partsOf(r, calIndex)) {
+            if (kindOf(r, i) == ICAL_VTIMEZONE_COMPONENT &&
+                tzidOf(r.parts[std::size_t(i)]) == tzid)
+                edits.push_back(replaced(components[std::size_t(i)]));
+        }
+        with = textOf(zone.get());
+    }
+    with += eventText;
+    edits.push_back(replaced(components[std::size_t(chosen)], with));
+    return spliced(text, std::move(edits));
 }
 
-RemovedEvents withoutOwnEvents(const QByteArray& text)
+RemovedEvents withoutOwnEvents(const QByteArray& text, const std::optional<QString>& taskId)
 {
-    libical::init();
-    Component root(icalparser_parse_string(text.constData()));
-    const std::vector<icalcomponent*> calendars =
-        root ? libical::calendars(root.get()) : std::vector<icalcomponent*>{};
+    const ReadText r = readInFull(text);
+    if (!r.problem.isEmpty())
+        return {RemovedEvents::Kind::Keep, {}, r.problem};
+    const std::vector<qsizetype> calendars = calendarsOf(r);
     if (calendars.empty())
         return {RemovedEvents::Kind::Keep, {}, QStringLiteral("it holds no calendar object")};
+    const std::vector<icsText::Component>& components = r.structure.components;
 
-    // The program's events, and the occurrences that override them.
+    // The task's events (without a task: the program's), and the occurrences that override
+    // them.
+    const std::vector<qsizetype> events = eventsOf(r);
+    std::vector<bool> removed(components.size(), false);
     QList<QByteArray> uids;
-    for (icalcomponent* cal : calendars) {
-        for (icalcomponent* ev : children(cal, ICAL_VEVENT_COMPONENT)) {
-            if (linkOf(ev))
-                uids.append(uidOf(ev));
+    for (const qsizetype i : events) {
+        const std::optional<CalendarExport::TaskLink> link = linkOf(r.parts[std::size_t(i)]);
+        if (link && (!taskId || link->taskId == *taskId)) {
+            removed[std::size_t(i)] = true;
+            uids.append(uidOf(r.parts[std::size_t(i)]));
         }
     }
+    for (const qsizetype i : events) {
+        icalcomponent* ev = r.parts[std::size_t(i)];
+        if (icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY) &&
+            uids.contains(uidOf(ev)))
+            removed[std::size_t(i)] = true;
+    }
+
     // Objects outside any calendar object stay as they are.
-    bool othersLeft = icalcomponent_isa(root.get()) == ICAL_XROOT_COMPONENT &&
-                      children(root.get(), ICAL_ANY_COMPONENT).size() > calendars.size();
-    for (icalcomponent* cal : calendars) {
-        for (icalcomponent* c : children(cal, ICAL_ANY_COMPONENT)) {
-            const icalcomponent_kind kind = icalcomponent_isa(c);
-            if (kind == ICAL_VEVENT_COMPONENT &&
-                (linkOf(c) ||
-                 (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY) &&
-                  uids.contains(uidOf(c)))))
-                removeComponent(cal, c);
-            else if (kind != ICAL_VTIMEZONE_COMPONENT)
-                othersLeft = true;
+    std::size_t tops = 0;
+    bool othersLeft = false;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (components[i].depth == 1) {
+            ++tops;
+            othersLeft = othersLeft || kindOf(r, qsizetype(i)) != ICAL_VCALENDAR_COMPONENT;
         }
     }
-    if (hasParseErrors(root.get()))
-        return {RemovedEvents::Kind::Keep, {},
-                QStringLiteral("libical cannot read all of what else it holds, so it would not "
-                               "be written back whole")};
+    std::vector<Edit> edits;
+    for (const qsizetype cal : calendars) {
+        bool left = false;
+        std::vector<Edit> gone;
+        for (const qsizetype i : partsOf(r, cal)) {
+            const icsText::Component& c = components[std::size_t(i)];
+            if (removed[std::size_t(i)])
+                gone.push_back(replaced(c));
+            else if (kindOf(r, i) != ICAL_VTIMEZONE_COMPONENT)
+                left = true;
+        }
+        othersLeft = othersLeft || left;
+        // A calendar object left with nothing but zones goes, unless it is the only object.
+        if (!left && tops > 1)
+            edits.push_back(replaced(components[std::size_t(cal)]));
+        else
+            edits.insert(edits.end(), gone.begin(), gone.end());
+    }
     if (!othersLeft)
         return {};
-    // Calendar objects that held nothing but the program's events go with them.
-    if (icalcomponent_isa(root.get()) == ICAL_XROOT_COMPONENT) {
-        for (icalcomponent* cal : calendars) {
-            bool empty = true;
-            for (icalcomponent* c : children(cal, ICAL_ANY_COMPONENT))
-                empty = empty && icalcomponent_isa(c) == ICAL_VTIMEZONE_COMPONENT;
-            if (empty)
-                removeComponent(root.get(), cal);
-        }
-    }
-    return {RemovedEvents::Kind::Rewrite, textOf(root.get()), {}};
+    return {RemovedEvents::Kind::Rewrite, spliced(text, std::move(edits)), {}};
 }
 
 } // namespace moxiwell

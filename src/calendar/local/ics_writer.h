@@ -24,19 +24,28 @@ namespace moxiwell {
 [[nodiscard]] QByteArray newEventText(const CalendarExport::EventFields& fields, const QString& uid,
                                       qint64 now, const Calendar& calendar);
 
-// The text with the fields written into the event of the task `taskId`: the first VEVENT
-// that overrides no occurrence and carries that task's link, else the first that carries any
-// task link. Title, dates, URL and notes are replaced, alarms dropped, DTSTAMP and
-// LAST-MODIFIED set to now; every other property and every other object of the file is
-// kept, and a file of several calendar objects is written back as several. The times are
-// written so that they read back as the fields' instants: with the TZID as for a new event,
-// the file's definition of that zone replaced by the program's, or in UTC where another part
-// of the file still uses the file's definition.
+// Write-back keeps the file's bytes: only the spans of the program's events (and of the
+// VTIMEZONEs the rules below replace) change; every other component, line, fold and calendar
+// object of the file stays exactly as written. A file whose text libical does not read in
+// full is never written back: it holds a NUL byte, text outside its components, BEGIN and
+// END lines that do not pair up, components nested deeper than icsText::maxNesting, a
+// component libical makes out otherwise than it is written, or a line libical could not
+// read (its X-LIC-ERROR mark).
+
+// The text with the fields written into the event of the task `taskId`. `exact`: the first
+// VEVENT that overrides no occurrence and carries that task's link; otherwise that one, else
+// the first such VEVENT that carries any task link. Title, dates, URL and notes are
+// replaced, alarms dropped, DTSTAMP and LAST-MODIFIED set to now; the event's other
+// properties are kept as libical reads them, and its other sub-components as written. The
+// times are written so that they read back as the fields' instants: with the TZID as for a
+// new event, the program's definition of that zone put before the event in place of the
+// calendar object's own, or in UTC where another part of the calendar object still uses
+// that TZID.
 //
-// None, with the reason in `problem`, when the text holds no such event or cannot be written
-// back whole (it does not parse, or libical could not read all of it).
+// None, with the reason in `problem`, when the text holds no such event or is not read in
+// full.
 [[nodiscard]] std::optional<QByteArray> updatedEventText(const QByteArray& text,
-                                                         const QString& taskId,
+                                                         const QString& taskId, bool exact,
                                                          const CalendarExport::EventFields& fields,
                                                          qint64 now, const Calendar& calendar,
                                                          QString* problem);
@@ -44,16 +53,20 @@ namespace moxiwell {
 // What removing the program's events leaves of a file.
 struct RemovedEvents {
     enum class Kind {
-        RemoveFile, // nothing but the program's events (and their zones) was in it
-        Rewrite,    // other objects stay: `text` is the file without the program's events
+        RemoveFile, // nothing but the removed events (and zones) was in it
+        Rewrite,    // other objects stay: `text` is the file without the removed events
         Keep,       // the file cannot be written back whole: `problem` says why
     };
     Kind kind = Kind::RemoveFile;
     QByteArray text{};
     QString problem{};
 };
-// The file's text without its events that carry a task link (and the occurrences that
-// override them).
-[[nodiscard]] RemovedEvents withoutOwnEvents(const QByteArray& text);
+// The file's text without the events of the task `taskId` (without one: every event that
+// carries a task link) and the occurrences that override them (VEVENTs with a RECURRENCE-ID
+// that share their UID). The file goes when nothing but those events and VTIMEZONEs is left
+// in it; in a file of several top-level objects a calendar object left with nothing but
+// VTIMEZONEs goes. Keep when the text is not read in full, or holds no calendar object.
+[[nodiscard]] RemovedEvents withoutOwnEvents(const QByteArray& text,
+                                             const std::optional<QString>& taskId = std::nullopt);
 
 } // namespace moxiwell

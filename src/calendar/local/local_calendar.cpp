@@ -597,13 +597,16 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
             const std::optional<Reply> reply = write(r, path, read.version, keyOf(r));
             if (!reply)
                 continue;
-            changed = true;
             if (r.kind == Request::Kind::Remove &&
                 reply->removed == RemovedEvents::Kind::RemoveFile) {
                 gone = true;
                 break;
             }
-            text = reply->text.value_or(QByteArray());
+            // A removal that found nothing of its task leaves the text as it was.
+            if (reply->text && *reply->text != text) {
+                text = *reply->text;
+                changed = true;
+            }
         }
         if (gone)
             batch.remove(name, read.version);

@@ -5,6 +5,7 @@
 // the thread that started it.
 
 #include "calendar/local/ics_reader.h"
+#include "calendar/local/ics_text.h"
 #include "calendar/local/ics_writer.h"
 #include "calendar/local/reader_protocol.h"
 #include "model/calendar.h"
@@ -83,23 +84,39 @@ const Calendar& calendarOf(const QString& zone)
     return *c;
 }
 
-// MERGE-STUB: replaced by icsText::readableLength.
-namespace icsText {
-qsizetype readableLength(const QByteArray& text)
+// The part of the text libical is given. Where the text must be cut short (at a NUL byte,
+// where libical stops, or where components nest too deep for it), the component under way
+// in the calendar object at the cut is left out whole, from its BEGIN line, and the calendar
+// object is closed there: libical reads the events before the cut, and none half.
+QByteArray readableText(const QByteArray& text)
 {
-    const qsizetype nul = text.indexOf('\0');
-    return nul < 0 ? text.size() : nul;
+    const qsizetype length = icsText::readableLength(text);
+    if (length == text.size())
+        return text;
+    QByteArray kept = text.left(length);
+    QByteArray closing;
+    for (const icsText::Component& c : icsText::scan(kept).components) {
+        if (c.closed)
+            continue;
+        if (c.depth == 1)
+            closing = "END:" + c.name + "\r\n";
+        else if (c.depth == 2)
+            kept.truncate(c.begin);
+    }
+    if (!closing.isEmpty() && !kept.endsWith('\n'))
+        kept += "\r\n";
+    return kept + closing;
 }
-} // namespace icsText
 
 void read(const Request& request, const std::shared_ptr<IcsZones>& zones)
 {
     const Calendar& calendar = calendarOf(request.zone);
-    const QByteArray text = request.text.left(icsText::readableLength(request.text));
-    if (text.size() < request.text.size())
-        note(QStringLiteral("only its first %1 bytes are read: what follows is nested too "
-                            "deep or comes after a NUL byte")
-                 .arg(text.size()));
+    const QByteArray text = readableText(request.text);
+    if (text != request.text)
+        note(QStringLiteral("it is read up to byte %1: a NUL byte or components nested deeper "
+                            "than %2 levels follow, and the event under way there is left out")
+                 .arg(icsText::readableLength(request.text))
+                 .arg(icsText::maxNesting));
     // Single events go out as they are read: if the file overruns later, they are kept.
     const IcsFile file = IcsFile::parse(text, calendar, zones, [&](const IcsFile::Event& e) {
         if (e.series)
@@ -138,10 +155,11 @@ Reply answer(const Request& request)
     switch (request.kind) {
     case Request::Kind::Update:
         done.text = updatedEventText(request.text, request.taskId.value_or(QString()),
-                                     request.fields, request.now, calendar, &done.problem);
+                                     request.exact, request.fields, request.now, calendar,
+                                     &done.problem);
         break;
     case Request::Kind::Remove: {
-        RemovedEvents rest = withoutOwnEvents(request.text);
+        RemovedEvents rest = withoutOwnEvents(request.text, request.taskId);
         done.removed = rest.kind;
         done.text = std::move(rest.text);
         done.problem = std::move(rest.problem);

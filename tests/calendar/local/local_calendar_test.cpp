@@ -376,6 +376,57 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     EXPECT_EQ(log.lines().filter(name).size(), 1);
 }
 
+// One file holding the events of two tasks (another program merged them): each is an own
+// event of its own, updated and removed without touching the other.
+TEST_F(LocalStore, EachTasksEventInAFileIsItsOwn)
+{
+    QDir().mkpath(in("work"));
+    apply("work", plan({draft("t1", 1, "One", now_), draft("t2", 1, "Two", now_ + 3'600'000)}));
+    QStringList names = icsIn(in("work"));
+    ASSERT_EQ(names.size(), 2);
+    // Both events in the first file, the second file gone.
+    const QByteArray first = readFile(in("work/" + names[0]));
+    const QByteArray second = readFile(in("work/" + names[1]));
+    const auto event = [](const QByteArray& text) {
+        const qsizetype from = text.indexOf("BEGIN:VEVENT");
+        return text.mid(from, text.indexOf("END:VEVENT\r\n") + 12 - from);
+    };
+    QByteArray both = first;
+    both.replace("END:VCALENDAR", event(second) + "END:VCALENDAR");
+    writeFile(in("work/" + names[0]), both);
+    QFile::remove(in("work/" + names[1]));
+    const QString file = names[0];
+
+    QList<CalendarExport::OwnEvent> events = own("work");
+    ASSERT_EQ(events.size(), 2);
+    std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.taskId < b.taskId; });
+    EXPECT_EQ(events[0].eventId, file + "#t1");
+    EXPECT_EQ(events[1].eventId, file + "#t2");
+
+    // The second task's update changes its event alone, whichever comes first in the file.
+    const qint64 moved = now_ + 7'200'000;
+    apply("work", plan({}, {update(events[1].eventId, "t2", 2, "Two moved", moved)}));
+    events = own("work");
+    std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.taskId < b.taskId; });
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].title, "One");
+    EXPECT_EQ(events[0].due, now_);
+    EXPECT_EQ(events[1].title, "Two moved");
+    EXPECT_EQ(events[1].due, moved);
+    const QByteArray updated = readFile(in("work/" + file));
+    EXPECT_TRUE(updated.contains(event(first))) << "the first task's event is untouched";
+
+    // The first task is done: its event goes, the second stays with its UID.
+    apply("work", plan({}, {}, {events[0].eventId}));
+    const QList<CalendarExport::OwnEvent> left = own("work");
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].taskId, "t2");
+    EXPECT_EQ(left[0].uid, events[1].uid);
+    EXPECT_EQ(icsIn(in("work")), QStringList{file});
+    apply("work", plan({}, {}, {left[0].eventId}));
+    EXPECT_TRUE(icsIn(in("work")).isEmpty());
+}
+
 // A file another program changed after the store read it, a read-only one and a link: the
 // first is left for the next run, the second alone, the third written where it points.
 TEST_F(LocalStore, WritesBackOnlyWhatItReadWhereTheFileAllowsIt)
