@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` of the build tree into a throwaway prefix: the program, its launcher entry
-# starting the program by name, its icon, and the world's web engine plugin where the program
-# looks for it, in the standard places; nothing else.
+# starting the program by name, its icon, the world's web engine plugin and the calendar file
+# reader where the program looks for them, in the standard places; nothing else.
 # Usage: install_test.sh <build dir>
 set -uo pipefail
 build=$1
@@ -20,7 +20,8 @@ check "launcher entry names the icon" 'grep -qx "Icon=moxiwell" "$work/usr/share
 check "icon" '[ -f "$work/usr/share/icons/hicolor/scalable/apps/moxiwell.svg" ]'
 check "the world's web engine plugin" \
   '[ "$(find "$work/usr/lib" -path "*/moxiwell/moxiwell-world-web.so" -type f | wc -l)" -eq 1 ]'
+check "the calendar file reader" '[ -x "$work/usr/libexec/moxiwell/moxiwell-calendar-reader" ]'
 check "no tests or benchmarks" \
-  '[ "$(find "$work/usr" -type f | wc -l)" -eq 4 ]'
+  '[ "$(find "$work/usr" -type f | wc -l)" -eq 5 ]'
 
 [ "$failures" -eq 0 ] || { find "$work/usr"; exit 1; }
