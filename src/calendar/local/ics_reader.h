@@ -21,7 +21,7 @@
 namespace moxiwell {
 
 // The time zones ICU knows that parsed files named, each made once and shared by the files
-// parsed with it. Main thread only, like the store that keeps it.
+// parsed with it. One thread only (the file reader has one).
 struct IcsZones;
 [[nodiscard]] std::shared_ptr<IcsZones> newIcsZones();
 
