@@ -35,14 +35,13 @@ protected:
 
     [[nodiscard]] QString calendar() const { return dir.path() + "/calendars/work"; }
 
-    // The controller exporting into the folder "work", attached and settled.
-    void exportToWork()
+    // The controller over the local calendar store of the folder "calendars", as the
+    // defaults now say, not attached yet.
+    void makeOverFolders()
     {
         files = std::make_unique<LocalCalendarStore>(
             [this] { return LocalCalendarConfig{dir.path() + "/calendars", {}}; }, kyiv(),
             [this] { return now(); }, MOXIWELL_CALENDAR_READER);
-        defaults->setValue("calendarExport", true);
-        defaults->setValue("calendarTarget", "work");
         sync = std::make_unique<CalendarSync>(CalendarSync::Services{
             .defaults = defaults.get(),
             .local = files.get(),
@@ -50,6 +49,14 @@ protected:
             .clock = [this] { return now(); },
             .scheduler = &scheduler,
             .calendar = kyiv()});
+    }
+
+    // The controller exporting into the folder "work", attached and settled.
+    void exportToWork()
+    {
+        defaults->setValue("calendarExport", true);
+        defaults->setValue("calendarTarget", "work");
+        makeOverFolders();
         sync->attach(*store, {QStringLiteral("moxiwell")});
         settle();
     }
@@ -188,18 +195,9 @@ TEST_F(LocalExportTest, FilesThatKeepTheReaderBusyNeverHoldThePanel)
                              "RRULE:FREQ=MONTHLY;BYDAY=MO;BYHOUR=1,2;BYSETPOS=6\r\n"
                              "END:VEVENT\r\n")
                       .repeated(3));
-    files = std::make_unique<LocalCalendarStore>(
-        [this] { return LocalCalendarConfig{dir.path() + "/calendars", {}}; }, kyiv(),
-        [this] { return now(); }, MOXIWELL_CALENDAR_READER);
     defaults->setValue("calendarImport", true);
     defaults->setValue("calendarIds", QStringList{"in"});
-    sync = std::make_unique<CalendarSync>(CalendarSync::Services{
-        .defaults = defaults.get(),
-        .local = files.get(),
-        .google = client.get(),
-        .clock = [this] { return now(); },
-        .scheduler = &scheduler,
-        .calendar = kyiv()});
+    makeOverFolders();
 
     // The event loop's longest wait between ticks of 5 ms while the controller imports.
     QElapsedTimer clock;
