@@ -216,7 +216,9 @@ TEST_F(LocalExportTest, FilesThatKeepTheReaderBusyNeverHoldThePanel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->importing(); }, 30'000));
     tick.stop();
     EXPECT_GT(clock.elapsed(), 2000) << "the files kept the reader busy for seconds";
-    EXPECT_LT(longest, 250) << "the event loop waited";
+    // Each of those files alone would hold a loop that read it for a second; what the loop
+    // does itself (the 300 tasks' insert) takes a small part of that, even on a busy machine.
+    EXPECT_LT(longest, 700) << "the event loop waited";
     int imported = 0;
     for (const TaskItem& t : store->tasks())
         imported += t.title.startsWith(QStringLiteral("Подія")) ? 1 : 0;

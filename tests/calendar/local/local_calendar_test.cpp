@@ -382,9 +382,11 @@ TEST_F(LocalStore, EachTasksEventInAFileIsItsOwn)
 {
     QDir().mkpath(in("work"));
     apply("work", plan({draft("t1", 1, "One", now_), draft("t2", 1, "Two", now_ + 3'600'000)}));
-    QStringList names = icsIn(in("work"));
-    ASSERT_EQ(names.size(), 2);
-    // Both events in the first file, the second file gone.
+    QList<CalendarExport::OwnEvent> made = own("work");
+    ASSERT_EQ(made.size(), 2);
+    std::sort(made.begin(), made.end(), [](auto& a, auto& b) { return a.taskId < b.taskId; });
+    const QStringList names{fileOf(made[0].eventId), fileOf(made[1].eventId)};
+    // Both events in the first task's file, the second file gone.
     const QByteArray first = readFile(in("work/" + names[0]));
     const QByteArray second = readFile(in("work/" + names[1]));
     const auto event = [](const QByteArray& text) {
@@ -712,9 +714,16 @@ TEST_F(Unprivileged, AReadErrorIsNoEmptyCalendar)
     QDir().mkpath(in("work"));
     apply("work", plan({draft("t1", 1, "One", now_ + 3'600'000),
                                     draft("t2", 1, "Two", now_ + 7'200'000)}));
-    const QStringList files = icsIn(in("work"));
-    const QByteArray locked = QFile::encodeName(in("work/" + files[0]));
-    ASSERT_EQ(chmod(locked.constData(), 0), 0);
+    QList<CalendarExport::OwnEvent> events = own("work");
+    ASSERT_EQ(events.size(), 2);
+    std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.taskId < b.taskId; });
+    // Writable but unreadable: the file is no read-only one to leave alone, it fails.
+    const QByteArray locked = QFile::encodeName(in("work/" + fileOf(events[0].eventId)));
+    ASSERT_EQ(chmod(locked.constData(), 0200), 0);
+    // A new store: one that read the file before would still hold what it gave (a mode
+    // changes no text).
+    store_ = std::make_unique<LocalCalendarStore>([this] { return config_; }, cal_,
+                                                  [this] { return now_; }, MOXIWELL_CALENDAR_READER);
 
     // The export must not take the unreadable event for a missing one.
     const CalendarExport::Window w = CalendarExport::window(now_, 60, cal_);
@@ -726,8 +735,8 @@ TEST_F(Unprivileged, AReadErrorIsNoEmptyCalendar)
     // A plan that cannot stage all its files changes nothing.
     const QStringList before = namesIn(in("work"));
     EXPECT_THROW(apply("work", plan({draft("t3", 1, "Three", now_)},
-                                                {update(files[0], "t1", 2, "One!", now_)},
-                                                {files[1]})),
+                                    {update(events[0].eventId, "t1", 2, "One!", now_)},
+                                    {events[1].eventId})),
                  LocalCalendarError);
     EXPECT_EQ(namesIn(in("work")), before);
     chmod(locked.constData(), 0644);
