@@ -38,6 +38,24 @@ QString relayScript()
         + readResource(QStringLiteral(":/moxiwell/world/relay.js"));
 }
 
+// Adds an item to a switch that holds a list ("--disable-features=A,B"): to the last such switch
+// given (the engine reads only the last one), or as a switch of its own.
+void addToListSwitch(QList<QByteArray>& switches, const QByteArray& name, const QByteArray& item)
+{
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < switches.size(); ++i) {
+        if (switches.at(i).startsWith(name))
+            last = i;
+    }
+    if (last < 0) {
+        switches << name + item;
+        return;
+    }
+    const QList<QByteArray> items = switches.at(last).mid(name.size()).split(',');
+    if (!items.contains(item))
+        switches[last] += (items.size() == 1 && items.first().isEmpty() ? "" : ",") + item;
+}
+
 } // namespace
 
 const QString EngineView::builtInRoot = QStringLiteral(":/world");
@@ -62,8 +80,6 @@ void PageGestures::gestureMoved(double scale, double rotationClockwise)
 
 QByteArray worldChromiumFlags(const QByteArray& existing)
 {
-    static const QByteArray disable = QByteArrayLiteral("--disable-features=");
-    static const QByteArray feature = QByteArrayLiteral("CompressParkableStrings");
     static const QByteArray policy = QByteArrayLiteral("--force-webrtc-ip-handling-policy");
     // Split at blanks as the engine splits the variable.
     QList<QByteArray> switches = existing.split(' ');
@@ -71,18 +87,8 @@ QByteArray worldChromiumFlags(const QByteArray& existing)
     switches.removeIf([](const QByteArray& s) {
         return s == policy || s.startsWith(policy + '=');
     });
-    qsizetype last = -1;
-    for (qsizetype i = 0; i < switches.size(); ++i) {
-        if (switches.at(i).startsWith(disable))
-            last = i;
-    }
-    if (last < 0) {
-        switches << disable + feature;
-    } else {
-        const QList<QByteArray> features = switches.at(last).mid(disable.size()).split(',');
-        if (!features.contains(feature))
-            switches[last] += (features.size() == 1 && features.first().isEmpty() ? "" : ",") + feature;
-    }
+    addToListSwitch(switches, "--disable-features=", "CompressParkableStrings");
+    addToListSwitch(switches, "--disable-blink-features=", "WebTransport");
     switches << policy + "=disable_non_proxied_udp";
     return switches.join(' ');
 }

@@ -105,7 +105,7 @@ private:
 };
 
 // The engine's command-line switches (QTWEBENGINE_CHROMIUM_FLAGS) given the ones already set:
-// those kept, with two of ours.
+// those kept, with three of ours.
 // - The renderer's compression of large strings turned off, merged into a --disable-features
 //   switch already there (the engine keeps only the last one of a switch). The page's only
 //   large strings are the payload scripts, garbage once run; compressing them a few seconds
@@ -116,6 +116,11 @@ private:
 //   otherwise send datagrams anywhere through a STUN or TURN server it names. This engine reads
 //   only the "force" form of the switch; "--webrtc-ip-handling-policy" is the browser's own and
 //   changes nothing here.
+// - WebTransport removed from pages (WebTransport added to the blink features turned off, merged
+//   into a --disable-blink-features switch already there). Its QUIC sockets are the engine's own
+//   as well: "new WebTransport(url)" sent QUIC datagrams to any address and looked host names
+//   up, past the request filter. Neither --disable-quic nor --disable-features=WebTransport
+//   stops that in this engine.
 [[nodiscard]] QByteArray worldChromiumFlags(const QByteArray& existing);
 
 // Gets the web engine ready before its first profile: the "orbel" scheme registered, the

@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace moxiwell;
 using moxiwell::test::LogCapture;
@@ -371,6 +372,86 @@ try {
     EXPECT_EQ(world.style().value("gathered"), true);
 }
 
+// WebTransport's QUIC sockets are the engine's own too, past the request filter: a page that
+// opens one to an address, to a host name or from a worker sends no datagram. The engine runs
+// in a process of its own (this test again) where a host-name rule of the engine answers for
+// the name with the loopback: a lookup never leaves for the system's resolver, and datagrams
+// sent after one would arrive here.
+TEST_F(WorldWebTest, NoQuicLeavesTheEngine)
+{
+    writeFile(pages.filePath("probe/worker.js"), R"(
+onmessage = function (event) {
+  try {
+    new WebTransport(event.data).ready.then(function () { postMessage("ready"); },
+                                            function (e) { postMessage("rejected: " + e); });
+  } catch (e) {
+    postMessage("threw: " + e);
+  }
+};)");
+    // Runs in the process of its own: the engine starts there, with the rule.
+    const auto run = [&] {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")
+                    + R"( --host-resolver-rules="MAP some-name.example 127.0.0.1")");
+        const struct {
+            const char* name;
+            const char* url; // %1: the port of the case's socket
+            bool fromWorker;
+        } cases[] = {
+            {"an address", "https://127.0.0.1:%1/x", false},
+            {"a host name", "https://some-name.example:%1/", false},
+            {"a worker", "https://127.0.0.1:%1/w", true},
+        };
+        std::vector<std::unique_ptr<QUdpSocket>> sockets;
+        int datagrams = 0;
+        QString script = R"(
+var outcomes = {};
+var report = function (name, what) {
+  outcomes[name] = what;
+  window.webkit.messageHandlers.orbel.postMessage({ type: "style", outcomes: outcomes });
+};
+var transport = function (name, url) {
+  try {
+    new WebTransport(url).ready.then(function () { report(name, "ready"); },
+                                     function (e) { report(name, "rejected: " + e); });
+  } catch (e) {
+    report(name, "threw: " + e);
+  }
+};
+var work = function (name, url) {
+  var worker = new Worker("worker.js");
+  worker.onmessage = function (event) { report(name, event.data); };
+  worker.postMessage(url);
+};
+)";
+        for (const auto& c : cases) {
+            QUdpSocket* socket = sockets.emplace_back(std::make_unique<QUdpSocket>()).get();
+            if (!socket->bind(QHostAddress::LocalHost, 0))
+                std::_Exit(2);
+            QObject::connect(socket, &QUdpSocket::readyRead, [&datagrams, socket, &c] {
+                while (socket->hasPendingDatagrams()) {
+                    (void)socket->receiveDatagram();
+                    ++datagrams;
+                    std::fprintf(stderr, "datagram from %s\n", c.name);
+                }
+            });
+            script += QString("%1(\"%2\", \"%3\");\n")
+                          .arg(c.fromWorker ? "work" : "transport", c.name,
+                               QString(c.url).arg(socket->localPort()));
+        }
+        const bool opened = open(probe());
+        world.evaluate(script);
+        (void)QTest::qWaitFor([&] { return datagrams > 0; }, 5000);
+        std::fprintf(stderr, "opened %d, %d datagrams, outcomes %s\n", opened, datagrams,
+                     QJsonDocument(world.style().value("outcomes").toObject())
+                         .toJson(QJsonDocument::Compact)
+                         .constData());
+        std::_Exit(opened && datagrams == 0 ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
 // Only documents of our page are heard. After a missing file the engine shows its error page
 // (chrome-error://chromewebdata/) while the view's address still reads orbel://world/: what
 // that page posts, through the page's handler or the channel's own transport, is dropped; our
@@ -500,15 +581,17 @@ TEST_F(WorldWebTest, OurPageReportsItsFiguresAndItsPicture)
     EXPECT_EQ(image.size(), QSize(900, 700) * window.devicePixelRatio());
 }
 
-// The engine's switches: those already given are kept, the renderer's string compression is
-// turned off in the one --disable-features switch the engine will read (its last), and WebRTC's
-// policy is ours whatever was given.
+// The engine's switches: those already given are kept, the renderer's string compression and
+// WebTransport are turned off in the one --disable-features and --disable-blink-features switch
+// the engine will read (the last of each), and WebRTC's policy is ours whatever was given.
 TEST(WorldChromiumFlags, KeepGivenSwitchesAndAddOurs)
 {
+    const std::string blinkOff = " --disable-blink-features=WebTransport";
     const std::string udpOff = " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
     const struct {
         const char* given;
-        const char* expected; // followed by udpOff
+        const char* expected; // followed by blinkOff (unless given) and udpOff
+        bool blinkGiven = false;
     } cases[] = {
         {"", "--disable-features=CompressParkableStrings"},
         {"  --enable-logging   --v=1 ", "--enable-logging --v=1 --disable-features=CompressParkableStrings"},
@@ -523,13 +606,22 @@ TEST(WorldChromiumFlags, KeepGivenSwitchesAndAddOurs)
          "--v=1 --disable-features=CompressParkableStrings"},
         {"--force-webrtc-ip-handling-policy-later=1",
          "--force-webrtc-ip-handling-policy-later=1 --disable-features=CompressParkableStrings"},
+        {"--disable-blink-features=A --disable-blink-features=B --disable-features=C",
+         "--disable-blink-features=A --disable-blink-features=B,WebTransport "
+         "--disable-features=C,CompressParkableStrings",
+         true},
+        {"--disable-blink-features=WebTransport,A",
+         "--disable-blink-features=WebTransport,A --disable-features=CompressParkableStrings", true},
+        {"--disable-blink-features=", "--disable-blink-features=WebTransport "
+         "--disable-features=CompressParkableStrings", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(worldChromiumFlags(c.given).toStdString(), c.expected + udpOff);
+        EXPECT_EQ(worldChromiumFlags(c.given).toStdString(),
+                  c.expected + (c.blinkGiven ? "" : blinkOff) + udpOff);
 }
 
 // The first view sets them before the engine starts: the engine's own account of how it
-// started lists the feature among those it turned off and WebRTC's policy. The engine starts
+// started lists the features among those it turned off and WebRTC's policy. The engine starts
 // once a process and gives that account then, so the view is made in a process of its own
 // (this test run again), whatever ran before it here.
 TEST_F(WorldWebTest, EngineStartsWithItsSwitches)
@@ -544,6 +636,9 @@ TEST_F(WorldWebTest, EngineStartsWithItsSwitches)
                 QRegularExpression(R"(disable-features \S*\bCompressParkableStrings\b)")
                     .match(started)
                     .hasMatch()
+                && QRegularExpression(R"(disable-blink-features \S*\bWebTransport\b)")
+                       .match(started)
+                       .hasMatch()
                 && started.contains("force-webrtc-ip-handling-policy disable_non_proxied_udp");
             std::fprintf(stderr, "opened %d\n%s\n", opened, qPrintable(started));
             std::_Exit(opened && listed ? 0 : 1);
