@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QSettings>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace moxiwell {
@@ -38,8 +40,14 @@ QJsonValue optionalMs(const std::optional<qint64>& ms)
     return ms ? QJsonValue(static_cast<double>(*ms)) : QJsonValue(QJsonValue::Null);
 }
 
-// Whether a message stays within its type's bound; one short line in the log when it does not
-// (the type is one of ours, never the page's text).
+// The types of the page's messages; any other is ignored before it is measured.
+const std::array<QLatin1StringView, 8> messageTypes{
+    QLatin1StringView("ready"), QLatin1StringView("home"),    QLatin1StringView("close"),
+    QLatin1StringView("open"),  QLatin1StringView("wonders"), QLatin1StringView("style"),
+    QLatin1StringView("hud"),   QLatin1StringView("log")};
+
+// Whether a message stays within the bound; one short line in the log when it does not (the
+// type is one of ours, never the page's text).
 bool withinBound(const QString& type, const QJsonObject& message, const MessageBound& bound)
 {
     if (jsonDepth(message, bound.depth) > bound.depth) {
@@ -185,7 +193,10 @@ void WorldModel::handle(const QJsonValue& body)
     if (!body.isObject() || !type.isString())
         return;
     const QString name = type.toString();
-    if (const auto bound = messageBound(name); bound && !withinBound(name, message, *bound))
+    if (std::find(messageTypes.begin(), messageTypes.end(), name) == messageTypes.end())
+        return;
+    // Every message is measured here, before its type is acted on.
+    if (!withinBound(name, message, pageMessageBound))
         return;
     if (name == QLatin1String("ready")) {
         setReady();

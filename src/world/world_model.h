@@ -30,8 +30,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcWorld)
 // Only messages that arrive while the view shows the world page itself (orbel://world/) are
 // taken (the view passes on only those sent by documents of that origin); the view refuses to
 // go anywhere else and the web engine sends no request that is not for the page's own files.
-// What "style", "wonders" and "log" bring is bounded (messageBound): a message over its bound
-// is dropped with one line in the log.
+// Every message of the page is bounded (pageMessageBound), whatever its type: one over the
+// bound is dropped with one line in the log before it is acted on.
 //
 // The page's settings live under "wonderSpots" (compact JSON text) and "worldStyle" (a
 // dictionary) in the user defaults given to setDefaults, or in memory without them.

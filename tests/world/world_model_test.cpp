@@ -227,13 +227,16 @@ TEST_F(WorldModelTest, LogLinesStayOneLine)
                                         "world: "}));
 }
 
-// What "style", "wonders" and "log" bring is stored or logged, so each is bounded: 4096 bytes
-// of compact JSON and 4 levels of nesting. A message at the bound is taken; one over it is
-// dropped with one line naming its type and size (or depth), and what was stored stays.
-// Other messages keep only a few fixed members and are not bounded.
-TEST_F(WorldModelTest, StoredAndLoggedMessagesAreBounded)
+// Every message is bounded, whatever its type: 4096 bytes of compact JSON and 4 levels of
+// nesting. A message at the bound is taken; one over it is dropped with one line naming its type
+// and size (or depth) before it is acted on, and what was stored stays.
+TEST_F(WorldModelTest, EveryMessageIsBounded)
 {
     FakeWorldWeb& web = view();
+    QString opened;
+    int closed = 0;
+    world.onOpenTask = [&](const QString& id) { opened = id; };
+    world.onClose = [&] { ++closed; };
     // A message whose compact JSON is exactly `bytes` long: make(pad) with pad grown to fit.
     const auto sized = [](qsizetype bytes, const std::function<QJsonObject(const QString&)>& make) {
         const qsizetype bare = QJsonDocument(make(QString())).toJson(QJsonDocument::Compact).size();
@@ -253,6 +256,10 @@ TEST_F(WorldModelTest, StoredAndLoggedMessagesAreBounded)
         return QJsonObject{{"type", "wonders"}, {"spots", QJsonObject{{"pond", pad}}}};
     };
     const auto logged = [](const QString& pad) { return QJsonObject{{"type", "log"}, {"text", pad}}; };
+    const auto hud = [](const QString& pad) { return QJsonObject{{"type", "hud"}, {"stage", pad}}; };
+    const auto open = [](const QString& pad) { return QJsonObject{{"type", "open"}, {"id", pad}}; };
+    const auto close = [](const QString& pad) { return QJsonObject{{"type", "close"}, {"x", pad}}; };
+    const auto ready = [](const QString& pad) { return QJsonObject{{"type", "ready"}, {"x", pad}}; };
 
     struct Case {
         const char* name;
@@ -273,8 +280,19 @@ TEST_F(WorldModelTest, StoredAndLoggedMessagesAreBounded)
         {"log of 20 MB", sized(20'000'000, logged), "world: log message dropped: 20000000 bytes"},
         {"log 5 deep", {{"type", "log"}, {"text", "t"}, {"more", nested(4)}},
          "world: log message dropped: nested more than 4 deep"},
-        {"hud over 4096 bytes", sized(10'000, [](const QString& pad) {
-             return QJsonObject{{"type", "hud"}, {"stage", pad}};
+        {"hud at the bound", sized(4096, hud), nullptr},
+        {"hud of 50 MB", sized(50'000'000, hud), "world: hud message dropped: 50000000 bytes"},
+        {"open at the bound", sized(4096, open), nullptr},
+        {"open a byte over", sized(4097, open), "world: open message dropped: 4097 bytes"},
+        {"ready at the bound", sized(4096, ready), nullptr},
+        {"ready with a member over the bound", sized(4097, ready),
+         "world: ready message dropped: 4097 bytes"},
+        {"close with a member over the bound", sized(4097, close),
+         "world: close message dropped: 4097 bytes"},
+        {"close 5 deep", {{"type", "close"}, {"x", nested(4)}},
+         "world: close message dropped: nested more than 4 deep"},
+        {"a type of none of ours, over the bound", sized(4097, [](const QString& pad) {
+             return QJsonObject{{"type", "other"}, {"x", pad}};
          }), nullptr},
     };
     world.echoLog = true; // a log line taken shows on standard output
@@ -284,6 +302,10 @@ TEST_F(WorldModelTest, StoredAndLoggedMessagesAreBounded)
         const QJsonObject storedSpots{{"pond", QJsonArray{0.5, 1}}};
         web.post(json(R"({"type": "style", "season": "winter"})"));
         web.post(json(R"({"type": "wonders", "spots": {"pond": [0.5, 1]}})"));
+        web.post(json(R"({"type": "hud", "stage": "grove"})"));
+        opened.clear();
+        closed = 0;
+        const qsizetype scripts = web.scripts.size();
         LogCapture worldLog("moxiwell.world");
         testing::internal::CaptureStdout();
         web.post(c.message);
@@ -292,13 +314,14 @@ TEST_F(WorldModelTest, StoredAndLoggedMessagesAreBounded)
         const QString type = c.message.value("type").toString();
         QJsonObject members = c.message;
         members.remove("type");
-        if (type == "style") {
-            EXPECT_EQ(world.style(), c.dropped ? storedStyle : members);
-        } else if (type == "wonders") {
-            EXPECT_EQ(world.loadWonders(), c.dropped ? storedSpots : members.value("spots"));
-        } else if (type == "hud") {
-            EXPECT_EQ(world.hud().stage, members.value("stage").toString());
-        }
+        EXPECT_EQ(world.style(), type == "style" && !c.dropped ? members : storedStyle);
+        EXPECT_EQ(world.loadWonders(),
+                  type == "wonders" && !c.dropped ? members.value("spots") : storedSpots);
+        EXPECT_EQ(world.hud().stage,
+                  type == "hud" && !c.dropped ? members.value("stage").toString() : "grove");
+        EXPECT_EQ(opened, type == "open" && !c.dropped ? members.value("id").toString() : "");
+        EXPECT_EQ(closed, type == "close" && !c.dropped ? 1 : 0);
+        EXPECT_EQ(web.scripts.size() - scripts, type == "ready" && !c.dropped ? 1 : 0);
         EXPECT_EQ(echoed, type == "log" && !c.dropped);
         EXPECT_EQ(worldLog.lines(), c.dropped ? QStringList{c.dropped} : QStringList{});
     }
