@@ -68,17 +68,45 @@ bool withinBound(const QString& type, const QJsonObject& message, const MessageB
 
 } // namespace
 
-WorldModel::WorldModel(Store* store, QObject* parent) : QObject(parent), store_(store) {}
+// Changed settings wait this long for others, so that a page sending many writes at most one
+// file a second.
+constexpr int writeDelayMs = 1000;
 
-// The view goes before the model's other members (its messages reach into them).
+WorldModel::WorldModel(Store* store, QObject* parent)
+    : QObject(parent), store_(store), ownScheduler_(std::make_unique<QtScheduler>()),
+      scheduler_(ownScheduler_.get())
+{
+}
+
+// The view goes before the model's other members (its messages reach into them); settings not
+// yet written are written.
 WorldModel::~WorldModel()
 {
+    writeDefaults();
     if (web_) {
         web_->onPost = nullptr;
         web_->onGestureStarted = nullptr;
         web_->onGestureMoved = nullptr;
     }
     web_.reset();
+}
+
+void WorldModel::setDefaults(QSettings* defaults)
+{
+    writeDefaults();
+    defaults_ = defaults;
+}
+
+void WorldModel::setScheduler(Scheduler* scheduler)
+{
+    const bool waiting = writeStep_.has_value();
+    if (waiting) {
+        scheduler_->cancel(*writeStep_);
+        writeStep_.reset();
+    }
+    scheduler_ = scheduler ? scheduler : ownScheduler_.get();
+    if (waiting)
+        writeSoon();
 }
 
 QObject* WorldModel::web() const
@@ -295,15 +323,46 @@ QJsonObject WorldModel::style() const
 
 QVariant WorldModel::stored(const QString& key) const
 {
+    if (const auto held = unwritten_.constFind(key); held != unwritten_.cend())
+        return *held;
     return defaults_ ? defaults_->value(key) : memory_.value(key);
 }
 
+// Compared as JSON: numbers alike whatever their type, nulls kept.
 void WorldModel::store(const QString& key, const QVariant& value)
 {
-    if (defaults_)
-        defaults_->setValue(key, value);
-    else
+    if (QJsonValue::fromVariant(stored(key)) == QJsonValue::fromVariant(value))
+        return;
+    if (!defaults_) {
         memory_.insert(key, value);
+        return;
+    }
+    unwritten_.insert(key, value);
+    writeSoon();
+}
+
+void WorldModel::writeSoon()
+{
+    if (writeStep_)
+        return;
+    writeStep_ = scheduler_->after(writeDelayMs, [this] {
+        writeStep_.reset();
+        writeDefaults();
+    });
+}
+
+// The defaults write their file on their own a moment after a change.
+void WorldModel::writeDefaults()
+{
+    if (writeStep_) {
+        scheduler_->cancel(*writeStep_);
+        writeStep_.reset();
+    }
+    if (defaults_) {
+        for (auto it = unwritten_.cbegin(); it != unwritten_.cend(); ++it)
+            defaults_->setValue(it.key(), it.value());
+    }
+    unwritten_.clear();
 }
 
 void WorldModel::evaluate(const QString& script)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/records.h"
+#include "model/scheduler.h"
 #include "world/world_web.h"
 
 #include <QJsonObject>
@@ -34,7 +35,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcWorld)
 // bound is dropped with one line in the log before it is acted on.
 //
 // The page's settings live under "wonderSpots" (compact JSON text) and "worldStyle" (a
-// dictionary) in the user defaults given to setDefaults, or in memory without them.
+// dictionary) in the user defaults given to setDefaults, or in memory without them. A value
+// equal to the one held writes nothing; a changed one is held and written with any other change
+// a second later (every write of the defaults rewrites their whole file), and at the latest
+// when the model goes or other defaults are given.
 class WorldModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
@@ -56,8 +60,12 @@ public:
 
     // Where web views come from (the program: worldWebPlugin()); without one none is made.
     void setWebFactory(WorldWebFactory factory) { factory_ = std::move(factory); }
-    // The user defaults holding the page's settings (null: memory).
-    void setDefaults(QSettings* defaults) { defaults_ = defaults; }
+    // The user defaults holding the page's settings (null: memory). Changes not yet written go
+    // to the defaults given before, at once.
+    void setDefaults(QSettings* defaults);
+    // What times the writes of the settings (the program's timers without one); it must outlive
+    // the model.
+    void setScheduler(Scheduler* scheduler);
 
     [[nodiscard]] bool ready() const { return ready_; }
     [[nodiscard]] const Hud& hud() const { return hud_; }
@@ -130,10 +138,17 @@ private:
     void log(const QJsonValue& text);
     [[nodiscard]] QVariant stored(const QString& key) const;
     void store(const QString& key, const QVariant& value);
+    void writeSoon();
+    void writeDefaults();
 
     Store* store_ = nullptr;
     QSettings* defaults_ = nullptr;
     QVariantMap memory_{};
+    // Changed values not yet written into the defaults, and the step that writes them.
+    QVariantMap unwritten_{};
+    std::optional<Scheduler::Token> writeStep_;
+    std::unique_ptr<QtScheduler> ownScheduler_;
+    Scheduler* scheduler_ = nullptr;
     WorldWebFactory factory_{};
     std::unique_ptr<WorldWeb> web_;
     QPointer<QObject> host_;

@@ -7,8 +7,11 @@
 #include "model/store.h"
 #include "support/fake_world_web.h"
 #include "support/log_capture.h"
+#include "support/manual_scheduler.h"
 #include "support/print_qstring.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -327,6 +330,70 @@ TEST_F(WorldModelTest, EveryMessageIsBounded)
     }
 }
 
+// Every write of the defaults rewrites their whole file. So a value equal to the one held
+// writes nothing, and changes are held (and read back) and written together a second after the
+// first, or when the model goes. These defaults count their file's writes; the defaults write
+// a moment after they change (on the next turn of the event loop, "settle").
+TEST_F(WorldModelTest, SettingsAreWrittenAtMostOnceASecondAndOnlyWhenChanged)
+{
+    static int writes = 0;
+    static const QSettings::Format counted = QSettings::registerFormat(
+        "counted",
+        [](QIODevice& in, QSettings::SettingsMap& map) {
+            QDataStream stream(&in);
+            stream >> map;
+            return true;
+        },
+        [](QIODevice& out, const QSettings::SettingsMap& map) {
+            ++writes;
+            QDataStream stream(&out);
+            stream << map;
+            return true;
+        });
+    writes = 0;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("defaults.counted");
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        return writes;
+    };
+    ManualScheduler scheduler;
+    QSettings defaults(file, counted);
+    world.setScheduler(&scheduler);
+    world.setDefaults(&defaults);
+    FakeWorldWeb& web = view();
+
+    for (int i = 0; i < 10; ++i) {
+        web.post(QJsonObject{{"type", "style"}, {"season", i % 2 ? "winter" : "autumn"}});
+        EXPECT_EQ(settle(), 0);
+    }
+    web.post(json(R"({"type": "wonders", "spots": {"pond": [0.5, 1]}})"));
+    EXPECT_EQ(world.style(), json(R"({"season": "winter"})"));
+    scheduler.advance(999);
+    EXPECT_EQ(settle(), 0);
+    scheduler.advance(1);
+    EXPECT_EQ(settle(), 1);
+    EXPECT_EQ(QSettings(file, counted).value("wonderSpots"), R"({"pond":[0.5,1]})");
+
+    for (int i = 0; i < 10; ++i) {
+        web.post(json(R"({"type": "style", "season": "winter"})"));
+        web.post(json(R"({"type": "wonders", "spots": {"pond": [0.5, 1.0]}})"));
+        settle();
+    }
+    scheduler.advance(5000);
+    EXPECT_EQ(settle(), 1);
+
+    {
+        WorldModel brief(&store);
+        brief.setScheduler(&scheduler);
+        brief.setDefaults(&defaults);
+        brief.handle(json(R"({"type": "style", "season": "spring"})"));
+        EXPECT_EQ(settle(), 1);
+    }
+    EXPECT_EQ(settle(), 2);
+    EXPECT_EQ(QSettings(file, counted).value("worldStyle").toMap().value("season"), "spring");
+}
+
 // The style's members are kept as the page sent them, nulls too, across a real settings file;
 // the wonder spots as compact JSON text.
 TEST_F(WorldModelTest, SavedSettingsSurviveTheSettingsFile)
@@ -339,6 +406,7 @@ TEST_F(WorldModelTest, SavedSettingsSurviveTheSettingsFile)
         FakeWorldWeb& web = view();
         web.post(json(R"({"type": "style", "season": null, "tint": [1, null, {"x": null}]})"));
         web.post(json(R"({"type": "wonders", "spots": {"pond": [0.5, 1.25]}})"));
+        world.setDefaults(nullptr); // writes what is held into these defaults
     }
     QSettings reread(file, QSettings::IniFormat);
     EXPECT_EQ(reread.value("wonderSpots").toString(), R"({"pond":[0.5,1.25]})");

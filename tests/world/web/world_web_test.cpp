@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -251,6 +252,8 @@ TEST_F(WorldWebTest, MessagesFromThePage)
         SCOPED_TRACE(c.name);
         QSettings fresh(pages.filePath(QString("%1.conf").arg(c.name)), QSettings::IniFormat);
         world.setDefaults(&fresh);
+        // The case's settings are let go before they are.
+        const auto detach = qScopeGuard([&] { world.setDefaults(&defaults); });
         log.clear();
         for (const QString& body : c.posts)
             ASSERT_TRUE(post(body)) << body.toStdString();
