@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace moxiwell {
 
@@ -148,7 +149,31 @@ void WorldModel::push()
 {
     if (!ready_ || !web_)
         return;
-    evaluate(QStringLiteral("orbel.load(") + payload() + QLatin1Char(')'));
+    if (payloadInFlight_) {
+        pushAgain_ = true;
+        return;
+    }
+    send();
+}
+
+// Building and sending the payload is the costly part of a message (a journal of 7,000
+// entries took some 18 ms of the main thread): a page asking again and again gets one at a
+// time.
+void WorldModel::send()
+{
+    payloadInFlight_ = true;
+    evaluate(QStringLiteral("orbel.load(") + payload() + QLatin1Char(')'),
+             [model = QPointer(this)](const QVariant&) {
+                 if (model)
+                     model->delivered();
+             });
+}
+
+void WorldModel::delivered()
+{
+    payloadInFlight_ = false;
+    if (std::exchange(pushAgain_, false))
+        push();
 }
 
 // Written straight into the text: a journal of 10,000 entries goes through here on the main
@@ -228,7 +253,8 @@ void WorldModel::handle(const QJsonValue& body)
         return;
     if (name == QLatin1String("ready")) {
         setReady();
-        push();
+        if (!payloadInFlight_)
+            push();
         if (onReady)
             onReady();
     } else if (name == QLatin1String("home")) {

@@ -82,7 +82,10 @@ public:
     [[nodiscard]] QObject* host() const { return host_; }
     void setHost(QObject* host);
 
-    // Sends the page the payload (orbel.load) when it is ready and a view exists.
+    // Sends the page the payload (orbel.load) when it is ready and a view exists. One payload
+    // at a time is in flight, from the call until the page's orbel.load has returned (or the
+    // page is loaded anew): a push meanwhile sends one more payload once it is back, a "ready"
+    // meanwhile sends nothing.
     void push();
     // The payload: journal, open tasks, wonder spots and style, as compact JSON.
     [[nodiscard]] QString payload() const;
@@ -133,6 +136,8 @@ signals:
 
 private:
     void receive(const QJsonValue& body);
+    void send();
+    void delivered();
     void setReady();
     void setHud(const QJsonObject& message);
     void log(const QJsonValue& text);
@@ -153,6 +158,8 @@ private:
     std::unique_ptr<WorldWeb> web_;
     QPointer<QObject> host_;
     bool ready_ = false;
+    bool payloadInFlight_ = false;
+    bool pushAgain_ = false;
     Hud hud_{};
     double gestureScale_ = 1;
     double gestureRotation_ = 0;

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -210,6 +211,40 @@ TEST_F(WorldModelTest, PayloadGoesOnReadyAndOnEachPush)
 
     world.push();
     EXPECT_EQ(web.scripts.size(), 2);
+}
+
+// One payload at a time is in flight, until the page's orbel.load has returned: "ready"
+// meanwhile sends nothing, a push (the world opened) one more payload once it is back. Once it
+// is back, "ready" (the page loaded again) gets a payload again.
+TEST_F(WorldModelTest, OnePayloadInFlightAtATime)
+{
+    FakeWorldWeb& web = view();
+    QList<std::function<void(const QVariant&)>> waiting;
+    web.answer = [&](const QString&, std::function<void(const QVariant&)> done) {
+        waiting << std::move(done);
+    };
+    const auto answer = [&] {
+        ASSERT_FALSE(waiting.isEmpty());
+        waiting.takeFirst()(QVariant());
+    };
+    const auto loads = [&] {
+        return std::count_if(web.scripts.cbegin(), web.scripts.cend(),
+                             [](const QString& s) { return s.startsWith("orbel.load("); });
+    };
+    for (int i = 0; i < 2000; ++i)
+        web.post(json(R"({"type": "ready"})"));
+    EXPECT_EQ(loads(), 1);
+    world.push();
+    world.push();
+    EXPECT_EQ(loads(), 1);
+    answer();
+    EXPECT_EQ(loads(), 2);
+    web.post(json(R"({"type": "ready"})"));
+    answer();
+    EXPECT_EQ(loads(), 2);
+    EXPECT_TRUE(waiting.isEmpty());
+    web.post(json(R"({"type": "ready"})"));
+    EXPECT_EQ(loads(), 3);
 }
 
 // "log" is one line of the log (and of the world check's output) whatever the text holds.

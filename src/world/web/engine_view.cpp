@@ -7,11 +7,14 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineUrlRequestInfo>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 #include <unistd.h>
+
+#include <utility>
 
 namespace moxiwell {
 
@@ -143,6 +146,8 @@ EngineView::EngineView(const WorldWebOptions& options)
     view_ = item_->property("view").value<QQuickItem*>();
     connect(view_, SIGNAL(navigationRequested(QWebEngineNavigationRequest*)), this,
             SLOT(navigationRequested(QWebEngineNavigationRequest*)));
+    connect(view_, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this,
+            SLOT(loadingChanged(QWebEngineLoadingInfo)));
     connect(item_.get(), SIGNAL(answered(int,QVariant)), this, SLOT(answered(int,QVariant)));
     view_->setProperty("url", options.url);
 }
@@ -211,6 +216,20 @@ void EngineView::run(const QString& script, std::function<void(const QVariant&)>
     pending_.emplace(token, std::move(done));
     QMetaObject::invokeMethod(item_.get(), "runWithResult", Q_ARG(QVariant, script),
                               Q_ARG(QVariant, token));
+}
+
+// A new document in the main frame ends the scripts still waiting for an answer from the one
+// before (no answer comes when the page's renderer has ended, and a new page is what follows
+// that): each gets an invalid result now, and an answer arriving later is dropped.
+void EngineView::loadingChanged(const QWebEngineLoadingInfo& loading)
+{
+    if (loading.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+        return;
+    auto waiting = std::exchange(pending_, {});
+    for (auto& [token, done] : waiting) {
+        if (done)
+            done(QVariant());
+    }
 }
 
 void EngineView::answered(int token, const QVariant& result)

@@ -15,6 +15,7 @@
 class QQmlEngine;
 class QQuickItem;
 class QQuickWebEngineProfile;
+class QWebEngineLoadingInfo;
 class QWebEngineNavigationRequest;
 
 namespace moxiwell {
@@ -85,6 +86,7 @@ public:
 
 private slots:
     void navigationRequested(QWebEngineNavigationRequest* request);
+    void loadingChanged(const QWebEngineLoadingInfo& loading);
     void answered(int token, const QVariant& result);
 
 private:

@@ -30,7 +30,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -305,6 +309,62 @@ TEST_F(WorldWebTest, PayloadReachesThePageIntact)
 
     world.push();
     EXPECT_TRUE(QTest::qWaitFor([this] { return world.style().value("loads") == 2; }, waitMs));
+}
+
+// One payload at a time is in flight, until the page's orbel.load has returned: a burst of
+// "ready" gets one; the page loaded again after its payload gets one again, and so does the
+// page loaded again after its renderer ended while a payload was in flight (no answer comes
+// from an ended renderer).
+TEST_F(WorldWebTest, OnePayloadInFlightAtATime)
+{
+    ASSERT_TRUE(open(probe()));
+    ASSERT_EQ(styleMember("loads"), 1);
+    QSignalSpy scripts(&world, &WorldModel::scriptRequested);
+    const auto loads = [&] {
+        return std::count_if(scripts.cbegin(), scripts.cend(), [](const QList<QVariant>& call) {
+            return call.at(0).toString().startsWith("orbel.load(");
+        });
+    };
+    const auto reload = [&] {
+        pageView()->setProperty("url", QUrl("orbel://world/index.html?top=38"));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        qsizetype loads; // payloads sent for it
+    };
+    const Case cases[] = {
+        {"a burst of ready",
+         [&] {
+             world.evaluate("for (var i = 0; i < 500; i++) "
+                            "window.webkit.messageHandlers.orbel.postMessage({ type: 'ready' })");
+         },
+         1},
+        {"the page loaded again", reload, 1},
+        {"the page loaded again after its renderer ended with a payload in flight",
+         [&] {
+             world.evaluate("orbel.load = function () { var t = Date.now(); "
+                            "while (Date.now() - t < 60000); }; "
+                            "window.webkit.messageHandlers.orbel.postMessage({ type: 'ready' })");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return loads() > 0; }, waitMs));
+             const qint64 renderer = pageView()->property("renderProcessPid").toLongLong();
+             ASSERT_GT(renderer, 0);
+             ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] { return pageView()->property("renderProcessPid").toLongLong() != renderer; },
+                 waitMs));
+             reload();
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripts.clear();
+        c.act();
+        (void)QTest::qWaitFor([&] { return loads() >= c.loads; }, waitMs);
+        QTest::qWait(1000); // for any payload more
+        EXPECT_EQ(loads(), c.loads);
+    }
 }
 
 // The view never leaves the world page and no request but one for the page's own files goes
