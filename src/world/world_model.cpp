@@ -47,31 +47,30 @@ const std::array<QLatin1StringView, 8> messageTypes{
     QLatin1StringView("open"),  QLatin1StringView("wonders"), QLatin1StringView("style"),
     QLatin1StringView("hud"),   QLatin1StringView("log")};
 
-// Whether a message stays within the bound; one short line in the log when it does not (the
-// type is one of ours, never the page's text).
-bool withinBound(const QString& type, const QJsonObject& message, const MessageBound& bound)
+// Why a message goes past the bound, as a line for the log (its type is one of ours, never the
+// page's text); nothing when it stays within.
+std::optional<QString> pastBound(const QString& type, const QJsonObject& message,
+                                 const MessageBound& bound)
 {
-    if (jsonDepth(message, bound.depth) > bound.depth) {
-        qCWarning(lcWorld).noquote()
-            << QStringLiteral("world: %1 message dropped: nested more than %2 deep")
-                   .arg(type)
-                   .arg(bound.depth);
-        return false;
-    }
+    if (jsonDepth(message, bound.depth) > bound.depth)
+        return QStringLiteral("world: %1 message dropped: nested more than %2 deep")
+            .arg(type)
+            .arg(bound.depth);
     const qsizetype bytes = QJsonDocument(message).toJson(QJsonDocument::Compact).size();
-    if (bytes > bound.bytes) {
-        qCWarning(lcWorld).noquote()
-            << QStringLiteral("world: %1 message dropped: %2 bytes").arg(type).arg(bytes);
-        return false;
-    }
-    return true;
+    if (bytes > bound.bytes)
+        return QStringLiteral("world: %1 message dropped: %2 bytes").arg(type).arg(bytes);
+    return std::nullopt;
 }
-
-} // namespace
 
 // Changed settings wait this long for others, so that a page sending many writes at most one
 // file a second.
 constexpr int writeDelayMs = 1000;
+
+// The lines the page's messages may put in the log each second (its "log" lines and the notes
+// of its messages dropped); the rest are counted in one line when the second is over.
+constexpr int logLinesPerSecond = 20;
+
+} // namespace
 
 WorldModel::WorldModel(Store* store, QObject* parent)
     : QObject(parent), store_(store), ownScheduler_(std::make_unique<QtScheduler>()),
@@ -84,6 +83,7 @@ WorldModel::WorldModel(Store* store, QObject* parent)
 WorldModel::~WorldModel()
 {
     writeDefaults();
+    endLogSecond();
     if (web_) {
         web_->onPost = nullptr;
         web_->onGestureStarted = nullptr;
@@ -100,6 +100,7 @@ void WorldModel::setDefaults(QSettings* defaults)
 
 void WorldModel::setScheduler(Scheduler* scheduler)
 {
+    endLogSecond();
     const bool waiting = writeStep_.has_value();
     if (waiting) {
         scheduler_->cancel(*writeStep_);
@@ -249,8 +250,11 @@ void WorldModel::handle(const QJsonValue& body)
     if (std::find(messageTypes.begin(), messageTypes.end(), name) == messageTypes.end())
         return;
     // Every message is measured here, before its type is acted on.
-    if (!withinBound(name, message, pageMessageBound))
+    if (const auto note = pastBound(name, message, pageMessageBound)) {
+        if (mayLog())
+            qCWarning(lcWorld).noquote() << *note;
         return;
+    }
     if (name == QLatin1String("ready")) {
         setReady();
         if (!payloadInFlight_)
@@ -306,10 +310,45 @@ void WorldModel::setHud(const QJsonObject& message)
 // start lines of its own in the log or in the world check's report.
 void WorldModel::log(const QJsonValue& text)
 {
+    if (!mayLog())
+        return;
     const QString line = escapeControls(text.isString() ? text.toString() : QString());
     qCCritical(appLog).noquote() << QStringLiteral("world: ") + line;
     if (echoLog)
         printLine(QStringLiteral("world log: ") + line);
+}
+
+// The first line opens a second; the lines past the limit within it are only counted.
+bool WorldModel::mayLog()
+{
+    if (!logSecond_) {
+        logLines_ = 0;
+        logSecond_ = scheduler_->after(1000, [this] {
+            logSecond_.reset();
+            endLogSecond();
+        });
+    }
+    if (logLines_ < logLinesPerSecond) {
+        ++logLines_;
+        return true;
+    }
+    ++logDropped_;
+    return false;
+}
+
+void WorldModel::endLogSecond()
+{
+    if (logSecond_) {
+        scheduler_->cancel(*logSecond_);
+        logSecond_.reset();
+    }
+    if (logDropped_ > 0)
+        qCWarning(lcWorld).noquote()
+            << QStringLiteral("world: %1 more lines about the page's messages dropped (%2 a "
+                              "second at most)")
+                   .arg(logDropped_)
+                   .arg(logLinesPerSecond);
+    logDropped_ = 0;
 }
 
 std::optional<QJsonValue> WorldModel::loadWonders() const

@@ -32,7 +32,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcWorld)
 // taken (the view passes on only those sent by documents of that origin); the view refuses to
 // go anywhere else and the web engine sends no request that is not for the page's own files.
 // Every message of the page is bounded (pageMessageBound), whatever its type: one over the
-// bound is dropped with one line in the log before it is acted on.
+// bound is dropped with one line in the log before it is acted on. The page's messages put at
+// most 20 lines a second in the log ("log" lines and those notes); the rest are counted in one
+// line at the end of the second.
 //
 // The page's settings live under "wonderSpots" (compact JSON text) and "worldStyle" (a
 // dictionary) in the user defaults given to setDefaults, or in memory without them. A value
@@ -141,6 +143,8 @@ private:
     void setReady();
     void setHud(const QJsonObject& message);
     void log(const QJsonValue& text);
+    [[nodiscard]] bool mayLog();
+    void endLogSecond();
     [[nodiscard]] QVariant stored(const QString& key) const;
     void store(const QString& key, const QVariant& value);
     void writeSoon();
@@ -152,6 +156,10 @@ private:
     // Changed values not yet written into the defaults, and the step that writes them.
     QVariantMap unwritten_{};
     std::optional<Scheduler::Token> writeStep_;
+    // The second of the page's log lines under way: the lines written and dropped in it.
+    std::optional<Scheduler::Token> logSecond_;
+    int logLines_ = 0;
+    int logDropped_ = 0;
     std::unique_ptr<QtScheduler> ownScheduler_;
     Scheduler* scheduler_ = nullptr;
     WorldWebFactory factory_{};

@@ -265,6 +265,50 @@ TEST_F(WorldModelTest, LogLinesStayOneLine)
                                         "world: "}));
 }
 
+// The page's messages put at most 20 lines a second in the log, its "log" lines and the notes
+// of its messages dropped alike; the rest are counted in one line when the second is over, and
+// the next second has 20 again.
+TEST_F(WorldModelTest, PageLinesInTheLogAreLimited)
+{
+    ManualScheduler scheduler;
+    world.setScheduler(&scheduler);
+    FakeWorldWeb& web = view();
+    const QJsonObject line{{"type", "log"}, {"text", "broke"}};
+    const QJsonObject tooLarge{{"type", "hud"}, {"stage", QString(5000, QLatin1Char('x'))}};
+    const struct {
+        const char* name;
+        int lines;     // "log" messages posted, then
+        int tooLarge;  // messages over the bound
+        int logged;    // lines of the page in the log
+        int notes;     // notes of dropped messages in the log
+        const char* summary;
+    } cases[] = {
+        {"as many as may be", 20, 0, 20, 0, nullptr},
+        {"10,000 lines", 10'000, 0, 20, 0,
+         "world: 9980 more lines about the page's messages dropped (20 a second at most)"},
+        {"notes of dropped messages count too", 15, 10, 15, 5,
+         "world: 5 more lines about the page's messages dropped (20 a second at most)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            LogCapture page;
+            for (int i = 0; i < c.lines; ++i)
+                web.post(line);
+            EXPECT_EQ(page.lines().size(), c.logged);
+        }
+        LogCapture notes("moxiwell.world");
+        for (int i = 0; i < c.tooLarge; ++i)
+            web.post(tooLarge);
+        EXPECT_EQ(notes.lines().size(), c.notes);
+        notes.clear();
+        scheduler.advance(999);
+        EXPECT_TRUE(notes.lines().isEmpty());
+        scheduler.advance(1);
+        EXPECT_EQ(notes.lines(), c.summary ? QStringList{c.summary} : QStringList{});
+    }
+}
+
 // Every message is bounded, whatever its type: 4096 bytes of compact JSON and 4 levels of
 // nesting. A message at the bound is taken; one over it is dropped with one line naming its type
 // and size (or depth) before it is acted on, and what was stored stays.
