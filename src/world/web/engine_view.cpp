@@ -149,6 +149,7 @@ EngineView::EngineView(const WorldWebOptions& options)
     connect(view_, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this,
             SLOT(loadingChanged(QWebEngineLoadingInfo)));
     connect(item_.get(), SIGNAL(answered(int,QVariant)), this, SLOT(answered(int,QVariant)));
+    pageUrl_ = options.url;
     view_->setProperty("url", options.url);
 }
 
@@ -221,14 +222,31 @@ void EngineView::run(const QString& script, std::function<void(const QVariant&)>
 // A new document in the main frame ends the scripts still waiting for an answer from the one
 // before (no answer comes when the page's renderer has ended, and a new page is what follows
 // that): each gets an invalid result now, and an answer arriving later is dropped.
+//
+// The main frame never stays anywhere but on the world page. about:blank and about:srcdoc pass
+// no navigation request: the page's script or a link with target _top takes the main frame
+// there, and the world would stay blank and deaf. The world page is loaded again instead, once
+// the load there has ended.
 void EngineView::loadingChanged(const QWebEngineLoadingInfo& loading)
 {
-    if (loading.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+    if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        auto waiting = std::exchange(pending_, {});
+        for (auto& [token, done] : waiting) {
+            if (done)
+                done(QVariant());
+        }
         return;
-    auto waiting = std::exchange(pending_, {});
-    for (auto& [token, done] : waiting) {
-        if (done)
-            done(QVariant());
+    }
+    if (!isWorldPage(url()) && isWorldPage(pageUrl_)) {
+        qCDebug(lcWorldWeb).noquote() << "the main frame left the world page for"
+                                      << url().toDisplayString() << "- loading it again";
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (view_ && !isWorldPage(url()))
+                    view_->setProperty("url", pageUrl_);
+            },
+            Qt::QueuedConnection);
     }
 }
 

@@ -67,7 +67,8 @@ private:
 
 // The world page in a QtWebEngine view (WorldPage.qml) on an off-the-record profile of its
 // own: the page's files come through FileScheme, every other request is blocked, the main
-// frame never leaves the world page, and no window opens.
+// frame never leaves the world page (navigations elsewhere are refused, and where none is asked
+// for, to about:blank or about:srcdoc, the page is loaded again), and no window opens.
 class EngineView final : public QObject, public WorldWeb {
     Q_OBJECT
 
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<QQuickItem> item_;
     QQuickItem* view_ = nullptr;
     QPointer<QQuickItem> host_;
+    QUrl pageUrl_;
     QList<QMetaObject::Connection> hostConnections_;
     int nextToken_ = 1;
     std::map<int, std::function<void(const QVariant&)>> pending_;

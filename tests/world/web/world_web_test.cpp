@@ -405,6 +405,36 @@ TEST_F(WorldWebTest, NothingLeavesForTheNetwork)
     EXPECT_FALSE(world.style().contains("from"));
 }
 
+// The main frame does not stay off the world page where the view is asked nothing: page script
+// and a link to the top frame reach about:blank and about:srcdoc past the navigation check. The
+// world page is loaded again each time (its "ready" gets a payload) and is heard.
+TEST_F(WorldWebTest, TheMainFrameComesBackToTheWorldPage)
+{
+    ASSERT_TRUE(open(probe()));
+    QSignalSpy scripts(&world, &WorldModel::scriptRequested);
+    const auto loads = [&] {
+        return std::count_if(scripts.cbegin(), scripts.cend(), [](const QList<QVariant>& call) {
+            return call.at(0).toString().startsWith("orbel.load(");
+        });
+    };
+    const char* cases[] = {
+        "location.href = 'about:blank'",
+        "location.replace('about:srcdoc')",
+        "var a = document.createElement('a'); a.href = 'about:blank'; a.target = '_top'; "
+        "document.body.appendChild(a); a.click()",
+        "window.open('about:srcdoc', '_top')",
+    };
+    for (const char* script : cases) {
+        SCOPED_TRACE(script);
+        scripts.clear();
+        world.evaluate(script);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loads() > 0; }, waitMs));
+        EXPECT_EQ(result("location.href").toString(), "orbel://world/index.html?top=38");
+        ASSERT_TRUE(post(QString(R"({type: "hud", stage: "%1"})").arg(script)));
+        EXPECT_EQ(world.hud().stage, script);
+    }
+}
+
 // WebRTC's sockets are the engine's own, past the request filter: a page that asks a STUN
 // server on the loopback for its address sends it nothing.
 TEST_F(WorldWebTest, NoUdpLeavesTheEngine)
