@@ -8,7 +8,10 @@
 #include <QJsonDocument>
 #include <QSettings>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace moxiwell {
 
@@ -38,39 +41,74 @@ QJsonValue optionalMs(const std::optional<qint64>& ms)
     return ms ? QJsonValue(static_cast<double>(*ms)) : QJsonValue(QJsonValue::Null);
 }
 
-// Whether a message stays within its type's bound; one short line in the log when it does not
-// (the type is one of ours, never the page's text).
-bool withinBound(const QString& type, const QJsonObject& message, const MessageBound& bound)
+// The types of the page's messages; any other is ignored before it is measured.
+const std::array<QLatin1StringView, 8> messageTypes{
+    QLatin1StringView("ready"), QLatin1StringView("home"),    QLatin1StringView("close"),
+    QLatin1StringView("open"),  QLatin1StringView("wonders"), QLatin1StringView("style"),
+    QLatin1StringView("hud"),   QLatin1StringView("log")};
+
+// Why a message goes past the bound, as a line for the log (its type is one of ours, never the
+// page's text); nothing when it stays within.
+std::optional<QString> pastBound(const QString& type, const QJsonObject& message,
+                                 const MessageBound& bound)
 {
-    if (jsonDepth(message, bound.depth) > bound.depth) {
-        qCWarning(lcWorld).noquote()
-            << QStringLiteral("world: %1 message dropped: nested more than %2 deep")
-                   .arg(type)
-                   .arg(bound.depth);
-        return false;
-    }
+    if (jsonDepth(message, bound.depth) > bound.depth)
+        return QStringLiteral("world: %1 message dropped: nested more than %2 deep")
+            .arg(type)
+            .arg(bound.depth);
     const qsizetype bytes = QJsonDocument(message).toJson(QJsonDocument::Compact).size();
-    if (bytes > bound.bytes) {
-        qCWarning(lcWorld).noquote()
-            << QStringLiteral("world: %1 message dropped: %2 bytes").arg(type).arg(bytes);
-        return false;
-    }
-    return true;
+    if (bytes > bound.bytes)
+        return QStringLiteral("world: %1 message dropped: %2 bytes").arg(type).arg(bytes);
+    return std::nullopt;
 }
+
+// Changed settings wait this long for others, so that a page sending many writes at most one
+// file a second.
+constexpr int writeDelayMs = 1000;
+
+// The lines the page's messages may put in the log each second (its "log" lines and the notes
+// of its messages dropped); the rest are counted in one line when the second is over.
+constexpr int logLinesPerSecond = 20;
 
 } // namespace
 
-WorldModel::WorldModel(Store* store, QObject* parent) : QObject(parent), store_(store) {}
+WorldModel::WorldModel(Store* store, QObject* parent)
+    : QObject(parent), store_(store), ownScheduler_(std::make_unique<QtScheduler>()),
+      scheduler_(ownScheduler_.get())
+{
+}
 
-// The view goes before the model's other members (its messages reach into them).
+// The view goes before the model's other members (its messages reach into them); settings not
+// yet written are written.
 WorldModel::~WorldModel()
 {
+    writeDefaults();
+    endLogSecond();
     if (web_) {
         web_->onPost = nullptr;
         web_->onGestureStarted = nullptr;
         web_->onGestureMoved = nullptr;
     }
     web_.reset();
+}
+
+void WorldModel::setDefaults(QSettings* defaults)
+{
+    writeDefaults();
+    defaults_ = defaults;
+}
+
+void WorldModel::setScheduler(Scheduler* scheduler)
+{
+    endLogSecond();
+    const bool waiting = writeStep_.has_value();
+    if (waiting) {
+        scheduler_->cancel(*writeStep_);
+        writeStep_.reset();
+    }
+    scheduler_ = scheduler ? scheduler : ownScheduler_.get();
+    if (waiting)
+        writeSoon();
 }
 
 QObject* WorldModel::web() const
@@ -112,7 +150,31 @@ void WorldModel::push()
 {
     if (!ready_ || !web_)
         return;
-    evaluate(QStringLiteral("orbel.load(") + payload() + QLatin1Char(')'));
+    if (payloadInFlight_) {
+        pushAgain_ = true;
+        return;
+    }
+    send();
+}
+
+// Building and sending the payload is the costly part of a message (a journal of 7,000
+// entries took some 18 ms of the main thread): a page asking again and again gets one at a
+// time.
+void WorldModel::send()
+{
+    payloadInFlight_ = true;
+    evaluate(QStringLiteral("orbel.load(") + payload() + QLatin1Char(')'),
+             [model = QPointer(this)](const QVariant&) {
+                 if (model)
+                     model->delivered();
+             });
+}
+
+void WorldModel::delivered()
+{
+    payloadInFlight_ = false;
+    if (std::exchange(pushAgain_, false))
+        push();
 }
 
 // Written straight into the text: a journal of 10,000 entries goes through here on the main
@@ -185,11 +247,18 @@ void WorldModel::handle(const QJsonValue& body)
     if (!body.isObject() || !type.isString())
         return;
     const QString name = type.toString();
-    if (const auto bound = messageBound(name); bound && !withinBound(name, message, *bound))
+    if (std::find(messageTypes.begin(), messageTypes.end(), name) == messageTypes.end())
         return;
+    // Every message is measured here, before its type is acted on.
+    if (const auto note = pastBound(name, message, pageMessageBound)) {
+        if (mayLog())
+            qCWarning(lcWorld).noquote() << *note;
+        return;
+    }
     if (name == QLatin1String("ready")) {
         setReady();
-        push();
+        if (!payloadInFlight_)
+            push();
         if (onReady)
             onReady();
     } else if (name == QLatin1String("home")) {
@@ -241,10 +310,45 @@ void WorldModel::setHud(const QJsonObject& message)
 // start lines of its own in the log or in the world check's report.
 void WorldModel::log(const QJsonValue& text)
 {
+    if (!mayLog())
+        return;
     const QString line = escapeControls(text.isString() ? text.toString() : QString());
     qCCritical(appLog).noquote() << QStringLiteral("world: ") + line;
     if (echoLog)
         printLine(QStringLiteral("world log: ") + line);
+}
+
+// The first line opens a second; the lines past the limit within it are only counted.
+bool WorldModel::mayLog()
+{
+    if (!logSecond_) {
+        logLines_ = 0;
+        logSecond_ = scheduler_->after(1000, [this] {
+            logSecond_.reset();
+            endLogSecond();
+        });
+    }
+    if (logLines_ < logLinesPerSecond) {
+        ++logLines_;
+        return true;
+    }
+    ++logDropped_;
+    return false;
+}
+
+void WorldModel::endLogSecond()
+{
+    if (logSecond_) {
+        scheduler_->cancel(*logSecond_);
+        logSecond_.reset();
+    }
+    if (logDropped_ > 0)
+        qCWarning(lcWorld).noquote()
+            << QStringLiteral("world: %1 more lines about the page's messages dropped (%2 a "
+                              "second at most)")
+                   .arg(logDropped_)
+                   .arg(logLinesPerSecond);
+    logDropped_ = 0;
 }
 
 std::optional<QJsonValue> WorldModel::loadWonders() const
@@ -284,15 +388,46 @@ QJsonObject WorldModel::style() const
 
 QVariant WorldModel::stored(const QString& key) const
 {
+    if (const auto held = unwritten_.constFind(key); held != unwritten_.cend())
+        return *held;
     return defaults_ ? defaults_->value(key) : memory_.value(key);
 }
 
+// Compared as JSON: numbers alike whatever their type, nulls kept.
 void WorldModel::store(const QString& key, const QVariant& value)
 {
-    if (defaults_)
-        defaults_->setValue(key, value);
-    else
+    if (QJsonValue::fromVariant(stored(key)) == QJsonValue::fromVariant(value))
+        return;
+    if (!defaults_) {
         memory_.insert(key, value);
+        return;
+    }
+    unwritten_.insert(key, value);
+    writeSoon();
+}
+
+void WorldModel::writeSoon()
+{
+    if (writeStep_)
+        return;
+    writeStep_ = scheduler_->after(writeDelayMs, [this] {
+        writeStep_.reset();
+        writeDefaults();
+    });
+}
+
+// The defaults write their file on their own a moment after a change.
+void WorldModel::writeDefaults()
+{
+    if (writeStep_) {
+        scheduler_->cancel(*writeStep_);
+        writeStep_.reset();
+    }
+    if (defaults_) {
+        for (auto it = unwritten_.cbegin(); it != unwritten_.cend(); ++it)
+            defaults_->setValue(it.key(), it.value());
+    }
+    unwritten_.clear();
 }
 
 void WorldModel::evaluate(const QString& script)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/records.h"
+#include "model/scheduler.h"
 #include "world/world_web.h"
 
 #include <QJsonObject>
@@ -30,11 +31,16 @@ Q_DECLARE_LOGGING_CATEGORY(lcWorld)
 // Only messages that arrive while the view shows the world page itself (orbel://world/) are
 // taken (the view passes on only those sent by documents of that origin); the view refuses to
 // go anywhere else and the web engine sends no request that is not for the page's own files.
-// What "style", "wonders" and "log" bring is bounded (messageBound): a message over its bound
-// is dropped with one line in the log.
+// Every message of the page is bounded (pageMessageBound), whatever its type: one over the
+// bound is dropped with one line in the log before it is acted on. The page's messages put at
+// most 20 lines a second in the log ("log" lines and those notes); the rest are counted in one
+// line at the end of the second.
 //
 // The page's settings live under "wonderSpots" (compact JSON text) and "worldStyle" (a
-// dictionary) in the user defaults given to setDefaults, or in memory without them.
+// dictionary) in the user defaults given to setDefaults, or in memory without them. A value
+// equal to the one held writes nothing; a changed one is held and written with any other change
+// a second later (every write of the defaults rewrites their whole file), and at the latest
+// when the model goes or other defaults are given.
 class WorldModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
@@ -56,8 +62,12 @@ public:
 
     // Where web views come from (the program: worldWebPlugin()); without one none is made.
     void setWebFactory(WorldWebFactory factory) { factory_ = std::move(factory); }
-    // The user defaults holding the page's settings (null: memory).
-    void setDefaults(QSettings* defaults) { defaults_ = defaults; }
+    // The user defaults holding the page's settings (null: memory). Changes not yet written go
+    // to the defaults given before, at once.
+    void setDefaults(QSettings* defaults);
+    // What times the writes of the settings (the program's timers without one); it must outlive
+    // the model.
+    void setScheduler(Scheduler* scheduler);
 
     [[nodiscard]] bool ready() const { return ready_; }
     [[nodiscard]] const Hud& hud() const { return hud_; }
@@ -74,7 +84,10 @@ public:
     [[nodiscard]] QObject* host() const { return host_; }
     void setHost(QObject* host);
 
-    // Sends the page the payload (orbel.load) when it is ready and a view exists.
+    // Sends the page the payload (orbel.load) when it is ready and a view exists. One payload
+    // at a time is in flight, from the call until the page's orbel.load has returned (or the
+    // page is loaded anew): a push meanwhile sends one more payload once it is back, a "ready"
+    // meanwhile sends nothing.
     void push();
     // The payload: journal, open tasks, wonder spots and style, as compact JSON.
     [[nodiscard]] QString payload() const;
@@ -125,19 +138,36 @@ signals:
 
 private:
     void receive(const QJsonValue& body);
+    void send();
+    void delivered();
     void setReady();
     void setHud(const QJsonObject& message);
     void log(const QJsonValue& text);
+    [[nodiscard]] bool mayLog();
+    void endLogSecond();
     [[nodiscard]] QVariant stored(const QString& key) const;
     void store(const QString& key, const QVariant& value);
+    void writeSoon();
+    void writeDefaults();
 
     Store* store_ = nullptr;
     QSettings* defaults_ = nullptr;
     QVariantMap memory_{};
+    // Changed values not yet written into the defaults, and the step that writes them.
+    QVariantMap unwritten_{};
+    std::optional<Scheduler::Token> writeStep_;
+    // The second of the page's log lines under way: the lines written and dropped in it.
+    std::optional<Scheduler::Token> logSecond_;
+    int logLines_ = 0;
+    int logDropped_ = 0;
+    std::unique_ptr<QtScheduler> ownScheduler_;
+    Scheduler* scheduler_ = nullptr;
     WorldWebFactory factory_{};
     std::unique_ptr<WorldWeb> web_;
     QPointer<QObject> host_;
     bool ready_ = false;
+    bool payloadInFlight_ = false;
+    bool pushAgain_ = false;
     Hud hud_{};
     double gestureScale_ = 1;
     double gestureRotation_ = 0;

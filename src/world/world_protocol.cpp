@@ -155,18 +155,6 @@ void appendJson(QString& out, const QJsonValue& value)
     }
 }
 
-std::optional<MessageBound> messageBound(QStringView type)
-{
-    // Our page sends a style of one member (34 bytes: {"season":"autumn","type":"style"}), all
-    // four wonder spots in 220 bytes nested 3 deep, and log lines of a script error's message
-    // and place (a few hundred bytes at most). The bounds leave ten times that and a level of
-    // nesting more. What a message brings is stored in the settings and sent back with every
-    // payload, or written to the log, as it is: without a bound one message could fill both.
-    if (type == u"style" || type == u"wonders" || type == u"log")
-        return MessageBound{.bytes = 4096, .depth = 4};
-    return std::nullopt;
-}
-
 int jsonDepth(const QJsonValue& value, int limit)
 {
     if (!value.isArray() && !value.isObject())

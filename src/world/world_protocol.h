@@ -38,9 +38,13 @@ struct MessageBound {
     int depth = 0;
 };
 
-// The bound of the messages whose contents are stored or logged ("style", "wonders", "log");
-// nothing for the other types, which keep only a few fixed members.
-[[nodiscard]] std::optional<MessageBound> messageBound(QStringView type);
+// The one bound of every message the page sends, whatever its type, checked before the message
+// is acted on. Our page's largest are all four wonder spots (220 bytes, 3 deep) and log lines
+// of a script error's message and place (a few hundred bytes); its style is 34 bytes, its
+// figures and task ids less than a hundred. The bound leaves ten times that and a level of
+// nesting more. Without it one message could fill the settings (style, wonder spots, sent back
+// with every payload), the log, or memory (the figures' stage is kept, a task id handed on).
+inline constexpr MessageBound pageMessageBound{.bytes = 4096, .depth = 4};
 
 // How deep a JSON value nests: 0 for a text, number, Boolean or null, 1 for an array or object
 // of those, and so on; counted no further than limit + 1, so that a value nested without end

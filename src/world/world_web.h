@@ -38,8 +38,9 @@ public:
     [[nodiscard]] virtual QUrl url() const = 0;
     // Evaluates a script in the page without waiting for its result.
     virtual void run(const QString& script) = 0;
-    // Evaluates a script in the page; done gets its result (an invalid value when the script
-    // failed or gave nothing that converts).
+    // Evaluates a script in the page; done gets its result once (an invalid value when the
+    // script failed or gave nothing that converts, or when the main frame began to load a new
+    // document before the script answered).
     virtual void run(const QString& script, std::function<void(const QVariant&)> done) = 0;
 
     // Every body the page posts to window.webkit.messageHandlers.orbel, in order, from documents

@@ -7,8 +7,11 @@
 #include "model/store.h"
 #include "support/fake_world_web.h"
 #include "support/log_capture.h"
+#include "support/manual_scheduler.h"
 #include "support/print_qstring.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -209,6 +213,40 @@ TEST_F(WorldModelTest, PayloadGoesOnReadyAndOnEachPush)
     EXPECT_EQ(web.scripts.size(), 2);
 }
 
+// One payload at a time is in flight, until the page's orbel.load has returned: "ready"
+// meanwhile sends nothing, a push (the world opened) one more payload once it is back. Once it
+// is back, "ready" (the page loaded again) gets a payload again.
+TEST_F(WorldModelTest, OnePayloadInFlightAtATime)
+{
+    FakeWorldWeb& web = view();
+    QList<std::function<void(const QVariant&)>> waiting;
+    web.answer = [&](const QString&, std::function<void(const QVariant&)> done) {
+        waiting << std::move(done);
+    };
+    const auto answer = [&] {
+        ASSERT_FALSE(waiting.isEmpty());
+        waiting.takeFirst()(QVariant());
+    };
+    const auto loads = [&] {
+        return std::count_if(web.scripts.cbegin(), web.scripts.cend(),
+                             [](const QString& s) { return s.startsWith("orbel.load("); });
+    };
+    for (int i = 0; i < 2000; ++i)
+        web.post(json(R"({"type": "ready"})"));
+    EXPECT_EQ(loads(), 1);
+    world.push();
+    world.push();
+    EXPECT_EQ(loads(), 1);
+    answer();
+    EXPECT_EQ(loads(), 2);
+    web.post(json(R"({"type": "ready"})"));
+    answer();
+    EXPECT_EQ(loads(), 2);
+    EXPECT_TRUE(waiting.isEmpty());
+    web.post(json(R"({"type": "ready"})"));
+    EXPECT_EQ(loads(), 3);
+}
+
 // "log" is one line of the log (and of the world check's output) whatever the text holds.
 TEST_F(WorldModelTest, LogLinesStayOneLine)
 {
@@ -227,13 +265,60 @@ TEST_F(WorldModelTest, LogLinesStayOneLine)
                                         "world: "}));
 }
 
-// What "style", "wonders" and "log" bring is stored or logged, so each is bounded: 4096 bytes
-// of compact JSON and 4 levels of nesting. A message at the bound is taken; one over it is
-// dropped with one line naming its type and size (or depth), and what was stored stays.
-// Other messages keep only a few fixed members and are not bounded.
-TEST_F(WorldModelTest, StoredAndLoggedMessagesAreBounded)
+// The page's messages put at most 20 lines a second in the log, its "log" lines and the notes
+// of its messages dropped alike; the rest are counted in one line when the second is over, and
+// the next second has 20 again.
+TEST_F(WorldModelTest, PageLinesInTheLogAreLimited)
+{
+    ManualScheduler scheduler;
+    world.setScheduler(&scheduler);
+    FakeWorldWeb& web = view();
+    const QJsonObject line{{"type", "log"}, {"text", "broke"}};
+    const QJsonObject tooLarge{{"type", "hud"}, {"stage", QString(5000, QLatin1Char('x'))}};
+    const struct {
+        const char* name;
+        int lines;     // "log" messages posted, then
+        int tooLarge;  // messages over the bound
+        int logged;    // lines of the page in the log
+        int notes;     // notes of dropped messages in the log
+        const char* summary;
+    } cases[] = {
+        {"as many as may be", 20, 0, 20, 0, nullptr},
+        {"10,000 lines", 10'000, 0, 20, 0,
+         "world: 9980 more lines about the page's messages dropped (20 a second at most)"},
+        {"notes of dropped messages count too", 15, 10, 15, 5,
+         "world: 5 more lines about the page's messages dropped (20 a second at most)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            LogCapture page;
+            for (int i = 0; i < c.lines; ++i)
+                web.post(line);
+            EXPECT_EQ(page.lines().size(), c.logged);
+        }
+        LogCapture notes("moxiwell.world");
+        for (int i = 0; i < c.tooLarge; ++i)
+            web.post(tooLarge);
+        EXPECT_EQ(notes.lines().size(), c.notes);
+        notes.clear();
+        scheduler.advance(999);
+        EXPECT_TRUE(notes.lines().isEmpty());
+        scheduler.advance(1);
+        EXPECT_EQ(notes.lines(), c.summary ? QStringList{c.summary} : QStringList{});
+    }
+}
+
+// Every message is bounded, whatever its type: 4096 bytes of compact JSON and 4 levels of
+// nesting. A message at the bound is taken; one over it is dropped with one line naming its type
+// and size (or depth) before it is acted on, and what was stored stays.
+TEST_F(WorldModelTest, EveryMessageIsBounded)
 {
     FakeWorldWeb& web = view();
+    QString opened;
+    int closed = 0;
+    world.onOpenTask = [&](const QString& id) { opened = id; };
+    world.onClose = [&] { ++closed; };
     // A message whose compact JSON is exactly `bytes` long: make(pad) with pad grown to fit.
     const auto sized = [](qsizetype bytes, const std::function<QJsonObject(const QString&)>& make) {
         const qsizetype bare = QJsonDocument(make(QString())).toJson(QJsonDocument::Compact).size();
@@ -253,6 +338,10 @@ TEST_F(WorldModelTest, StoredAndLoggedMessagesAreBounded)
         return QJsonObject{{"type", "wonders"}, {"spots", QJsonObject{{"pond", pad}}}};
     };
     const auto logged = [](const QString& pad) { return QJsonObject{{"type", "log"}, {"text", pad}}; };
+    const auto hud = [](const QString& pad) { return QJsonObject{{"type", "hud"}, {"stage", pad}}; };
+    const auto open = [](const QString& pad) { return QJsonObject{{"type", "open"}, {"id", pad}}; };
+    const auto close = [](const QString& pad) { return QJsonObject{{"type", "close"}, {"x", pad}}; };
+    const auto ready = [](const QString& pad) { return QJsonObject{{"type", "ready"}, {"x", pad}}; };
 
     struct Case {
         const char* name;
@@ -273,8 +362,19 @@ TEST_F(WorldModelTest, StoredAndLoggedMessagesAreBounded)
         {"log of 20 MB", sized(20'000'000, logged), "world: log message dropped: 20000000 bytes"},
         {"log 5 deep", {{"type", "log"}, {"text", "t"}, {"more", nested(4)}},
          "world: log message dropped: nested more than 4 deep"},
-        {"hud over 4096 bytes", sized(10'000, [](const QString& pad) {
-             return QJsonObject{{"type", "hud"}, {"stage", pad}};
+        {"hud at the bound", sized(4096, hud), nullptr},
+        {"hud of 50 MB", sized(50'000'000, hud), "world: hud message dropped: 50000000 bytes"},
+        {"open at the bound", sized(4096, open), nullptr},
+        {"open a byte over", sized(4097, open), "world: open message dropped: 4097 bytes"},
+        {"ready at the bound", sized(4096, ready), nullptr},
+        {"ready with a member over the bound", sized(4097, ready),
+         "world: ready message dropped: 4097 bytes"},
+        {"close with a member over the bound", sized(4097, close),
+         "world: close message dropped: 4097 bytes"},
+        {"close 5 deep", {{"type", "close"}, {"x", nested(4)}},
+         "world: close message dropped: nested more than 4 deep"},
+        {"a type of none of ours, over the bound", sized(4097, [](const QString& pad) {
+             return QJsonObject{{"type", "other"}, {"x", pad}};
          }), nullptr},
     };
     world.echoLog = true; // a log line taken shows on standard output
@@ -284,6 +384,10 @@ TEST_F(WorldModelTest, StoredAndLoggedMessagesAreBounded)
         const QJsonObject storedSpots{{"pond", QJsonArray{0.5, 1}}};
         web.post(json(R"({"type": "style", "season": "winter"})"));
         web.post(json(R"({"type": "wonders", "spots": {"pond": [0.5, 1]}})"));
+        web.post(json(R"({"type": "hud", "stage": "grove"})"));
+        opened.clear();
+        closed = 0;
+        const qsizetype scripts = web.scripts.size();
         LogCapture worldLog("moxiwell.world");
         testing::internal::CaptureStdout();
         web.post(c.message);
@@ -292,16 +396,81 @@ TEST_F(WorldModelTest, StoredAndLoggedMessagesAreBounded)
         const QString type = c.message.value("type").toString();
         QJsonObject members = c.message;
         members.remove("type");
-        if (type == "style") {
-            EXPECT_EQ(world.style(), c.dropped ? storedStyle : members);
-        } else if (type == "wonders") {
-            EXPECT_EQ(world.loadWonders(), c.dropped ? storedSpots : members.value("spots"));
-        } else if (type == "hud") {
-            EXPECT_EQ(world.hud().stage, members.value("stage").toString());
-        }
+        EXPECT_EQ(world.style(), type == "style" && !c.dropped ? members : storedStyle);
+        EXPECT_EQ(world.loadWonders(),
+                  type == "wonders" && !c.dropped ? members.value("spots") : storedSpots);
+        EXPECT_EQ(world.hud().stage,
+                  type == "hud" && !c.dropped ? members.value("stage").toString() : "grove");
+        EXPECT_EQ(opened, type == "open" && !c.dropped ? members.value("id").toString() : "");
+        EXPECT_EQ(closed, type == "close" && !c.dropped ? 1 : 0);
+        EXPECT_EQ(web.scripts.size() - scripts, type == "ready" && !c.dropped ? 1 : 0);
         EXPECT_EQ(echoed, type == "log" && !c.dropped);
         EXPECT_EQ(worldLog.lines(), c.dropped ? QStringList{c.dropped} : QStringList{});
     }
+}
+
+// Every write of the defaults rewrites their whole file. So a value equal to the one held
+// writes nothing, and changes are held (and read back) and written together a second after the
+// first, or when the model goes. These defaults count their file's writes; the defaults write
+// a moment after they change (on the next turn of the event loop, "settle").
+TEST_F(WorldModelTest, SettingsAreWrittenAtMostOnceASecondAndOnlyWhenChanged)
+{
+    static int writes = 0;
+    static const QSettings::Format counted = QSettings::registerFormat(
+        "counted",
+        [](QIODevice& in, QSettings::SettingsMap& map) {
+            QDataStream stream(&in);
+            stream >> map;
+            return true;
+        },
+        [](QIODevice& out, const QSettings::SettingsMap& map) {
+            ++writes;
+            QDataStream stream(&out);
+            stream << map;
+            return true;
+        });
+    writes = 0;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("defaults.counted");
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        return writes;
+    };
+    ManualScheduler scheduler;
+    QSettings defaults(file, counted);
+    world.setScheduler(&scheduler);
+    world.setDefaults(&defaults);
+    FakeWorldWeb& web = view();
+
+    for (int i = 0; i < 10; ++i) {
+        web.post(QJsonObject{{"type", "style"}, {"season", i % 2 ? "winter" : "autumn"}});
+        EXPECT_EQ(settle(), 0);
+    }
+    web.post(json(R"({"type": "wonders", "spots": {"pond": [0.5, 1]}})"));
+    EXPECT_EQ(world.style(), json(R"({"season": "winter"})"));
+    scheduler.advance(999);
+    EXPECT_EQ(settle(), 0);
+    scheduler.advance(1);
+    EXPECT_EQ(settle(), 1);
+    EXPECT_EQ(QSettings(file, counted).value("wonderSpots"), R"({"pond":[0.5,1]})");
+
+    for (int i = 0; i < 10; ++i) {
+        web.post(json(R"({"type": "style", "season": "winter"})"));
+        web.post(json(R"({"type": "wonders", "spots": {"pond": [0.5, 1.0]}})"));
+        settle();
+    }
+    scheduler.advance(5000);
+    EXPECT_EQ(settle(), 1);
+
+    {
+        WorldModel brief(&store);
+        brief.setScheduler(&scheduler);
+        brief.setDefaults(&defaults);
+        brief.handle(json(R"({"type": "style", "season": "spring"})"));
+        EXPECT_EQ(settle(), 1);
+    }
+    EXPECT_EQ(settle(), 2);
+    EXPECT_EQ(QSettings(file, counted).value("worldStyle").toMap().value("season"), "spring");
 }
 
 // The style's members are kept as the page sent them, nulls too, across a real settings file;
@@ -316,6 +485,7 @@ TEST_F(WorldModelTest, SavedSettingsSurviveTheSettingsFile)
         FakeWorldWeb& web = view();
         web.post(json(R"({"type": "style", "season": null, "tint": [1, null, {"x": null}]})"));
         web.post(json(R"({"type": "wonders", "spots": {"pond": [0.5, 1.25]}})"));
+        world.setDefaults(nullptr); // writes what is held into these defaults
     }
     QSettings reread(file, QSettings::IniFormat);
     EXPECT_EQ(reread.value("wonderSpots").toString(), R"({"pond":[0.5,1.25]})");

@@ -7,11 +7,14 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineUrlRequestInfo>
 #include <QtWebEngineQuick/QQuickWebEngineProfile>
 
 #include <unistd.h>
+
+#include <utility>
 
 namespace moxiwell {
 
@@ -38,6 +41,24 @@ QString relayScript()
         + readResource(QStringLiteral(":/moxiwell/world/relay.js"));
 }
 
+// Adds an item to a switch that holds a list ("--disable-features=A,B"): to the last such switch
+// given (the engine reads only the last one), or as a switch of its own.
+void addToListSwitch(QList<QByteArray>& switches, const QByteArray& name, const QByteArray& item)
+{
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < switches.size(); ++i) {
+        if (switches.at(i).startsWith(name))
+            last = i;
+    }
+    if (last < 0) {
+        switches << name + item;
+        return;
+    }
+    const QList<QByteArray> items = switches.at(last).mid(name.size()).split(',');
+    if (!items.contains(item))
+        switches[last] += (items.size() == 1 && items.first().isEmpty() ? "" : ",") + item;
+}
+
 } // namespace
 
 const QString EngineView::builtInRoot = QStringLiteral(":/world");
@@ -62,8 +83,6 @@ void PageGestures::gestureMoved(double scale, double rotationClockwise)
 
 QByteArray worldChromiumFlags(const QByteArray& existing)
 {
-    static const QByteArray disable = QByteArrayLiteral("--disable-features=");
-    static const QByteArray feature = QByteArrayLiteral("CompressParkableStrings");
     static const QByteArray policy = QByteArrayLiteral("--force-webrtc-ip-handling-policy");
     // Split at blanks as the engine splits the variable.
     QList<QByteArray> switches = existing.split(' ');
@@ -71,18 +90,8 @@ QByteArray worldChromiumFlags(const QByteArray& existing)
     switches.removeIf([](const QByteArray& s) {
         return s == policy || s.startsWith(policy + '=');
     });
-    qsizetype last = -1;
-    for (qsizetype i = 0; i < switches.size(); ++i) {
-        if (switches.at(i).startsWith(disable))
-            last = i;
-    }
-    if (last < 0) {
-        switches << disable + feature;
-    } else {
-        const QList<QByteArray> features = switches.at(last).mid(disable.size()).split(',');
-        if (!features.contains(feature))
-            switches[last] += (features.size() == 1 && features.first().isEmpty() ? "" : ",") + feature;
-    }
+    addToListSwitch(switches, "--disable-features=", "CompressParkableStrings");
+    addToListSwitch(switches, "--disable-blink-features=", "WebTransport");
     switches << policy + "=disable_non_proxied_udp";
     return switches.join(' ');
 }
@@ -137,7 +146,10 @@ EngineView::EngineView(const WorldWebOptions& options)
     view_ = item_->property("view").value<QQuickItem*>();
     connect(view_, SIGNAL(navigationRequested(QWebEngineNavigationRequest*)), this,
             SLOT(navigationRequested(QWebEngineNavigationRequest*)));
+    connect(view_, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this,
+            SLOT(loadingChanged(QWebEngineLoadingInfo)));
     connect(item_.get(), SIGNAL(answered(int,QVariant)), this, SLOT(answered(int,QVariant)));
+    pageUrl_ = options.url;
     view_->setProperty("url", options.url);
 }
 
@@ -205,6 +217,37 @@ void EngineView::run(const QString& script, std::function<void(const QVariant&)>
     pending_.emplace(token, std::move(done));
     QMetaObject::invokeMethod(item_.get(), "runWithResult", Q_ARG(QVariant, script),
                               Q_ARG(QVariant, token));
+}
+
+// A new document in the main frame ends the scripts still waiting for an answer from the one
+// before (no answer comes when the page's renderer has ended, and a new page is what follows
+// that): each gets an invalid result now, and an answer arriving later is dropped.
+//
+// The main frame never stays anywhere but on the world page. about:blank and about:srcdoc pass
+// no navigation request: the page's script or a link with target _top takes the main frame
+// there, and the world would stay blank and deaf. The world page is loaded again instead, once
+// the load there has ended.
+void EngineView::loadingChanged(const QWebEngineLoadingInfo& loading)
+{
+    if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        auto waiting = std::exchange(pending_, {});
+        for (auto& [token, done] : waiting) {
+            if (done)
+                done(QVariant());
+        }
+        return;
+    }
+    if (!isWorldPage(url()) && isWorldPage(pageUrl_)) {
+        qCDebug(lcWorldWeb).noquote() << "the main frame left the world page for"
+                                      << url().toDisplayString() << "- loading it again";
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (view_ && !isWorldPage(url()))
+                    view_->setProperty("url", pageUrl_);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void EngineView::answered(int token, const QVariant& result)

@@ -15,6 +15,7 @@
 class QQmlEngine;
 class QQuickItem;
 class QQuickWebEngineProfile;
+class QWebEngineLoadingInfo;
 class QWebEngineNavigationRequest;
 
 namespace moxiwell {
@@ -66,7 +67,8 @@ private:
 
 // The world page in a QtWebEngine view (WorldPage.qml) on an off-the-record profile of its
 // own: the page's files come through FileScheme, every other request is blocked, the main
-// frame never leaves the world page, and no window opens.
+// frame never leaves the world page (navigations elsewhere are refused, and where none is asked
+// for, to about:blank or about:srcdoc, the page is loaded again), and no window opens.
 class EngineView final : public QObject, public WorldWeb {
     Q_OBJECT
 
@@ -85,6 +87,7 @@ public:
 
 private slots:
     void navigationRequested(QWebEngineNavigationRequest* request);
+    void loadingChanged(const QWebEngineLoadingInfo& loading);
     void answered(int token, const QVariant& result);
 
 private:
@@ -99,13 +102,14 @@ private:
     std::unique_ptr<QQuickItem> item_;
     QQuickItem* view_ = nullptr;
     QPointer<QQuickItem> host_;
+    QUrl pageUrl_;
     QList<QMetaObject::Connection> hostConnections_;
     int nextToken_ = 1;
     std::map<int, std::function<void(const QVariant&)>> pending_;
 };
 
 // The engine's command-line switches (QTWEBENGINE_CHROMIUM_FLAGS) given the ones already set:
-// those kept, with two of ours.
+// those kept, with three of ours.
 // - The renderer's compression of large strings turned off, merged into a --disable-features
 //   switch already there (the engine keeps only the last one of a switch). The page's only
 //   large strings are the payload scripts, garbage once run; compressing them a few seconds
@@ -116,6 +120,11 @@ private:
 //   otherwise send datagrams anywhere through a STUN or TURN server it names. This engine reads
 //   only the "force" form of the switch; "--webrtc-ip-handling-policy" is the browser's own and
 //   changes nothing here.
+// - WebTransport removed from pages (WebTransport added to the blink features turned off, merged
+//   into a --disable-blink-features switch already there). Its QUIC sockets are the engine's own
+//   as well: "new WebTransport(url)" sent QUIC datagrams to any address and looked host names
+//   up, past the request filter. Neither --disable-quic nor --disable-features=WebTransport
+//   stops that in this engine.
 [[nodiscard]] QByteArray worldChromiumFlags(const QByteArray& existing);
 
 // Gets the web engine ready before its first profile: the "orbel" scheme registered, the

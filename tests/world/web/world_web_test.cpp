@@ -19,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -29,11 +30,16 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace moxiwell;
 using moxiwell::test::LogCapture;
@@ -233,6 +239,12 @@ TEST_F(WorldWebTest, MessagesFromThePage)
         {"open with and without an id",
          {R"({type: "open", id: 5})", R"({type: "open"})", R"({type: "open", id: "t7"})"},
          [&] { EXPECT_EQ(opened, "t7"); }},
+        {"hud with a stage over the bound",
+         {R"({type: "hud", stage: "kept"})", R"({type: "hud", stage: "x".repeat(5000)})"},
+         [&] { EXPECT_EQ(world.hud(), (Hud{1, 0, 0, "kept"})); }},
+        {"open with an id over the bound",
+         {R"({type: "open", id: "t8"})", R"({type: "open", id: "x".repeat(5000)})"},
+         [&] { EXPECT_EQ(opened, "t8"); }},
         {"close", {R"({type: "close"})"}, [&] { EXPECT_EQ(closed, 1); }},
         {"home", {R"({type: "home"})"},
          [&] { EXPECT_EQ(scripts.last().at(0).toString(), "orbel.home()"); }},
@@ -244,6 +256,8 @@ TEST_F(WorldWebTest, MessagesFromThePage)
         SCOPED_TRACE(c.name);
         QSettings fresh(pages.filePath(QString("%1.conf").arg(c.name)), QSettings::IniFormat);
         world.setDefaults(&fresh);
+        // The case's settings are let go before they are.
+        const auto detach = qScopeGuard([&] { world.setDefaults(&defaults); });
         log.clear();
         for (const QString& body : c.posts)
             ASSERT_TRUE(post(body)) << body.toStdString();
@@ -297,6 +311,62 @@ TEST_F(WorldWebTest, PayloadReachesThePageIntact)
     EXPECT_TRUE(QTest::qWaitFor([this] { return world.style().value("loads") == 2; }, waitMs));
 }
 
+// One payload at a time is in flight, until the page's orbel.load has returned: a burst of
+// "ready" gets one; the page loaded again after its payload gets one again, and so does the
+// page loaded again after its renderer ended while a payload was in flight (no answer comes
+// from an ended renderer).
+TEST_F(WorldWebTest, OnePayloadInFlightAtATime)
+{
+    ASSERT_TRUE(open(probe()));
+    ASSERT_EQ(styleMember("loads"), 1);
+    QSignalSpy scripts(&world, &WorldModel::scriptRequested);
+    const auto loads = [&] {
+        return std::count_if(scripts.cbegin(), scripts.cend(), [](const QList<QVariant>& call) {
+            return call.at(0).toString().startsWith("orbel.load(");
+        });
+    };
+    const auto reload = [&] {
+        pageView()->setProperty("url", QUrl("orbel://world/index.html?top=38"));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        qsizetype loads; // payloads sent for it
+    };
+    const Case cases[] = {
+        {"a burst of ready",
+         [&] {
+             world.evaluate("for (var i = 0; i < 500; i++) "
+                            "window.webkit.messageHandlers.orbel.postMessage({ type: 'ready' })");
+         },
+         1},
+        {"the page loaded again", reload, 1},
+        {"the page loaded again after its renderer ended with a payload in flight",
+         [&] {
+             world.evaluate("orbel.load = function () { var t = Date.now(); "
+                            "while (Date.now() - t < 60000); }; "
+                            "window.webkit.messageHandlers.orbel.postMessage({ type: 'ready' })");
+             ASSERT_TRUE(QTest::qWaitFor([&] { return loads() > 0; }, waitMs));
+             const qint64 renderer = pageView()->property("renderProcessPid").toLongLong();
+             ASSERT_GT(renderer, 0);
+             ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] { return pageView()->property("renderProcessPid").toLongLong() != renderer; },
+                 waitMs));
+             reload();
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripts.clear();
+        c.act();
+        (void)QTest::qWaitFor([&] { return loads() >= c.loads; }, waitMs);
+        QTest::qWait(1000); // for any payload more
+        EXPECT_EQ(loads(), c.loads);
+    }
+}
+
 // The view never leaves the world page and no request but one for the page's own files goes
 // out: a link, a new window, a typed address and every kind of request from the page to a
 // loopback server never reach it, and the server's page (which would post a style) never runs.
@@ -335,6 +405,36 @@ TEST_F(WorldWebTest, NothingLeavesForTheNetwork)
     EXPECT_FALSE(world.style().contains("from"));
 }
 
+// The main frame does not stay off the world page where the view is asked nothing: page script
+// and a link to the top frame reach about:blank and about:srcdoc past the navigation check. The
+// world page is loaded again each time (its "ready" gets a payload) and is heard.
+TEST_F(WorldWebTest, TheMainFrameComesBackToTheWorldPage)
+{
+    ASSERT_TRUE(open(probe()));
+    QSignalSpy scripts(&world, &WorldModel::scriptRequested);
+    const auto loads = [&] {
+        return std::count_if(scripts.cbegin(), scripts.cend(), [](const QList<QVariant>& call) {
+            return call.at(0).toString().startsWith("orbel.load(");
+        });
+    };
+    const char* cases[] = {
+        "location.href = 'about:blank'",
+        "location.replace('about:srcdoc')",
+        "var a = document.createElement('a'); a.href = 'about:blank'; a.target = '_top'; "
+        "document.body.appendChild(a); a.click()",
+        "window.open('about:srcdoc', '_top')",
+    };
+    for (const char* script : cases) {
+        SCOPED_TRACE(script);
+        scripts.clear();
+        world.evaluate(script);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loads() > 0; }, waitMs));
+        EXPECT_EQ(result("location.href").toString(), "orbel://world/index.html?top=38");
+        ASSERT_TRUE(post(QString(R"({type: "hud", stage: "%1"})").arg(script)));
+        EXPECT_EQ(world.hud().stage, script);
+    }
+}
+
 // WebRTC's sockets are the engine's own, past the request filter: a page that asks a STUN
 // server on the loopback for its address sends it nothing.
 TEST_F(WorldWebTest, NoUdpLeavesTheEngine)
@@ -369,6 +469,86 @@ try {
     QTest::qWait(500);
     EXPECT_EQ(datagrams, 0);
     EXPECT_EQ(world.style().value("gathered"), true);
+}
+
+// WebTransport's QUIC sockets are the engine's own too, past the request filter: a page that
+// opens one to an address, to a host name or from a worker sends no datagram. The engine runs
+// in a process of its own (this test again) where a host-name rule of the engine answers for
+// the name with the loopback: a lookup never leaves for the system's resolver, and datagrams
+// sent after one would arrive here.
+TEST_F(WorldWebTest, NoQuicLeavesTheEngine)
+{
+    writeFile(pages.filePath("probe/worker.js"), R"(
+onmessage = function (event) {
+  try {
+    new WebTransport(event.data).ready.then(function () { postMessage("ready"); },
+                                            function (e) { postMessage("rejected: " + e); });
+  } catch (e) {
+    postMessage("threw: " + e);
+  }
+};)");
+    // Runs in the process of its own: the engine starts there, with the rule.
+    const auto run = [&] {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")
+                    + R"( --host-resolver-rules="MAP some-name.example 127.0.0.1")");
+        const struct {
+            const char* name;
+            const char* url; // %1: the port of the case's socket
+            bool fromWorker;
+        } cases[] = {
+            {"an address", "https://127.0.0.1:%1/x", false},
+            {"a host name", "https://some-name.example:%1/", false},
+            {"a worker", "https://127.0.0.1:%1/w", true},
+        };
+        std::vector<std::unique_ptr<QUdpSocket>> sockets;
+        int datagrams = 0;
+        QString script = R"(
+var outcomes = {};
+var report = function (name, what) {
+  outcomes[name] = what;
+  window.webkit.messageHandlers.orbel.postMessage({ type: "style", outcomes: outcomes });
+};
+var transport = function (name, url) {
+  try {
+    new WebTransport(url).ready.then(function () { report(name, "ready"); },
+                                     function (e) { report(name, "rejected: " + e); });
+  } catch (e) {
+    report(name, "threw: " + e);
+  }
+};
+var work = function (name, url) {
+  var worker = new Worker("worker.js");
+  worker.onmessage = function (event) { report(name, event.data); };
+  worker.postMessage(url);
+};
+)";
+        for (const auto& c : cases) {
+            QUdpSocket* socket = sockets.emplace_back(std::make_unique<QUdpSocket>()).get();
+            if (!socket->bind(QHostAddress::LocalHost, 0))
+                std::_Exit(2);
+            QObject::connect(socket, &QUdpSocket::readyRead, [&datagrams, socket, &c] {
+                while (socket->hasPendingDatagrams()) {
+                    (void)socket->receiveDatagram();
+                    ++datagrams;
+                    std::fprintf(stderr, "datagram from %s\n", c.name);
+                }
+            });
+            script += QString("%1(\"%2\", \"%3\");\n")
+                          .arg(c.fromWorker ? "work" : "transport", c.name,
+                               QString(c.url).arg(socket->localPort()));
+        }
+        const bool opened = open(probe());
+        world.evaluate(script);
+        (void)QTest::qWaitFor([&] { return datagrams > 0; }, 5000);
+        std::fprintf(stderr, "opened %d, %d datagrams, outcomes %s\n", opened, datagrams,
+                     QJsonDocument(world.style().value("outcomes").toObject())
+                         .toJson(QJsonDocument::Compact)
+                         .constData());
+        std::_Exit(opened && datagrams == 0 ? 0 : 1);
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 // Only documents of our page are heard. After a missing file the engine shows its error page
@@ -500,15 +680,17 @@ TEST_F(WorldWebTest, OurPageReportsItsFiguresAndItsPicture)
     EXPECT_EQ(image.size(), QSize(900, 700) * window.devicePixelRatio());
 }
 
-// The engine's switches: those already given are kept, the renderer's string compression is
-// turned off in the one --disable-features switch the engine will read (its last), and WebRTC's
-// policy is ours whatever was given.
+// The engine's switches: those already given are kept, the renderer's string compression and
+// WebTransport are turned off in the one --disable-features and --disable-blink-features switch
+// the engine will read (the last of each), and WebRTC's policy is ours whatever was given.
 TEST(WorldChromiumFlags, KeepGivenSwitchesAndAddOurs)
 {
+    const std::string blinkOff = " --disable-blink-features=WebTransport";
     const std::string udpOff = " --force-webrtc-ip-handling-policy=disable_non_proxied_udp";
     const struct {
         const char* given;
-        const char* expected; // followed by udpOff
+        const char* expected; // followed by blinkOff (unless given) and udpOff
+        bool blinkGiven = false;
     } cases[] = {
         {"", "--disable-features=CompressParkableStrings"},
         {"  --enable-logging   --v=1 ", "--enable-logging --v=1 --disable-features=CompressParkableStrings"},
@@ -523,13 +705,22 @@ TEST(WorldChromiumFlags, KeepGivenSwitchesAndAddOurs)
          "--v=1 --disable-features=CompressParkableStrings"},
         {"--force-webrtc-ip-handling-policy-later=1",
          "--force-webrtc-ip-handling-policy-later=1 --disable-features=CompressParkableStrings"},
+        {"--disable-blink-features=A --disable-blink-features=B --disable-features=C",
+         "--disable-blink-features=A --disable-blink-features=B,WebTransport "
+         "--disable-features=C,CompressParkableStrings",
+         true},
+        {"--disable-blink-features=WebTransport,A",
+         "--disable-blink-features=WebTransport,A --disable-features=CompressParkableStrings", true},
+        {"--disable-blink-features=", "--disable-blink-features=WebTransport "
+         "--disable-features=CompressParkableStrings", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(worldChromiumFlags(c.given).toStdString(), c.expected + udpOff);
+        EXPECT_EQ(worldChromiumFlags(c.given).toStdString(),
+                  c.expected + (c.blinkGiven ? "" : blinkOff) + udpOff);
 }
 
 // The first view sets them before the engine starts: the engine's own account of how it
-// started lists the feature among those it turned off and WebRTC's policy. The engine starts
+// started lists the features among those it turned off and WebRTC's policy. The engine starts
 // once a process and gives that account then, so the view is made in a process of its own
 // (this test run again), whatever ran before it here.
 TEST_F(WorldWebTest, EngineStartsWithItsSwitches)
@@ -544,6 +735,9 @@ TEST_F(WorldWebTest, EngineStartsWithItsSwitches)
                 QRegularExpression(R"(disable-features \S*\bCompressParkableStrings\b)")
                     .match(started)
                     .hasMatch()
+                && QRegularExpression(R"(disable-blink-features \S*\bWebTransport\b)")
+                       .match(started)
+                       .hasMatch()
                 && started.contains("force-webrtc-ip-handling-policy disable_non_proxied_udp");
             std::fprintf(stderr, "opened %d\n%s\n", opened, qPrintable(started));
             std::_Exit(opened && listed ? 0 : 1);
