@@ -13,15 +13,14 @@
 #include "calendar/local/local_calendar.h"
 #include "model/store.h"
 #include "qt_bench_main.h"
+#include "support/loop_watch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <QCoroTask>
 
@@ -106,22 +105,10 @@ double seconds(std::chrono::steady_clock::time_point since)
 // turning meanwhile, as ticks of a 1 ms timer see it.
 double untilIdle(CalendarSync& sync)
 {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    const auto look = [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    };
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, look);
-    tick.start();
+    test::LoopWatch watch(1);
     while (sync.importing() || sync.chainLength() > 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    look();
-    return double(longest);
+    return watch.longestMs();
 }
 
 void BM_ImportFirstRun(benchmark::State& state)

@@ -8,11 +8,10 @@
 #include "model/store.h"
 #include "platform/cloud_database/sqlite_cloud_database.h"
 #include "qt_bench_main.h"
+#include "support/loop_watch.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -92,22 +91,11 @@ void dropTriggers(sqlite3* db)
 // The longest wait of the event loop while `task` runs to its end.
 template <typename T> double runWatched(QCoro::Task<T> task, double& longestMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    tick.start();
+    test::LoopWatch watch;
     QCoro::waitFor(std::move(task));
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    longestMs = std::max(longestMs, double(longest) / 1e6);
-    return double(longest) / 1e6;
+    const double longest = watch.longestMs();
+    longestMs = std::max(longestMs, longest);
+    return longest;
 }
 
 // A store and a zone of their own in a fresh folder.

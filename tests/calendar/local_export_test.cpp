@@ -5,6 +5,7 @@
 #include "calendar/local/khal.h"
 #include "calendar/local/local_calendar.h"
 #include "calendar/sync_fixture.h"
+#include "support/loop_watch.h"
 
 #include "model/capture.h"
 
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QMap>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -199,22 +199,14 @@ TEST_F(LocalExportTest, FilesThatKeepTheReaderBusyNeverHoldThePanel)
     defaults->setValue("calendarIds", QStringList{"in"});
     makeOverFolders();
 
-    // The event loop's longest wait between ticks of 5 ms while the controller imports.
+    // The event loop's longest wait while the controller imports.
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    tick.start();
+    LoopWatch watch(5);
     sync->attach(*store, {QStringLiteral("moxiwell")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return sync->importing(); }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->importing(); }, 30'000));
-    tick.stop();
+    const double longest = watch.longestMs();
     EXPECT_GT(clock.elapsed(), 2000) << "the files kept the reader busy for seconds";
     // Each of those files alone would hold a loop that read it for a second; what the loop
     // does itself (the 300 tasks' insert) takes a small part of that, even on a busy machine.
