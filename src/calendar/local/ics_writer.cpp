@@ -4,6 +4,7 @@
 #include "calendar/local/libical_util.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <libical/ical.h>
 #include <unicode/basictz.h>
@@ -586,12 +587,12 @@ RemovedEvents withoutOwnEvents(const QByteArray& text, const std::optional<QStri
     // them.
     const std::vector<qsizetype> events = eventsOf(r);
     std::vector<bool> removed(components.size(), false);
-    QList<QByteArray> uids;
+    QSet<QByteArray> uids;
     for (const qsizetype i : events) {
         const std::optional<CalendarExport::TaskLink> link = linkOf(r.parts[std::size_t(i)]);
         if (link && (!taskId || link->taskId == *taskId)) {
             removed[std::size_t(i)] = true;
-            uids.append(uidOf(r.parts[std::size_t(i)]));
+            uids.insert(uidOf(r.parts[std::size_t(i)]));
         }
     }
     for (const qsizetype i : events) {

@@ -359,23 +359,27 @@ void LocalCalendarStore::Files::readEvents(const Folder& folder, qint64 from, qi
                          from, to, addresses, strict);
             if (!fresh)
                 continue;
+            // What each event is named and when it changed are the file's, worked out once
+            // per version of it.
+            const QString name = QFile::decodeName(e.name);
+            const QString itemId = folder.info.id + u'/' + name;
+            // Whoever wrote the file last moved its modification time, not always its stamps
+            // (khal's edit raises SEQUENCE only): an event changed no earlier than its file.
+            const qint64 written = fresh->version.mtimeNs / 1'000'000;
+            for (QList<LocalEvent>* list : {&fresh->singles, &fresh->occurrences}) {
+                for (LocalEvent& event : *list) {
+                    event.eventId = eventIdOf(name, event);
+                    event.itemId = itemId;
+                    event.lastModified = std::max(event.lastModified.value_or(written), written);
+                }
+            }
             it = cached.insert(e.name, std::move(*fresh));
         }
         it->generation = seen;
-        const QString name = QFile::decodeName(e.name);
-        const QString itemId = folder.info.id + u'/' + name;
-        // Whoever wrote the file last moved its modification time, not always its stamps
-        // (khal's edit raises SEQUENCE only): an event changed no earlier than its file.
-        const qint64 written = it->version.mtimeNs / 1'000'000;
         for (const QList<LocalEvent>* list : {&it->singles, &it->occurrences}) {
-            for (const LocalEvent& read : *list) {
-                if (!IcsFile::overlaps(read.start, read.end, from, to))
-                    continue;
-                LocalEvent event = read;
-                event.eventId = eventIdOf(name, event);
-                event.itemId = itemId;
-                event.lastModified = std::max(event.lastModified.value_or(written), written);
-                onEvent(std::move(event));
+            for (const LocalEvent& event : *list) {
+                if (IcsFile::overlaps(event.start, event.end, from, to))
+                    onEvent(LocalEvent(event));
             }
         }
     }

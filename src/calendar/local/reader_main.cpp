@@ -87,10 +87,10 @@ const Calendar& calendarOf(const QString& zone)
 // The part of the text libical is given. Where the text must be cut short (at a NUL byte,
 // where libical stops, or where components nest too deep for it), the component under way
 // in the calendar object at the cut is left out whole, from its BEGIN line, and the calendar
-// object is closed there: libical reads the events before the cut, and none half.
-QByteArray readableText(const QByteArray& text)
+// object is closed there: libical reads the events before the cut, and none half. `length`:
+// icsText::readableLength() of the text.
+QByteArray readableText(const QByteArray& text, qsizetype length)
 {
-    const qsizetype length = icsText::readableLength(text);
     if (length == text.size())
         return text;
     QByteArray kept = text.left(length);
@@ -111,11 +111,12 @@ QByteArray readableText(const QByteArray& text)
 void read(const Request& request, const std::shared_ptr<IcsZones>& zones)
 {
     const Calendar& calendar = calendarOf(request.zone);
-    const QByteArray text = readableText(request.text);
-    if (text != request.text)
+    const qsizetype readable = icsText::readableLength(request.text);
+    const QByteArray text = readableText(request.text, readable);
+    if (readable < request.text.size())
         note(QStringLiteral("it is read up to byte %1: a NUL byte or components nested deeper "
                             "than %2 levels follow, and the event under way there is left out")
-                 .arg(icsText::readableLength(request.text))
+                 .arg(readable)
                  .arg(icsText::maxNesting));
     // Single events go out as they are read: if the file overruns later, they are kept.
     const IcsFile file = IcsFile::parse(text, calendar, zones, [&](const IcsFile::Event& e) {

@@ -72,12 +72,12 @@ void ReaderProcess::stop()
     buffer_.clear();
 }
 
-bool ReaderProcess::start(QString* why)
+ReaderProcess::Outcome ReaderProcess::start(QString* why)
 {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         *why = QStringLiteral("no socket for the calendar file reader: %1").arg(errorText(errno));
-        return false;
+        return Outcome::Failed;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -95,7 +95,7 @@ bool ReaderProcess::start(QString* why)
         close(pair[0]);
         *why = QStringLiteral("the calendar file reader %1 does not start: %2")
                    .arg(program_, errorText(error));
-        return false;
+        return Outcome::Failed;
     }
     pid_ = pid;
     socket_ = pair[0];
@@ -108,7 +108,7 @@ bool ReaderProcess::start(QString* why)
     while (!nextMessage(&message, why)) {
         if (!why->isEmpty()) {
             stop();
-            return false;
+            return Outcome::Failed;
         }
         pollfd fds[] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
         const int left = int(qMax<qint64>(0, startBudgetMs - clock.elapsed()));
@@ -117,32 +117,32 @@ bool ReaderProcess::start(QString* why)
             *why = QStringLiteral("the calendar file reader cannot be waited for: %1")
                        .arg(errorText(errno));
             stop();
-            return false;
+            return Outcome::Failed;
         }
         if (wake_ >= 0 && (fds[1].revents & POLLIN)) {
             *why = QStringLiteral("stopped");
             stop();
-            return false;
+            return Outcome::Stopped;
         }
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !receive()) {
             *why = QStringLiteral("the calendar file reader %1 does not run: %2")
                        .arg(program_, ending());
             stop();
-            return false;
+            return Outcome::Failed;
         }
         if (left == 0) {
             *why = QStringLiteral("the calendar file reader %1 did not start in time").arg(program_);
             stop();
-            return false;
+            return Outcome::Failed;
         }
     }
     const std::optional<Reply> ready = calendarReader::replyFrom(message);
     if (!ready || ready->kind != Reply::Kind::Done) {
         *why = QStringLiteral("the calendar file reader %1 does not speak its protocol").arg(program_);
         stop();
-        return false;
+        return Outcome::Failed;
     }
-    return true;
+    return Outcome::Done;
 }
 
 bool ReaderProcess::receive()
@@ -212,8 +212,10 @@ ReaderProcess::Outcome ReaderProcess::exchange(const Request& request,
                                                Reply* done, QString* why)
 {
     why->clear();
-    if (pid_ <= 0 && !start(why))
-        return *why == QLatin1String("stopped") ? Outcome::Stopped : Outcome::Failed;
+    if (pid_ <= 0) {
+        if (const Outcome started = start(why); started != Outcome::Done)
+            return started;
+    }
 
     const QByteArray bytes = calendarReader::frame(request);
     qsizetype sent = 0;

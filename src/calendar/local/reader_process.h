@@ -50,7 +50,8 @@ public:
     void stop();
 
 private:
-    [[nodiscard]] bool start(QString* why);
+    // Done when the reader runs and said it is ready.
+    [[nodiscard]] Outcome start(QString* why);
     // Reads what the socket holds into `buffer_`; false at its end.
     [[nodiscard]] bool receive();
     // The next whole message of `buffer_`, taken out of it.
