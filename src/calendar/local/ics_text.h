@@ -1,9 +1,10 @@
 #pragma once
 // The structure of .ics text read straight from its bytes, without libical: its content
 // lines and the components their BEGIN and END lines make, each with its place in the text.
-// Lines are cut and unfolded as libical's parser cuts and unfolds them, so the components
-// found are those libical would make of the same text. One plain loop: deep nesting costs
-// no stack.
+// Lines are cut and unfolded as libical's parser cuts and unfolds them (a leading UTF-8 byte
+// order mark passed over, line feeds ending lines, and carriage returns where no line feed
+// follows anywhere later in the text), so the components found are those libical would make
+// of the same text. One plain loop: deep nesting costs no stack.
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -51,5 +52,24 @@ struct Structure {
 // NUL byte, and up to the start of the first line that opens a component nested deeper than
 // maxNesting.
 [[nodiscard]] qsizetype readableLength(const QByteArray& text);
+
+// One logical line of a component: its bytes (folds and line breaks included) and the name
+// libical reads at its start ("BEGIN", "END", a property's name), as written.
+struct ContentLine {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QByteArray name{};
+};
+
+// The logical lines of component `index` of the text's structure that are its own: its
+// BEGIN line first, its properties' lines and blank lines in their order, and its END line
+// last (when it has one); the lines of its sub-components are left out.
+[[nodiscard]] std::vector<ContentLine> ownLines(const QByteArray& text, const Structure& s,
+                                                std::size_t index);
+
+// The line break for text put in at `pos`: CR LF where a line feed follows, else a carriage
+// return alone (the lines from `pos` on end so, and a line feed put in would join them into
+// one for libical). Lines put in so leave the text's other lines as they were.
+[[nodiscard]] QByteArray lineBreakAt(const QByteArray& text, qsizetype pos);
 
 } // namespace moxiwell::icsText

@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace moxiwell {
@@ -242,15 +244,26 @@ Component writeTimes(icalcomponent* cal, icalcomponent* event, qint64 start, qin
     return nullptr;
 }
 
+// The properties of an event that the program writes. An update replaces these and keeps
+// every other line of the event as it is written.
+constexpr icalproperty_kind programProperties[] = {
+    ICAL_SUMMARY_PROPERTY,     ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY,
+    ICAL_DURATION_PROPERTY,    ICAL_URL_PROPERTY,     ICAL_DESCRIPTION_PROPERTY,
+    ICAL_DTSTAMP_PROPERTY,     ICAL_LASTMODIFIED_PROPERTY,
+};
+
+bool isProgramProperty(icalproperty_kind kind)
+{
+    return std::find(std::begin(programProperties), std::end(programProperties), kind) !=
+           std::end(programProperties);
+}
+
 // Writes the fields into the event of the calendar object `cal`. Gives the VTIMEZONE its
 // times name, as writeTimes().
 Component write(icalcomponent* cal, icalcomponent* event, const CalendarExport::EventFields& fields,
                 qint64 now, const Calendar& calendar)
 {
-    for (const icalproperty_kind kind :
-         {ICAL_SUMMARY_PROPERTY, ICAL_DTSTART_PROPERTY, ICAL_DTEND_PROPERTY,
-          ICAL_DURATION_PROPERTY, ICAL_URL_PROPERTY, ICAL_DESCRIPTION_PROPERTY,
-          ICAL_DTSTAMP_PROPERTY, ICAL_LASTMODIFIED_PROPERTY})
+    for (const icalproperty_kind kind : programProperties)
         removeAll(event, kind);
     for (icalcomponent* alarm : children(event, ICAL_VALARM_COMPONENT))
         removeComponent(event, alarm);
@@ -328,6 +341,28 @@ struct ReadText {
     QString problem{};                   // empty when libical read the text in full
 };
 
+// Each component's sub-components in the order libical keeps them (index
+// components.size() stands for the top level): libical puts every VTIMEZONE first as it adds
+// it (so the zones come first, the last one written foremost) and the others after them in
+// the order they are written. A BEGIN line's kind is taken as libical takes it.
+std::vector<std::vector<qsizetype>> libicalOrder(const std::vector<icsText::Component>& components)
+{
+    std::vector<std::vector<qsizetype>> zones(components.size() + 1);
+    std::vector<std::vector<qsizetype>> others(components.size() + 1);
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const qsizetype parent = components[i].parent;
+        const std::size_t slot = parent < 0 ? components.size() : std::size_t(parent);
+        const bool zone = icalcomponent_string_to_kind(components[i].name.constData()) ==
+                          ICAL_VTIMEZONE_COMPONENT;
+        (zone ? zones : others)[slot].push_back(qsizetype(i));
+    }
+    for (std::size_t slot = 0; slot <= components.size(); ++slot) {
+        std::reverse(zones[slot].begin(), zones[slot].end());
+        zones[slot].insert(zones[slot].end(), others[slot].begin(), others[slot].end());
+    }
+    return zones;
+}
+
 ReadText readInFull(const QByteArray& text)
 {
     ReadText r;
@@ -361,40 +396,53 @@ ReadText readInFull(const QByteArray& text)
         std::count_if(components.begin(), components.end(),
                       [](const icsText::Component& c) { return c.depth == 1; }) > 1;
     icalcomponent* top = r.root.get();
-    std::size_t mismatch = 0;
+    // libical's components are matched with the text's parent by parent: each of libical's
+    // sub-components is the next one of its parent in libical's order.
+    const std::vector<std::vector<qsizetype>> order = libicalOrder(components);
+    std::vector<std::size_t> taken(order.size(), 0);
+    QHash<icalcomponent*, qsizetype> indexOf;
+    qsizetype mismatch = -1;
+    std::size_t matched = 0;
     bool same = top && (!several || icalcomponent_isa(top) == ICAL_XROOT_COMPONENT);
     bool errors = false;
     if (same) {
-        r.parts.reserve(components.size());
+        r.parts.assign(components.size(), nullptr);
         walk(top, [&](icalcomponent* c) {
             if (!same)
                 return false;
             if (several && c == top)
                 return true;
-            const std::size_t i = r.parts.size();
-            const qsizetype parent = i < components.size() ? components[i].parent : -1;
-            icalcomponent* const expectedParent =
-                parent >= 0 ? r.parts[std::size_t(parent)] : several ? top : nullptr;
-            same = i < components.size() && madeOutAs(c, components[i].name) &&
-                   icalcomponent_get_parent(c) == expectedParent;
-            if (!same) {
-                mismatch = i;
+            std::size_t slot = components.size(); // the top level
+            if (c != top && !(several && icalcomponent_get_parent(c) == top)) {
+                const auto parent = indexOf.constFind(icalcomponent_get_parent(c));
+                if (parent == indexOf.cend()) {
+                    same = false;
+                    return false;
+                }
+                slot = std::size_t(*parent);
+            }
+            const std::vector<qsizetype>& expected = order[slot];
+            const std::size_t next = taken[slot]++;
+            if (next >= expected.size() ||
+                !madeOutAs(c, components[std::size_t(expected[next])].name)) {
+                same = false;
+                mismatch = next < expected.size() ? expected[next] : -1;
                 return false;
             }
-            r.parts.push_back(c);
+            const qsizetype i = expected[next];
+            indexOf.insert(c, i);
+            r.parts[std::size_t(i)] = c;
+            ++matched;
             errors = errors || icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY);
             return true;
         });
-        if (same && r.parts.size() != components.size()) {
-            mismatch = r.parts.size();
-            same = false;
-        }
+        same = same && matched == components.size();
     }
     if (!same)
-        r.problem = mismatch < components.size()
+        r.problem = mismatch >= 0
                         ? QStringLiteral("libical does not make out its components as they are "
                                          "written (at byte %1)")
-                              .arg(components[mismatch].begin)
+                              .arg(components[std::size_t(mismatch)].begin)
                         : QStringLiteral("libical does not make out its components as they are "
                                          "written");
     else if (errors)
@@ -462,11 +510,14 @@ Edit replaced(const icsText::Component& c, const QByteArray& with = {})
     return {c.begin, c.end, with};
 }
 
-// The text with the edits made, every other byte as it was. The spans do not overlap.
+// The text with the edits made, every other byte as it was. The spans do not overlap; an
+// edit whose span is empty inserts its text.
 QByteArray spliced(const QByteArray& text, std::vector<Edit> edits)
 {
-    std::sort(edits.begin(), edits.end(),
-              [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+    // An insertion goes before a span that starts where it is made.
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return std::tie(a.begin, a.end) < std::tie(b.begin, b.end);
+    });
     QByteArray out;
     out.reserve(text.size());
     qsizetype at = 0;
@@ -543,34 +594,68 @@ std::optional<QByteArray> updatedEventText(const QByteArray& text, const QString
     const qsizetype calIndex = components[std::size_t(chosen)].parent;
     icalcomponent* cal = r.parts[std::size_t(calIndex)];
     icalcomponent* event = r.parts[std::size_t(chosen)];
-
-    // The event's sub-components other than its alarms stay as written: libical writes only
-    // the event's own lines (it would leave experimental components out).
-    QByteArray kept;
+    // The event's sub-components other than its alarms stay as written.
+    QByteArray ours;
     for (const qsizetype i : partsOf(r, chosen)) {
         if (kindOf(r, i) != ICAL_VALARM_COMPONENT)
-            kept += spanOf(text, components[std::size_t(i)]);
+            ours += spanOf(text, components[std::size_t(i)]);
     }
+    const std::vector<qsizetype> calParts = partsOf(r, calIndex);
     const Component zone = write(cal, event, fields, now, calendar);
-    for (icalcomponent* part : children(event, ICAL_ANY_COMPONENT))
-        removeComponent(event, part); // from here on r.parts below the event are gone
-    QByteArray eventText = textOf(event);
-    eventText.insert(eventText.lastIndexOf("END:VEVENT"), kept);
+    // From here on the event's alarms in r.parts are gone.
+
+    // The event as written, but for the program's properties: its BEGIN line, the lines of
+    // its other properties as they are (folds, escapes and parameters kept; libical would
+    // write some of them with another meaning), the program's properties, its sub-components
+    // other than its alarms as they are, and its END line.
+    const std::vector<icsText::ContentLine> lines =
+        icsText::ownLines(text, r.structure, std::size_t(chosen));
+    const auto lineText = [&](const icsText::ContentLine& l) {
+        return text.sliced(l.begin, l.end - l.begin);
+    };
+    QByteArray eventText = lineText(lines.front());
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        if (!isProgramProperty(icalproperty_string_to_kind(lines[i].name.constData())))
+            eventText += lineText(lines[i]);
+    }
+    QByteArray written;
+    for (icalproperty* p : properties(event, ICAL_ANY_PROPERTY)) {
+        if (!isProgramProperty(icalproperty_isa(p)))
+            continue;
+        char* line = icalproperty_as_ical_string_r(p);
+        written += line;
+        icalmemory_free_buffer(line);
+    }
+    // What the program writes ends its lines as the lines around it end.
+    const auto fitted = [&](QByteArray lines, qsizetype at) {
+        if (icsText::lineBreakAt(text, at) == "\r")
+            lines.replace("\r\n", "\r");
+        return lines;
+    };
+    const icsText::Component& ev = components[std::size_t(chosen)];
+    eventText += fitted(written, ev.begin) + ours + lineText(lines.back());
 
     std::vector<Edit> edits;
-    QByteArray with;
     if (zone) {
+        // The program's definition of the zone replaces the calendar object's own of that
+        // name, at its front, where libical keeps the zones.
         const QByteArray tzid = tzidOf(zone.get());
-        for (const qsizetype i : partsOf(r, calIndex)) {
-            if (kindOf(r, i) == ICAL_VTIMEZONE_COMPONENT &&
+        for (const qsizetype i : calParts) {
+            if (i != chosen && kindOf(r, i) == ICAL_VTIMEZONE_COMPONENT &&
                 tzidOf(r.parts[std::size_t(i)]) == tzid)
                 edits.push_back(replaced(components[std::size_t(i)]));
         }
-        with = textOf(zone.get());
+        const qsizetype front = components[std::size_t(calParts.front())].begin;
+        edits.push_back({front, front, fitted(textOf(zone.get()), front)});
     }
-    with += eventText;
-    edits.push_back(replaced(components[std::size_t(chosen)], with));
-    return spliced(text, std::move(edits));
+    edits.push_back(replaced(ev, eventText));
+    QByteArray out = spliced(text, std::move(edits));
+    // What is written back must read in full as the file did.
+    if (const QString again = readInFull(out).problem; !again.isEmpty()) {
+        *problem = QStringLiteral("the text written back would not read in full: %1").arg(again);
+        return std::nullopt;
+    }
+    return out;
 }
 
 RemovedEvents withoutOwnEvents(const QByteArray& text, const std::optional<QString>& taskId)

@@ -36,14 +36,15 @@ namespace moxiwell {
 // VEVENT that overrides no occurrence and carries that task's link; otherwise that one, else
 // the first such VEVENT that carries any task link. Title, dates, URL and notes are
 // replaced, alarms dropped, DTSTAMP and LAST-MODIFIED set to now; the event's other
-// properties are kept as libical reads them, and its other sub-components as written. The
-// times are written so that they read back as the fields' instants: with the TZID as for a
-// new event, the program's definition of that zone put before the event in place of the
-// calendar object's own, or in UTC where another part of the calendar object still uses
-// that TZID.
+// properties and sub-components keep their lines exactly as written. The times are written
+// so that they read back as the fields' instants: with the TZID as for a new event, the
+// program's definition of that zone put at the front of the calendar object (where libical
+// keeps zones) in place of the calendar object's own, or in UTC where another part of the
+// calendar object still uses that TZID. What the program writes ends its lines as the lines
+// around it do (a carriage return alone in a file whose lines end so).
 //
-// None, with the reason in `problem`, when the text holds no such event or is not read in
-// full.
+// None, with the reason in `problem`, when the text holds no such event, is not read in
+// full, or would not read in full once written.
 [[nodiscard]] std::optional<QByteArray> updatedEventText(const QByteArray& text,
                                                          const QString& taskId, bool exact,
                                                          const CalendarExport::EventFields& fields,

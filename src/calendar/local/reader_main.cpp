@@ -99,13 +99,17 @@ QByteArray readableText(const QByteArray& text, qsizetype length)
         if (c.closed)
             continue;
         if (c.depth == 1)
-            closing = "END:" + c.name + "\r\n";
+            closing = "END:" + c.name;
         else if (c.depth == 2)
             kept.truncate(c.begin);
     }
-    if (!closing.isEmpty() && !kept.endsWith('\n'))
-        kept += "\r\n";
-    return kept + closing;
+    if (closing.isEmpty())
+        return kept;
+    // The lines added end as the text's last lines do, which keeps those lines as they were.
+    const QByteArray lineBreak = icsText::lineBreakAt(kept, kept.size());
+    if (!kept.isEmpty() && !kept.endsWith('\n') && !kept.endsWith(lineBreak))
+        kept += lineBreak;
+    return kept + closing + lineBreak;
 }
 
 void read(const Request& request, const std::shared_ptr<IcsZones>& zones)

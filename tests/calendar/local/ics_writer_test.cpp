@@ -135,6 +135,26 @@ std::pair<Instants, Instants> instantsOf(const QByteArray& text)
     return out;
 }
 
+// Calls `visit` for each VEVENT of the calendar objects libical read.
+template <typename Visit>
+void walkEvents(icalcomponent* root, Visit visit)
+{
+    if (!root)
+        return;
+    const auto inCalendar = [&](icalcomponent* cal) {
+        for (icalcomponent* e = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); e;
+             e = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT))
+            visit(e);
+    };
+    if (icalcomponent_isa(root) != ICAL_XROOT_COMPONENT) {
+        inCalendar(root);
+        return;
+    }
+    for (icalcomponent* cal = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
+         cal; cal = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+        inCalendar(cal);
+}
+
 qint64 utcMs(int y, int mo, int d, int h, int mi)
 {
     return local(Calendar(QStringLiteral("UTC")), y, mo, d, h, mi);
@@ -197,6 +217,20 @@ TEST(IcsText, FindsTheComponentsLibicalMakes)
          0},
         {"a component left open", head + nest, {{"VCALENDAR", 1, head + nest}, {"X-NEST", 2, nest}},
          -1, -1, 0},
+        {"a byte order mark first", "\xEF\xBB\xBF" + head + tail, {{"VCALENDAR", 1, head + tail}}},
+        // Where no line feed follows, a carriage return ends a line: not inside X-0.
+        {"line feeds, then carriage returns alone",
+         "BEGIN:VCALENDAR\r\nX-0:a\rb\r\nX-1:1\rBEGIN:X-A\rEND:X-A\rEND:VCALENDAR\r",
+         {{"VCALENDAR", 1,
+           "BEGIN:VCALENDAR\r\nX-0:a\rb\r\nX-1:1\rBEGIN:X-A\rEND:X-A\rEND:VCALENDAR\r"},
+          {"X-A", 2, "BEGIN:X-A\rEND:X-A\r"}}},
+        // libical reads 79 bytes at a time and puts a line feed in place of the 79th byte of
+        // a longer line that a carriage return ends: "BEGIN:X-B" opens a component.
+        {"a line longer than libical reads at once, carriage returns alone",
+         "BEGIN:VCALENDAR\rX-LONG:" + QByteArray(71, 'a') + "XBEGIN:X-B\rEND:X-B\rEND:VCALENDAR\r",
+         {{"VCALENDAR", 1,
+           "BEGIN:VCALENDAR\rX-LONG:" + QByteArray(71, 'a') + "XBEGIN:X-B\rEND:X-B\rEND:VCALENDAR\r"},
+          {"X-B", 2, "BEGIN:X-B\rEND:X-B\r"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,14 +329,20 @@ TEST(IcsWriter, LeavesAloneWhatLibicalDoesNotReadInFull)
     }
 }
 
-// An update rewrites only the task's event (and puts the program's zone before it in place
-// of the file's own of that name); a removal takes out only the task's events and their
-// overrides. Every other byte stays as it was.
+// An update rewrites only the task's event (and puts the program's zone at the front of the
+// calendar object, in place of the file's own of that name); a removal takes out only the
+// task's events and their overrides. Every other byte stays as it was, the lines of other
+// programs' properties inside the event too.
 TEST(IcsWriter, WritesBackOnlyTheTasksEvents)
 {
     const QByteArray nestInside = "BEGIN:X-INSIDE\r\nX-DEPTH:2\r\nEND:X-INSIDE\r\n";
     const QByteArray alarm = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Ring\r\n"
                              "TRIGGER:-PT5M\r\nEND:VALARM\r\n";
+    // Properties libical would write with another meaning: two categories, "work,home" and
+    // "x" (libical writes three), an escaped comma it would lose, a fold it would move.
+    const QByteArray others = "CATEGORIES:work\\,home,x\r\n"
+                              "X-ALT-DESC;FMTTYPE=text/html:<p>a\\, b</p>\r\n"
+                              "COMMENT:a comment folded\r\n  where its writer chose\r\n";
     const QByteArray t1 = ownEvent("t1", "u1");
     // An occurrence of t1's event that another program moved, without the task link.
     const QByteArray t1Override = "BEGIN:VEVENT\r\nUID:u1\r\nRECURRENCE-ID:20250319T080000Z\r\n"
@@ -316,30 +356,34 @@ TEST(IcsWriter, WritesBackOnlyTheTasksEvents)
         const char* name;
         QByteArray text;
         const char* task;
-        QByteArray before; // what comes before the rewritten event (and its zone)
-        QByteArray after;  // and after it
+        QByteArray before;  // what comes before the program's zone
+        QByteArray between; // between the zone and the rewritten event
+        QByteArray after;   // after the rewritten event
         RemovedEvents::Kind removal;
-        QByteArray rest{}; // what the removal leaves
-        QByteArray inside{}; // kept in the rewritten event
+        QByteArray rest{};   // what the removal leaves
+        QByteArray inside{}; // kept at the end of the rewritten event
+        QByteArray kept{};   // kept in the rewritten event as written
     };
     const Case cases[] = {
-        {"an experimental component beside the event", head + t1 + nest + tail, "t1", head,
+        {"an experimental component beside the event", head + t1 + nest + tail, "t1", head, {},
          nest + tail, RemovedEvents::Kind::Rewrite, head + nest + tail},
-        {"two tasks' events: the second", head + t1 + t2 + tail, "t2", head + t1, tail,
+        {"two tasks' events: the second", head + t1 + t2 + tail, "t2", head, t1, tail,
          RemovedEvents::Kind::Rewrite, head + t1 + tail},
         {"two tasks' events: the first, with its override", head + t1 + t1Override + t2 + tail,
-         "t1", head, t1Override + t2 + tail, RemovedEvents::Kind::Rewrite, head + t2 + tail},
+         "t1", head, {}, t1Override + t2 + tail, RemovedEvents::Kind::Rewrite, head + t2 + tail},
         {"the file's own definition of the zone", head + kyivPlus5 + foreignEvent + t1 + tail,
-         "t1", head + foreignEvent, tail, RemovedEvents::Kind::Rewrite,
+         "t1", head, foreignEvent, tail, RemovedEvents::Kind::Rewrite,
          head + kyivPlus5 + foreignEvent + tail},
-        {"nothing else but a zone", head + kyivPlus5 + t1 + t1Override + tail, "t1", head,
+        {"nothing else but a zone", head + kyivPlus5 + t1 + t1Override + tail, "t1", head, {},
          t1Override + tail, RemovedEvents::Kind::RemoveFile},
         {"another calendar object first", foreignLf + headLf + t1 + tail, "t1", foreignLf + headLf,
-         tail, RemovedEvents::Kind::Rewrite, foreignLf},
+         {}, tail, RemovedEvents::Kind::Rewrite, foreignLf},
         {"components inside the event", head + ownEvent("t1", "u1", alarm + nestInside) + tail,
-         "t1", head, tail, RemovedEvents::Kind::RemoveFile, {}, nestInside},
+         "t1", head, {}, tail, RemovedEvents::Kind::RemoveFile, {}, nestInside},
+        {"other programs' properties inside the event", head + ownEvent("t1", "u1", others) + tail,
+         "t1", head, {}, tail, RemovedEvents::Kind::RemoveFile, {}, {}, others},
         {"nesting as deep as libical is given",
-         head + t1 + nested(icsText::maxNesting - 1) + tail, "t1", head,
+         head + t1 + nested(icsText::maxNesting - 1) + tail, "t1", head, {},
          nested(icsText::maxNesting - 1) + tail, RemovedEvents::Kind::Rewrite,
          head + nested(icsText::maxNesting - 1) + tail},
     };
@@ -353,22 +397,101 @@ TEST(IcsWriter, WritesBackOnlyTheTasksEvents)
         const std::optional<QByteArray> updated =
             updatedEventText(c.text, task, true, fields(task, start), now, cal, &problem);
         ASSERT_TRUE(updated) << problem.toStdString();
-        ASSERT_TRUE(updated->startsWith(c.before)) << updated->toStdString();
+        ASSERT_TRUE(updated->startsWith(c.before + "BEGIN:VTIMEZONE\r\nTZID:Europe/Kyiv\r\n"))
+            << updated->toStdString();
         ASSERT_TRUE(updated->endsWith(c.after)) << updated->toStdString();
-        const QByteArray written =
-            updated->sliced(c.before.size(), updated->size() - c.before.size() - c.after.size());
-        EXPECT_TRUE(written.startsWith("BEGIN:VTIMEZONE\r\nTZID:Europe/Kyiv\r\n"))
-            << written.toStdString();
-        EXPECT_EQ(written.count("BEGIN:VTIMEZONE"), 1);
+        const qsizetype zoneEnd = updated->indexOf("END:VTIMEZONE\r\n") + 15;
+        EXPECT_EQ(updated->count("BEGIN:VTIMEZONE"), 1);
+        ASSERT_EQ(updated->sliced(zoneEnd, c.between.size()), c.between);
+        const qsizetype at = zoneEnd + c.between.size();
+        const QByteArray written = updated->sliced(at, updated->size() - at - c.after.size());
         EXPECT_EQ(written.count("BEGIN:VEVENT"), 1);
+        EXPECT_TRUE(written.startsWith("BEGIN:VEVENT\r\n")) << written.toStdString();
         EXPECT_TRUE(written.contains("SUMMARY:New\r\n"));
         EXPECT_TRUE(written.contains("DTSTART;TZID=Europe/Kyiv:20250314T160000\r\n"));
         EXPECT_FALSE(written.contains("VALARM"));
+        EXPECT_TRUE(written.contains(c.kept)) << written.toStdString();
         EXPECT_TRUE(written.endsWith(c.inside + "END:VEVENT\r\n"));
 
         const RemovedEvents rest = withoutOwnEvents(c.text, task);
         EXPECT_EQ(rest.kind, c.removal) << rest.problem.toStdString();
         EXPECT_EQ(rest.text, c.rest);
+    }
+}
+
+// Files libical reads in full are written back, whatever the order of their zones and their
+// line ends, and an update leaves its file as writable as it was. libical keeps the zones of
+// a calendar object at its front whatever their place in the text, and reads a leading byte
+// order mark and lines that end in a carriage return alone.
+TEST(IcsWriter, WritesBackWhatLibicalReadsInFull)
+{
+    const Calendar cal = kyiv();
+    const qint64 now = local(cal, 2025, 3, 10, 12);
+    const qint64 start = local(cal, 2025, 3, 14, 16);
+    const auto update = [&](const QByteArray& text, const char* task) {
+        QString problem;
+        const std::optional<QByteArray> out =
+            updatedEventText(text, QString::fromUtf8(task), true,
+                             fields(QString::fromUtf8(task), start), now, cal, &problem);
+        EXPECT_TRUE(out) << problem.toStdString();
+        return out.value_or(QByteArray());
+    };
+
+    // Another program merged two tasks' events, in UTC, into one file. The zone the second
+    // one's update needs goes to the front, and the first can still be updated and removed;
+    // every byte outside the spans written stays.
+    const QByteArray t1 = ownEvent("t1", "u1");
+    const QByteArray second = update(head + t1 + ownEvent("t2", "u2") + tail, "t2");
+    ASSERT_TRUE(second.startsWith(head + "BEGIN:VTIMEZONE\r\n")) << second.toStdString();
+    const qsizetype zoneEnd = second.indexOf("END:VTIMEZONE\r\n") + 15;
+    ASSERT_EQ(second.sliced(zoneEnd, t1.size()), t1);
+    const QByteArray t2 = second.sliced(zoneEnd + t1.size(),
+                                        second.size() - zoneEnd - t1.size() - tail.size());
+    const QByteArray first = update(second, "t1");
+    EXPECT_TRUE(first.startsWith(head + "BEGIN:VTIMEZONE\r\n"));
+    EXPECT_TRUE(first.endsWith(t2 + tail)) << first.toStdString();
+    EXPECT_EQ(first.count("BEGIN:VTIMEZONE"), 1);
+    const RemovedEvents gone = withoutOwnEvents(first, QStringLiteral("t1"));
+    EXPECT_EQ(gone.kind, RemovedEvents::Kind::Rewrite) << gone.problem.toStdString();
+    EXPECT_TRUE(gone.text.endsWith(t2 + tail));
+    EXPECT_EQ(gone.text.count("BEGIN:VEVENT"), 1);
+
+    // Files as other programs write them.
+    const QByteArray zoneA = QByteArray(kyivPlus5).replace("Europe/Kyiv", "Other/A");
+    const QByteArray zoneB = QByteArray(kyivPlus5).replace("Europe/Kyiv", "Other/B");
+    const auto crOnly = [](QByteArray text) { return text.replace("\r\n", "\r"); };
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"a zone after the event", head + t1 + zoneA + tail},
+        {"zones between and after events", head + zoneA + foreignEvent + t1 + zoneB + tail},
+        {"a byte order mark first", "\xEF\xBB\xBF" + head + foreignEvent + t1 + tail},
+        {"carriage returns alone", crOnly(head + foreignEvent + t1 + tail)},
+        {"line feeds, then carriage returns alone",
+         head + foreignEvent + crOnly(t1 + ownEvent("t2", "u2") + tail)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray updated = update(c.text, "t1");
+        // The calendar object's own lines before its first component stay as they were.
+        const qsizetype firstPart = c.text.indexOf("BEGIN:", c.text.indexOf("BEGIN:") + 1);
+        EXPECT_TRUE(updated.startsWith(c.text.first(firstPart))) << updated.toStdString();
+        if (!c.text.contains('\n'))
+            EXPECT_FALSE(updated.contains('\n'));
+        // libical reads every event, the one written with its new title.
+        QStringList titles;
+        icalcomponent* root = icalparser_parse_string(updated.constData());
+        walkEvents(root, [&](icalcomponent* event) {
+            titles << QString::fromUtf8(icalcomponent_get_summary(event));
+        });
+        icalcomponent_free(root);
+        EXPECT_EQ(titles.size(), c.text.count("BEGIN:VEVENT")) << titles.join(u',').toStdString();
+        EXPECT_EQ(titles.count(QStringLiteral("New")), 1) << titles.join(u',').toStdString();
+        // Written back, it is as writable as it was.
+        (void)update(updated, "t1");
+        const RemovedEvents rest = withoutOwnEvents(updated, QStringLiteral("t1"));
+        EXPECT_NE(rest.kind, RemovedEvents::Kind::Keep) << rest.problem.toStdString();
     }
 }
 
