@@ -158,7 +158,7 @@ FileBatch::~FileBatch()
 }
 
 void FileBatch::write(const QByteArray& name, const QByteArray& text,
-                      std::optional<Version> expected)
+                      std::optional<Read> expected)
 {
     Staged staged{dir_, temporaryPrefix +
                             QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
@@ -213,17 +213,27 @@ void FileBatch::write(const QByteArray& name, const QByteArray& text,
         fail(QStringLiteral("cannot write"), shown, errno);
 }
 
-void FileBatch::remove(const QByteArray& name, std::optional<Version> expected)
+void FileBatch::remove(const QByteArray& name, std::optional<Read> expected)
 {
     removals_.append({name, std::move(expected)});
 }
 
-bool FileBatch::stillAsRead(const QByteArray& name, const std::optional<Version>& expected)
+bool FileBatch::stillAsRead(const QByteArray& name, const std::optional<Read>& expected)
 {
-    if (!expected || versionOf(joined(folder_, name)) == expected)
+    if (!expected)
         return true;
-    skipped_.append(name);
-    return false;
+    const QByteArray path = joined(folder_, name);
+    bool same = versionOf(path) == expected->version;
+    if (same) {
+        try {
+            same = read(path, expected->text.size()).text == expected->text;
+        } catch (const LocalCalendarError&) {
+            same = false;
+        }
+    }
+    if (!same)
+        skipped_.append(name);
+    return same;
 }
 
 void FileBatch::commit()

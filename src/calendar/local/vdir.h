@@ -78,10 +78,11 @@ struct Read {
 // final name, so that a file is always either its old or its new text. Staging failures
 // change nothing; whatever is not committed is removed when the batch ends.
 //
-// A replacement or a removal may name the version of the file it was made from: the file is
-// then replaced or removed only while it still is that version, checked right before, and
-// otherwise left for a later batch (`skipped()`). A file that is a symbolic link is written
-// where the link points, and the link stays.
+// A replacement or a removal may name the file as it was read, its version and its bytes:
+// the file is then replaced or removed only while it still is that version and holds those
+// bytes, checked right before (an edit in place may keep the size and put the modification
+// time back), and otherwise left for a later batch (`skipped()`). A file that is a symbolic
+// link is written where the link points, and the link stays.
 class FileBatch {
 public:
     explicit FileBatch(const QByteArray& folder); // throws when the folder cannot be opened
@@ -92,10 +93,10 @@ public:
     // Writes the text to a temporary file that commit() renames to `name` (or, for a link,
     // over the file it points to); throws.
     void write(const QByteArray& name, const QByteArray& text,
-               std::optional<Version> expected = std::nullopt);
+               std::optional<Read> expected = std::nullopt);
     // commit() removes the entry `name` (a missing one is no error; a link goes, not the
     // file it points to).
-    void remove(const QByteArray& name, std::optional<Version> expected = std::nullopt);
+    void remove(const QByteArray& name, std::optional<Read> expected = std::nullopt);
     [[nodiscard]] bool isEmpty() const { return writes_.isEmpty() && removals_.isEmpty(); }
     // Makes the staged files durable, renames them and makes the removals; throws at the
     // first failure.
@@ -109,13 +110,13 @@ private:
         QByteArray temporary;
         QByteArray name;  // the entry in this batch's folder
         QByteArray final; // the file renamed over: `name`, or the file a link points to
-        std::optional<Version> expected;
+        std::optional<Read> expected;
     };
     struct Removal {
         QByteArray name;
-        std::optional<Version> expected;
+        std::optional<Read> expected;
     };
-    [[nodiscard]] bool stillAsRead(const QByteArray& name, const std::optional<Version>& expected);
+    [[nodiscard]] bool stillAsRead(const QByteArray& name, const std::optional<Read>& expected);
 
     QByteArray folder_;
     int dir_ = -1;
