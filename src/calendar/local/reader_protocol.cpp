@@ -98,6 +98,25 @@ void get(QDataStream& in, CalendarExport::EventFields& f)
     in >> f.notes;
 }
 
+// A list of texts whose count the message can hold (each takes at least its 4-byte length):
+// a count read from a broken message reserves nothing.
+void get(QDataStream& in, QStringList& list)
+{
+    quint32 count = 0;
+    in >> count;
+    list.clear();
+    if (count > in.device()->bytesAvailable() / 4) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    list.reserve(qsizetype(count));
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString text;
+        in >> text;
+        list.append(std::move(text));
+    }
+}
+
 QByteArray withLength(const QByteArray& body)
 {
     QByteArray out(4, Qt::Uninitialized);
@@ -157,7 +176,8 @@ std::optional<Request> requestFrom(const QByteArray& bytes)
 {
     return decoded<Request>(bytes, [](QDataStream& in, Request& r) {
         getKind(in, r.kind);
-        in >> r.zone >> r.text >> r.from >> r.to >> r.addresses;
+        in >> r.zone >> r.text >> r.from >> r.to;
+        get(in, r.addresses);
         get(in, r.taskId);
         in >> r.exact;
         get(in, r.fields);
