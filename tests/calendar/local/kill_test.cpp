@@ -1,5 +1,6 @@
 // A plan killed at any moment leaves every .ics file of the calendar whole: its old text or
-// its new one, never a part.
+// its new one, never a part. The program's file reader ends with it, even while libical
+// keeps it busy.
 #include "calendar/local/ics_reader.h"
 #include "calendar/local/local_calendar.h"
 #include "calendar/local/vdir.h"
@@ -18,6 +19,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
+#include <utility>
+
+#include <unistd.h>
 
 using namespace moxiwell;
 using namespace moxiwell::test;
@@ -69,4 +74,66 @@ TEST(LocalCalendarKill, EveryFileParsesAfterAKillDuringAPlan)
     runTask(store.applyPlan("work", "{}"));
     for (const QString& name : namesIn(work))
         EXPECT_FALSE(vdir::isBatchTemporary(QFile::encodeName(name))) << name.toStdString();
+}
+
+namespace {
+
+// A process's state letter and its processor time in clock ticks; none once it is gone.
+std::optional<std::pair<char, qint64>> processState(pid_t pid)
+{
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype after = stat.lastIndexOf(')');
+    if (after < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(after + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    return std::pair{fields[0].at(0), fields[11].toLongLong() + fields[12].toLongLong()};
+}
+
+} // namespace
+
+TEST(LocalCalendarKill, TheReaderEndsWithItsProgramWhateverItIsDoing)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/calendars";
+    // A file libical would search through for years: the program's reader is busy with it
+    // when the program is killed, with nobody left to stop it but the system.
+    writeFile(root + "/work/never.ics", fixture("hostile/setpos-repeated-day.ics"));
+    const QString pids = tmp.path() + "/pids";
+    const QString reader = wrappedReader(tmp.path(), "echo $$ >> '" + QFile::encodeName(pids) + "'");
+    QProcess writer;
+    writer.start(QStringLiteral(MOXIWELL_PLAN_WRITER), {root, "work", reader, "read"});
+    ASSERT_TRUE(writer.waitForStarted());
+    const auto readers = [&] {
+        QList<pid_t> out;
+        for (const QByteArray& line : readFile(pids).split('\n')) {
+            if (line.toInt() > 0)
+                out.append(pid_t(line.toInt()));
+        }
+        return out;
+    };
+    // Until the reader has spent 0.4 s of processor time, more than it takes to start: it is
+    // busy with the file (for up to a second, the budget the killed program would enforce).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<pid_t> started = readers();
+            return std::any_of(started.begin(), started.end(), [](pid_t pid) {
+                const auto state = processState(pid);
+                return state && state->second * 1000 / sysconf(_SC_CLK_TCK) >= 400;
+            });
+        },
+        30'000));
+    ::kill(pid_t(writer.processId()), SIGKILL);
+    writer.waitForFinished();
+    for (const pid_t pid : readers()) {
+        // Gone, or ended and waiting to be reaped.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [pid] {
+                const auto state = processState(pid);
+                return !state || state->first == 'Z';
+            },
+            3000))
+            << "reader " << pid << " still runs";
+    }
 }

@@ -1,6 +1,8 @@
 // Writes plans into a calendar of the local store without end: 200 events made, then
 // retitled and moved, then removed, again and again, until it is killed. The kill test
-// SIGKILLs it at random moments and checks every file it left.
+// SIGKILLs it at random moments and checks every file it left. Given a file reader and
+// "read", it only reads the calendar's events, again and again, with that reader: the kill
+// test checks that the reader ends with it.
 #include "calendar/local/local_calendar.h"
 
 #include "model/calendar.h"
@@ -28,16 +30,20 @@ QByteArray plan(const QJsonArray& create, const QJsonArray& update, const QJsonA
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: plan_writer ROOT CALENDAR\n");
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: plan_writer ROOT CALENDAR [READER read]\n");
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
     const QString target = QString::fromLocal8Bit(argv[2]);
+    const QString reader =
+        argc == 5 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(MOXIWELL_CALENDAR_READER);
     const Calendar calendar(QStringLiteral("Europe/Kyiv"));
     LocalCalendarStore store([root] { return LocalCalendarConfig{root, {}}; }, calendar,
-                             LocalCalendarStore::Clock{}, MOXIWELL_CALENDAR_READER);
+                             LocalCalendarStore::Clock{}, reader);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    while (argc == 5)
+        (void)QCoro::waitFor(store.ownEventsJSON(target, now - 86'400'000, now + 86'400'000));
     for (qint64 round = 1;; ++round) {
         QJsonArray create;
         for (int i = 0; i < 200; ++i)
