@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 
 #include <cstdio>
+#include <algorithm>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -215,6 +217,100 @@ TEST_F(LocalExportTest, FilesThatKeepTheReaderBusyNeverHoldThePanel)
     for (const TaskItem& t : store->tasks())
         imported += t.title.startsWith(QStringLiteral("Подія")) ? 1 : 0;
     EXPECT_EQ(imported, 300);
+}
+
+// Another program makes the exported file one the file reader cannot read whole: it puts an
+// event of its own, in a zone whose rules cost the reader more than a second, before the
+// program's, or attaches a file that takes it past 4 MiB. The task's event may still be
+// there: no second event is written, and when the task is done the file is left alone and
+// logged. The import deletes no task either, whatever it could not read.
+TEST_F(LocalExportTest, AFileNotReadWholeKeepsItsTaskToItsOneEvent)
+{
+    QByteArray never = "BEGIN:VTIMEZONE\r\nTZID:Never\r\n";
+    for (int i = 0; i < 20; ++i)
+        never += "BEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                 "RRULE:FREQ=YEARLY;BYWEEKNO=53;BYDAY=MO;BYSETPOS=9\r\n"
+                 "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:STANDARD\r\n";
+    never += "END:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:costly\r\nSUMMARY:Чужа\r\n"
+             "DTSTART;TZID=Never:20261218T110000\r\nEND:VEVENT\r\n";
+    // 4.5 MB of base64, folded as files fold it.
+    const QByteArray data = QByteArray(3'400'000, 'x').toBase64();
+    QByteArray attachment = "ATTACH;ENCODING=BASE64;VALUE=BINARY:";
+    for (qsizetype at = 0; at < data.size(); at += 74)
+        attachment += data.mid(at, 74) + "\r\n ";
+    attachment.chop(1);
+    const struct {
+        const char* name;
+        std::function<QByteArray(QByteArray)> edit;
+    } cases[] = {
+        {"a costly zone before the event",
+         [&](QByteArray text) { return text.insert(text.indexOf("BEGIN:VEVENT"), never); }},
+        {"an attachment past 4 MiB",
+         [&](QByteArray text) { return text.replace("END:VEVENT", attachment + "END:VEVENT"); }},
+    };
+    const auto readFile = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // Tomorrow at 15:00, for another program's event.
+    const Calendar cal = kyiv();
+    const DateFields f = cal.fields(cal.setTime(cal.startOfDayAfter(now(), 1), 15, 0));
+    char tomorrow[32];
+    std::snprintf(tomorrow, sizeof tomorrow, "%04d%02d%02dT150000", f.year, f.month, f.day);
+    const auto imported = [&](const QString& title) {
+        return std::count_if(store->tasks().begin(), store->tasks().end(),
+                             [&](const TaskItem& t) { return t.title == title; });
+    };
+    defaults->setValue("calendarImport", true);
+    defaults->setValue("calendarIds", QStringList{"work"});
+    exportToWork();
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QMap<QString, std::pair<quint64, qint64>> before = stamps();
+        const QString task = dueTask(QString::fromUtf8(c.name));
+        exportNow();
+        QStringList made = stamps().keys();
+        for (const QString& name : before.keys())
+            made.removeAll(name);
+        ASSERT_EQ(made.size(), 1);
+        const QString path = calendar() + u'/' + made[0];
+        const auto rewrite = [&](const QByteArray& text) {
+            QFile file(path + ".new");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+            file.close();
+            ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(),
+                               QFile::encodeName(path).constData()),
+                      0);
+        };
+        // Another program's event joins the file and is imported.
+        const QString other = QStringLiteral("Нарада %1").arg(++row);
+        rewrite(readFile(path).replace("END:VCALENDAR", "BEGIN:VEVENT\r\nUID:other" +
+                                                            QByteArray::number(row) +
+                                                            "\r\nSUMMARY:" + other.toUtf8() +
+                                                            "\r\nDTSTART;TZID=Europe/Kyiv:" +
+                                                            tomorrow + "\r\nEND:VEVENT\r\n"
+                                                            "END:VCALENDAR"));
+        sync->sync();
+        settle();
+        ASSERT_EQ(imported(other), 1);
+
+        rewrite(c.edit(readFile(path)));
+        const QMap<QString, std::pair<quint64, qint64>> edited = stamps();
+        sync->sync();
+        settle();
+        exportNow();
+        EXPECT_EQ(stamps(), edited) << "a second event was written, or the file changed";
+        EXPECT_EQ(imported(other), 1);
+
+        LogCapture log("moxiwell.calendar.local");
+        store->setDone(task, true);
+        exportNow();
+        EXPECT_EQ(stamps(), edited);
+        EXPECT_EQ(log.lines().filter("not all of its events could be read").size(), 1)
+            << log.lines().join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "model/records.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -60,6 +61,40 @@ std::optional<TaskLink> findTaskLink(const QString& text)
     if (!ok)
         return std::nullopt;
     return TaskLink{QString::fromUtf8(QByteArray::fromPercentEncoding(match.captured(1).toUtf8())), v};
+}
+
+QList<TaskLink> taskLinksIn(QByteArrayView bytes, qsizetype startsBefore)
+{
+    static constexpr QByteArrayView start("moxiwell://task/");
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    QList<TaskLink> out;
+    QSet<std::pair<QString, qint64>> found;
+    const qsizetype before = startsBefore < 0 ? bytes.size() : startsBefore;
+    for (qsizetype at = bytes.indexOf(start); at >= 0 && at < before;
+         at = bytes.indexOf(start, at + 1)) {
+        qsizetype i = at + start.size();
+        const qsizetype id = i;
+        while (i < bytes.size() && bytes[i] != '?' && !space(bytes[i]))
+            ++i;
+        if (i == id || !bytes.sliced(i).startsWith("?v="))
+            continue;
+        const qsizetype digits = i + 3;
+        qsizetype end = digits < bytes.size() && bytes[digits] == '-' ? digits + 1 : digits;
+        while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9')
+            ++end;
+        bool ok = false;
+        const qint64 v = bytes.sliced(digits, end - digits).toLongLong(&ok);
+        if (!ok)
+            continue;
+        const TaskLink link{
+            QString::fromUtf8(QByteArray::fromPercentEncoding(bytes.sliced(id, i - id).toByteArray())),
+            v};
+        if (!found.contains({link.taskId, link.v})) {
+            found.insert({link.taskId, link.v});
+            out.append(link);
+        }
+    }
+    return out;
 }
 
 QString eventTitle(const QString& title)

@@ -4,6 +4,8 @@
 
 #include "model/calendar.h"
 
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -46,6 +48,9 @@ struct TaskLink {
 // too; the version is a signed decimal. None without a match, or when the version does not
 // fit in 64 bits.
 [[nodiscard]] std::optional<TaskLink> findTaskLink(const QString& text);
+// Every task link in the bytes, by the same rule, in their order (each once); with
+// `startsBefore`, those that start before that offset.
+[[nodiscard]] QList<TaskLink> taskLinksIn(QByteArrayView bytes, qsizetype startsBefore = -1);
 
 // An event's title as calendar files keep it: valid Unicode, without control characters
 // other than tabs and line breaks, without white space at either end. The writer writes

@@ -32,7 +32,9 @@ Draft draftFor(const TaskInfo& t, std::optional<QString> eventId)
     return {std::move(eventId), t.id, t.updatedAt, t.title, t.due.value_or(0)};
 }
 
-// The own events' indexes in uid order: NFC once per uid, code point order, stable.
+// The own events' indexes in uid order (NFC once per uid, code point order, stable), the
+// events that could not be read after all others: a task's event that was read is the one
+// kept.
 std::vector<qsizetype> byUid(const QList<OwnEvent>& own)
 {
     std::vector<QString> keys;
@@ -42,6 +44,8 @@ std::vector<qsizetype> byUid(const QList<OwnEvent>& own)
     std::vector<qsizetype> order(size_t(own.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
     std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        if (own[a].unread != own[b].unread)
+            return own[b].unread;
         return compareCodePoints(keys[size_t(a)], keys[size_t(b)]) < 0;
     });
     return order;
@@ -98,6 +102,10 @@ Plan plan(const QList<TaskInfo>& tasks, const QList<OwnEvent>& own, qint64 from,
             out.remove.append(e.eventId);
             continue;
         }
+        // An event that could not be read: what it holds is unknown, so it is not updated;
+        // its task is not created again either.
+        if (e.unread)
+            continue;
         if (!sameSecond(*t.due, e.due) || nfc(eventTitle(t.title)) != nfc(eventTitle(e.title)))
             out.update.append(draftFor(t, e.eventId));
     }

@@ -24,9 +24,11 @@ namespace moxiwell::CalendarExport {
 // of one taken before are the same event and are passed over. Each handled event is left
 // alone when it carries a newer version than its task or its task is unknown; removed when
 // its task is a tombstone, done, undated, outside the window or imported ("cal…"); updated
-// when the title or the due's whole second differs. Tasks without an own event that are
-// open, dated in the window and not imported are created. Titles are compared as calendar
-// files keep them (eventTitle), in NFC.
+// when the title or the due's whole second differs. An own event that could not be read
+// (`unread`) comes after the read ones of its task and is never updated, but is removed as
+// the others are: the calendar logs what it cannot do. Tasks without an own event (read or
+// not) that are open, dated in the window and not imported are created. Titles are compared
+// as calendar files keep them (eventTitle), in NFC.
 [[nodiscard]] Plan plan(const QList<TaskInfo>& tasks, const QList<OwnEvent>& own, qint64 from,
                         qint64 to, const QSet<QString>& tombstones, const Store& store);
 

@@ -12,10 +12,12 @@ std::optional<OwnEvent> ownEventFromJson(const QJsonObject& o)
     const auto v = json::integer(o, QLatin1String("v"));
     auto title = json::string(o, QLatin1String("title"));
     const auto due = json::integer(o, QLatin1String("due"));
-    if (!eventId || !uid || !taskId || !v || !title || !due)
+    const QLatin1String unreadKey("unread");
+    const auto unread = o.contains(unreadKey) ? json::boolean(o, unreadKey) : false;
+    if (!eventId || !uid || !taskId || !v || !title || !due || !unread)
         return std::nullopt;
     return OwnEvent{std::move(*eventId), std::move(*uid), std::move(*taskId), *v,
-                    std::move(*title), *due};
+                    std::move(*title), *due, *unread};
 }
 
 std::optional<QList<OwnEvent>> ownEventsFromJson(const QByteArray& json)

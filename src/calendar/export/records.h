@@ -22,12 +22,17 @@ struct OwnEvent {
     qint64 v = 0;      // from the task link: the task's updatedAt when the event was written
     QString title{};
     qint64 due = 0; // the start as a due: an all-day event's is the end of its local day
+    // The calendar holds this task's link where it could not read the event (a file it
+    // could not read whole): the title and due are unknown, and the event can be neither
+    // updated nor relied on to be gone.
+    bool unread = false;
 
     friend bool operator==(const OwnEvent&, const OwnEvent&) = default;
 };
 
 // Reads one own event: the six members required, "eventId", "uid", "taskId" and "title"
-// strings, "v" and "due" whole numbers within 64 bits; other members are ignored.
+// strings, "v" and "due" whole numbers within 64 bits; "unread", a boolean, may be given
+// (false without it); other members are ignored.
 [[nodiscard]] std::optional<OwnEvent> ownEventFromJson(const QJsonObject& object);
 // Reads a JSON array of own events as a whole: one unreadable element makes it unreadable.
 [[nodiscard]] std::optional<QList<OwnEvent>> ownEventsFromJson(const QByteArray& json);

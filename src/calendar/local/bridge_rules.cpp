@@ -74,6 +74,16 @@ std::optional<QJsonObject> ownEventDictionary(const LocalEvent& event, qint64 fr
     };
 }
 
+QJsonObject unreadOwnEvent(const QString& eventId, const TaskLink& link)
+{
+    return QJsonObject{
+        {QStringLiteral("eventId"), eventId}, {QStringLiteral("uid"), QString()},
+        {QStringLiteral("taskId"), link.taskId}, {QStringLiteral("v"), link.v},
+        {QStringLiteral("title"), QString()}, {QStringLiteral("due"), 0},
+        {QStringLiteral("unread"), true},
+    };
+}
+
 QJsonObject sourceDictionary(const LocalCalendarInfo& calendar,
                              const std::optional<QString>& defaultId)
 {

@@ -35,6 +35,10 @@ namespace moxiwell::CalendarExport {
 [[nodiscard]] std::optional<QJsonObject> ownEventDictionary(const LocalEvent& event, qint64 from,
                                                             const Calendar& calendar);
 
+// The own-events object of an event that the calendar holds but could not read, named by
+// the task link found in its file: "unread" true, its title empty and its due 0.
+[[nodiscard]] QJsonObject unreadOwnEvent(const QString& eventId, const TaskLink& link);
+
 // One object of the sources JSON. A calendar is suggested exactly when it is writable.
 [[nodiscard]] QJsonObject sourceDictionary(const LocalCalendarInfo& calendar,
                                            const std::optional<QString>& defaultId);

@@ -137,14 +137,98 @@ QStringList strings(const QJsonValue& member)
     return out;
 }
 
+// The event id of the task's event in the file `name`.
+QString eventIdOf(const QString& name, const QString& taskId)
+{
+    return name + u'#' + QString::fromLatin1(QUrl::toPercentEncoding(taskId, {}, "."));
+}
+
 // The event id of an event of the file `name`: with a task link, the file and the task, so
 // that a file holding several tasks' events has an event per task.
 QString eventIdOf(const QString& name, const LocalEvent& event)
 {
     const std::optional<CalendarExport::TaskLink> link = CalendarExport::taskLink(event);
-    if (!link)
-        return name;
-    return name + u'#' + QString::fromLatin1(QUrl::toPercentEncoding(link->taskId, {}, "."));
+    return link ? eventIdOf(name, link->taskId) : name;
+}
+
+// The text with its folded lines joined: each line break (CR LF, LF or CR alone) followed by
+// a space or a tab is taken out with it.
+QByteArray unfolded(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            qsizetype next = i + 1;
+            if (c == '\r' && next < text.size() && text[next] == '\n')
+                ++next;
+            if (next < text.size() && (text[next] == ' ' || text[next] == '\t')) {
+                i = next;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+// The task links in a file too large to read (its lines unfolded), looked through a part at a
+// time; none when it cannot be read or is larger than maxScannedSize.
+std::optional<QList<CalendarExport::TaskLink>> linksInFile(const QByteArray& path)
+{
+    const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const auto closing = qScopeGuard([fd] { close(fd); });
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > LocalCalendarStore::maxScannedSize)
+        return std::nullopt;
+    // A link that starts within the last `overlap` bytes of what is unfolded so far is looked
+    // at with the next part, where it is whole.
+    constexpr qsizetype part = 1 << 20;
+    constexpr qsizetype overlap = 8192;
+    QList<CalendarExport::TaskLink> out;
+    QSet<std::pair<QString, qint64>> found;
+    QByteArray window; // unfolded text whose links are not all taken yet
+    QByteArray breaks; // line breaks that end the part read last: they may fold the next
+    QByteArray chunk(part, Qt::Uninitialized);
+    qint64 total = 0;
+    const auto take = [&](qsizetype upTo) {
+        for (const CalendarExport::TaskLink& link :
+             CalendarExport::taskLinksIn(window, upTo)) {
+            if (!found.contains({link.taskId, link.v})) {
+                found.insert({link.taskId, link.v});
+                out.append(link);
+            }
+        }
+        window.remove(0, upTo);
+    };
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.data(), std::size_t(part));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        total += n;
+        if (total > LocalCalendarStore::maxScannedSize)
+            return std::nullopt;
+        QByteArray raw = breaks + chunk.first(n);
+        qsizetype kept = raw.size();
+        while (kept > 0 && (raw[kept - 1] == '\r' || raw[kept - 1] == '\n') &&
+               raw.size() - kept < 2)
+            --kept;
+        breaks = raw.sliced(kept);
+        window += unfolded(QByteArrayView(raw).first(kept));
+        if (window.size() > overlap)
+            take(window.size() - overlap);
+    }
+    window += breaks;
+    take(window.size());
+    return out;
 }
 
 // The file and the task an event id names; none for an id of another form.
@@ -202,23 +286,54 @@ struct LocalCalendarStore::Files {
     {
     }
 
+    // The occurrences of a file's series in one range.
+    struct Range {
+        qint64 from = 0;
+        qint64 to = 0;
+        QList<LocalEvent> occurrences{};
+    };
     // What one version of a file gave.
     struct Cached {
         vdir::Version version{};
         QStringList addresses{};
         QList<LocalEvent> singles{}; // every event that is no occurrence of a series
         bool hasSeries = false;
-        qint64 from = 0; // the range `occurrences` was read for
-        qint64 to = 0;
-        QList<LocalEvent> occurrences{};
-        bool final = false; // its read was stopped, or it is too large: not read again
+        // The ranges its series were read for, the latest first: the import's and the
+        // export's are both kept, so that an unchanged file is read once whichever is asked.
+        QList<Range> ranges{};
+        // Not all of its events were read: its read was stopped or interrupted, or it is too
+        // large. It is then no file without the events that were not read: `mentions` are the
+        // task links its text holds that no event read carries (`scanned`: its text could be
+        // looked through for them).
+        bool whole = true;
+        bool costly = false; // it overran its budget or is too large: not read again unchanged
+        QList<CalendarExport::TaskLink> mentions{};
+        bool scanned = true;
         quint64 generation = 0; // the read that last listed it
+
+        [[nodiscard]] const Range* range(qint64 from, qint64 to) const
+        {
+            for (const Range& r : ranges) {
+                if (r.from == from && r.to == to)
+                    return &r;
+            }
+            return nullptr;
+        }
+        // Whether it answers a read of that file version for the range.
+        [[nodiscard]] bool answers(const vdir::Version& v, const QStringList& a, qint64 from,
+                                   qint64 to) const
+        {
+            return version == v && addresses == a &&
+                   (costly || (whole && (!hasSeries || range(from, to))));
+        }
     };
     // The writes refused on one version of a file.
     struct Refused {
         vdir::Version version{};
         QSet<QByteArray> requests{};
     };
+    using OnEvent = std::function<bool(LocalEvent&&)>;
+    using OnPartial = std::function<void(const QByteArray& name, const Cached& file)>;
 
     Calendar calendar;
     QString zone;
@@ -234,15 +349,19 @@ struct LocalCalendarStore::Files {
     Written apply(const QString& root, const QString& target, const QByteArray& json, qint64 now);
 
 private:
-    void readEvents(const Folder& folder, qint64 from, qint64 to, const QStringList& addresses,
-                    bool strict, const std::function<void(LocalEvent&&)>& onEvent);
+    // Hands `onEvent` each event of the folder's files that overlaps [from, to), file by file
+    // in name order, until it answers false; then false. `onPartial` is told of each file
+    // that could not be read whole.
+    bool readEvents(const Folder& folder, qint64 from, qint64 to, const QStringList& addresses,
+                    bool strict, const OnEvent& onEvent, const OnPartial& onPartial = {});
     // Reads the file through the reader; none when it cannot be read and the read is not
     // strict. Throws when the reader cannot run.
     std::optional<Cached> readFile(const QByteArray& path, const vdir::Entry& e,
                                    const Cached* before, qint64 from, qint64 to,
                                    const QStringList& addresses, bool strict);
     // The text the reader answers a write request with; none when it refused (logged once
-    // per version of the file, with `key` remembered).
+    // per version of the file, with `key` remembered) or was interrupted (tried again when
+    // planned again).
     std::optional<Reply> write(const Request& request, const QByteArray& path,
                                const vdir::Version& version, const QByteArray& key);
     void refuse(const QByteArray& path, const vdir::Version& version, const QByteArray& key,
@@ -264,11 +383,17 @@ LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e
                                     const Cached* before, qint64 from, qint64 to,
                                     const QStringList& addresses, bool strict)
 {
-    Cached fresh{e.version(), addresses, {}, false, from, to, {}, false, 0};
+    Cached fresh;
+    fresh.version = e.version();
+    fresh.addresses = addresses;
     if (e.size > maxFileSize) {
+        fresh.whole = false;
+        fresh.costly = true;
+        const std::optional<QList<CalendarExport::TaskLink>> links = linksInFile(path);
+        fresh.scanned = links.has_value();
+        fresh.mentions = links.value_or(QList<CalendarExport::TaskLink>{});
         if (!before || before->version != fresh.version)
             qCWarning(lcLocalCalendar, "skipped %s: it is larger than 4 MiB", path.constData());
-        fresh.final = true;
         return fresh;
     }
     vdir::Read read;
@@ -284,37 +409,67 @@ LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e
     Request request;
     request.kind = Request::Kind::Read;
     request.zone = zone;
-    request.text = std::move(read.text);
+    request.text = read.text;
     request.from = from;
     request.to = to;
     request.addresses = addresses;
     QStringList notes;
     Reply done;
     QString why;
-    qsizetype events = 0;
-    const ReaderProcess::Outcome outcome = reader.exchange(
-        request,
-        [&](Reply&& reply) {
-            if (reply.kind == Reply::Kind::Note) {
-                if (notes.size() < maxEventsPerFile)
-                    notes.append(reply.note);
-            } else if (++events > maxEventsPerFile) {
-                if (events == maxEventsPerFile + 1)
-                    notes.append(QStringLiteral("its events are read up to %1").arg(maxEventsPerFile));
-            } else if (reply.series) {
-                fresh.occurrences.append(std::move(reply.event));
-            } else {
-                fresh.singles.append(std::move(reply.event));
-            }
-        },
-        &done, &why);
+    Range range{from, to, {}};
+    ReaderProcess::Outcome outcome = ReaderProcess::Outcome::Done;
+    // A reader that ended by itself (it crashed, or something outside killed it) is started
+    // again for the file, once: only what the file costs counts against it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        fresh.singles.clear();
+        range.occurrences.clear();
+        notes.clear();
+        qsizetype events = 0;
+        outcome = reader.exchange(
+            request,
+            [&](Reply&& reply) {
+                if (reply.kind == Reply::Kind::Note) {
+                    if (notes.size() < maxEventsPerFile)
+                        notes.append(reply.note);
+                } else if (++events > maxEventsPerFile) {
+                    if (events == maxEventsPerFile + 1)
+                        notes.append(
+                            QStringLiteral("its events are read up to %1").arg(maxEventsPerFile));
+                } else if (reply.series) {
+                    range.occurrences.append(std::move(reply.event));
+                } else {
+                    fresh.singles.append(std::move(reply.event));
+                }
+            },
+            &done, &why);
+        if (outcome != ReaderProcess::Outcome::Ended)
+            break;
+    }
     switch (outcome) {
     case ReaderProcess::Outcome::Done:
         fresh.hasSeries = done.hasSeries;
+        if (fresh.hasSeries)
+            fresh.ranges.append(std::move(range));
         break;
     case ReaderProcess::Outcome::Overran:
-        fresh.final = true;
+        fresh.costly = true;
+        [[fallthrough]];
+    case ReaderProcess::Outcome::TimedOut:
+    case ReaderProcess::Outcome::Ended: {
+        fresh.whole = false;
+        // The task links of the file that no event read carries: its events that were not read.
+        QSet<QString> given;
+        for (const LocalEvent& event : std::as_const(fresh.singles)) {
+            if (const std::optional<CalendarExport::TaskLink> link = CalendarExport::taskLink(event))
+                given.insert(link->taskId);
+        }
+        for (const CalendarExport::TaskLink& link :
+             CalendarExport::taskLinksIn(unfolded(request.text))) {
+            if (!given.contains(link.taskId))
+                fresh.mentions.append(link);
+        }
         break;
+    }
     case ReaderProcess::Outcome::Failed:
     case ReaderProcess::Outcome::Stopped:
         readerFailed(outcome, why);
@@ -323,23 +478,35 @@ LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e
     if (!before || before->version != fresh.version) {
         for (const QString& note : std::as_const(notes))
             qCWarning(lcLocalCalendar, "%s: %s", path.constData(), qUtf8Printable(note));
-        if (fresh.final)
+        if (fresh.costly)
             qCWarning(lcLocalCalendar,
                       "%s: its reading was stopped (%s); the events read until then are kept and "
                       "the rest is left out while the file stays as it is",
+                      path.constData(), qUtf8Printable(why));
+        else if (!fresh.whole)
+            qCWarning(lcLocalCalendar,
+                      "%s: its reading was interrupted (%s); the events read until then are kept "
+                      "and it is read again next time",
                       path.constData(), qUtf8Printable(why));
     }
     return fresh;
 }
 
-void LocalCalendarStore::Files::readEvents(const Folder& folder, qint64 from, qint64 to,
+bool LocalCalendarStore::Files::readEvents(const Folder& folder, qint64 from, qint64 to,
                                            const QStringList& addresses, bool strict,
-                                           const std::function<void(LocalEvent&&)>& onEvent)
+                                           const OnEvent& onEvent, const OnPartial& onPartial)
 {
     const QList<vdir::Entry> entries = vdir::list(folder.path);
     QHash<QByteArray, Cached>& cached = cache[folder.path];
-    cached.reserve(entries.size());
+    // What files no longer in the folder gave goes; the others' stays, whether or not this
+    // read gets to them.
     const quint64 seen = ++generation;
+    for (const vdir::Entry& e : entries) {
+        if (const auto it = cached.find(e.name); it != cached.end())
+            it->generation = seen;
+    }
+    cached.removeIf([seen](const auto& item) { return item.value().generation != seen; });
+    cached.reserve(entries.size());
     for (const vdir::Entry& e : entries) {
         if (!isEventFile(e))
             continue;
@@ -350,10 +517,7 @@ void LocalCalendarStore::Files::readEvents(const Folder& folder, qint64 from, qi
             continue;
         }
         auto it = cached.find(e.name);
-        const bool current = it != cached.end() && it->version == e.version() &&
-                             it->addresses == addresses &&
-                             (it->final || !it->hasSeries || (it->from == from && it->to == to));
-        if (!current) {
+        if (it == cached.end() || !it->answers(e.version(), addresses, from, to)) {
             std::optional<Cached> fresh =
                 readFile(joined(folder.path, e.name), e, it == cached.end() ? nullptr : &*it,
                          from, to, addresses, strict);
@@ -366,24 +530,42 @@ void LocalCalendarStore::Files::readEvents(const Folder& folder, qint64 from, qi
             // Whoever wrote the file last moved its modification time, not always its stamps
             // (khal's edit raises SEQUENCE only): an event changed no earlier than its file.
             const qint64 written = fresh->version.mtimeNs / 1'000'000;
-            for (QList<LocalEvent>* list : {&fresh->singles, &fresh->occurrences}) {
-                for (LocalEvent& event : *list) {
+            const auto named = [&](QList<LocalEvent>& list) {
+                for (LocalEvent& event : list) {
                     event.eventId = eventIdOf(name, event);
                     event.itemId = itemId;
                     event.lastModified = std::max(event.lastModified.value_or(written), written);
                 }
+            };
+            named(fresh->singles);
+            for (Range& r : fresh->ranges)
+                named(r.occurrences);
+            // The same version read for another range keeps what it gave for the one before.
+            if (it != cached.end() && it->whole && fresh->whole && it->version == fresh->version &&
+                it->addresses == fresh->addresses) {
+                for (Range& r : it->ranges) {
+                    if (fresh->ranges.size() < 2 && !fresh->range(r.from, r.to))
+                        fresh->ranges.append(std::move(r));
+                }
             }
+            fresh->generation = seen;
             it = cached.insert(e.name, std::move(*fresh));
         }
-        it->generation = seen;
-        for (const QList<LocalEvent>* list : {&it->singles, &it->occurrences}) {
-            for (const LocalEvent& event : *list) {
-                if (IcsFile::overlaps(event.start, event.end, from, to))
-                    onEvent(LocalEvent(event));
+        if (!it->whole && onPartial)
+            onPartial(e.name, *it);
+        const auto give = [&](const QList<LocalEvent>& events) {
+            for (const LocalEvent& event : events) {
+                if (IcsFile::overlaps(event.start, event.end, from, to) && !onEvent(LocalEvent(event)))
+                    return false;
             }
-        }
+            return true;
+        };
+        if (!give(it->singles))
+            return false;
+        if (const Range* r = it->range(from, to); r && !give(r->occurrences))
+            return false;
     }
-    cached.removeIf([seen](const auto& item) { return item.value().generation != seen; });
+    return true;
 }
 
 QByteArray LocalCalendarStore::Files::incoming(const LocalCalendarConfig& config,
@@ -401,12 +583,22 @@ QByteArray LocalCalendarStore::Files::incoming(const LocalCalendarConfig& config
         return CalendarExport::jsonText(out);
     const qint64 from = calendar.startOfDay(now);
     const qint64 to = calendar.startOfDayAfter(now, days);
+    // One run takes at most maxImportEvents events: the calendars and their files in name
+    // order, and what comes after the bound is left out of this run.
+    QString leftOut;
     for (const Folder& f : std::as_const(kept)) {
         try {
             readEvents(f, from, to, config.addresses, false, [&](LocalEvent&& event) {
-                if (std::optional<QJsonObject> o =
-                        CalendarExport::importDictionary(event, from, now, calendar))
-                    out.append(*o);
+                std::optional<QJsonObject> o =
+                    CalendarExport::importDictionary(event, from, now, calendar);
+                if (!o)
+                    return true;
+                if (out.size() == maxImportEvents) {
+                    leftOut = event.itemId;
+                    return false;
+                }
+                out.append(*o);
+                return true;
             });
         } catch (const ReaderError&) {
             throw;
@@ -414,6 +606,13 @@ QByteArray LocalCalendarStore::Files::incoming(const LocalCalendarConfig& config
             // The folder cannot be listed: its events stay as they were imported.
             qCWarning(lcLocalCalendar, "calendar left out of the import: %s",
                       qUtf8Printable(error.description()));
+        }
+        if (!leftOut.isEmpty()) {
+            qCWarning(lcLocalCalendar,
+                      "the import takes at most %lld events in one run: the events from %s on "
+                      "are left out",
+                      qlonglong(maxImportEvents), qUtf8Printable(leftOut));
+            break;
         }
     }
     return CalendarExport::jsonText(out);
@@ -425,11 +624,27 @@ QByteArray LocalCalendarStore::Files::own(const LocalCalendarConfig& config, con
     const auto done = qScopeGuard([this] { reader.stop(); });
     QJsonArray out;
     if (const std::optional<Folder> f = folderOf(config.root, target)) {
-        readEvents(*f, from, to, config.addresses, true, [&](LocalEvent&& event) {
-            if (std::optional<QJsonObject> o =
-                    CalendarExport::ownEventDictionary(event, from, calendar))
-                out.append(*o);
-        });
+        readEvents(
+            *f, from, to, config.addresses, true,
+            [&](LocalEvent&& event) {
+                if (std::optional<QJsonObject> o =
+                        CalendarExport::ownEventDictionary(event, from, calendar))
+                    out.append(*o);
+                return true;
+            },
+            // A file not read whole may hold events of the program that were not read: each
+            // task whose link it holds has an event there that is neither known nor gone.
+            [&](const QByteArray& name, const Cached& file) {
+                if (!file.scanned)
+                    throw LocalCalendarError(
+                        QStringLiteral("%1 cannot be read, nor looked through for the tasks whose "
+                                       "events it holds: it is larger than %2 bytes")
+                            .arg(QFile::decodeName(joined(f->path, name)))
+                            .arg(maxScannedSize));
+                for (const CalendarExport::TaskLink& link : file.mentions)
+                    out.append(CalendarExport::unreadOwnEvent(
+                        eventIdOf(QFile::decodeName(name), link.taskId), link));
+            });
     }
     return CalendarExport::jsonText(out);
 }
@@ -460,11 +675,23 @@ std::optional<Reply> LocalCalendarStore::Files::write(const Request& request,
 {
     Reply done;
     QString why;
-    const ReaderProcess::Outcome outcome = reader.exchange(request, [](Reply&&) {}, &done, &why);
-    if (outcome == ReaderProcess::Outcome::Failed || outcome == ReaderProcess::Outcome::Stopped)
+    ReaderProcess::Outcome outcome = reader.exchange(request, [](Reply&&) {}, &done, &why);
+    if (outcome == ReaderProcess::Outcome::Ended) // started again, once
+        outcome = reader.exchange(request, [](Reply&&) {}, &done, &why);
+    switch (outcome) {
+    case ReaderProcess::Outcome::Done:
+        break;
+    case ReaderProcess::Outcome::Failed:
+    case ReaderProcess::Outcome::Stopped:
         readerFailed(outcome, why);
-    if (outcome == ReaderProcess::Outcome::Overran) {
+    case ReaderProcess::Outcome::Overran:
         refuse(path, version, key, QStringLiteral("its reading was stopped (%1)").arg(why));
+        return std::nullopt;
+    case ReaderProcess::Outcome::TimedOut:
+    case ReaderProcess::Outcome::Ended:
+        // No fault of the file's: the next run tries again.
+        qCWarning(lcLocalCalendar, "%s was not written this time: its reading was interrupted (%s)",
+                  path.constData(), qUtf8Printable(why));
         return std::nullopt;
     }
     if (request.kind == Request::Kind::Update ? !done.text
@@ -587,6 +814,24 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
         }
         if (todo.isEmpty())
             continue;
+        // A file whose events could not all be read may hold what no plan knows of.
+        const Cached* known = nullptr;
+        if (const auto folderCache = cache.constFind(folder->path); folderCache != cache.cend()) {
+            if (const auto file = folderCache->constFind(name); file != folderCache->cend())
+                known = &*file;
+        }
+        if (known && known->version == entry.version() && !known->whole) {
+            const QString why = QStringLiteral("not all of its events could be read, so nothing "
+                                               "in it is changed or removed");
+            if (!known->costly)
+                qCWarning(lcLocalCalendar, "%s was not written this time: %s", path.constData(),
+                          qUtf8Printable(why));
+            for (const Request& r : std::as_const(todo)) {
+                if (known->costly)
+                    refuse(path, entry.version(), keyOf(r), why);
+            }
+            continue;
+        }
         if (readOnly(path, entry)) {
             for (const Request& r : std::as_const(todo))
                 refuse(path, entry.version(), keyOf(r), QStringLiteral("its mode forbids writing"));
@@ -613,9 +858,9 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
             }
         }
         if (gone)
-            batch.remove(name, read.version);
+            batch.remove(name, read);
         else if (changed)
-            batch.write(name, text, read.version);
+            batch.write(name, text, read);
     }
     for (const QByteArray& name : std::as_const(leftovers))
         batch.remove(name);

@@ -75,6 +75,11 @@ public:
     static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
     // The events and occurrences one file may give; the rest is left out.
     static constexpr qsizetype maxEventsPerFile = 10'000;
+    // The events one import run takes, all calendars together; the rest waits.
+    static constexpr qsizetype maxImportEvents = 10'000;
+    // A file too large to read is still looked through for the task links it holds, up to
+    // this size: the export must know which tasks' events it may hold.
+    static constexpr qint64 maxScannedSize = 64 * 1024 * 1024;
     // Changes of the folders within this time make one `changed`.
     static constexpr int changeDelayMs = 200;
     // The calendar requestAccess() makes.

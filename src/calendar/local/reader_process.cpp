@@ -222,9 +222,6 @@ ReaderProcess::Outcome ReaderProcess::exchange(const Request& request,
     QElapsedTimer clock;
     clock.start();
     const qint64 cpuStart = cpuMs();
-    const auto overran = [&] {
-        return cpuMs() - cpuStart > cpuBudgetMs || clock.elapsed() > wallBudgetMs;
-    };
     for (;;) {
         QByteArray message;
         while (nextMessage(&message, why)) {
@@ -265,12 +262,6 @@ ReaderProcess::Outcome ReaderProcess::exchange(const Request& request,
                 sent += n;
         }
         if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !receive()) {
-            if (sent < bytes.size()) {
-                // It ended before it had the whole request: no fault of the request.
-                *why = ending();
-                stop();
-                return Outcome::Failed;
-            }
             // What it said before it ended still counts; the rest of the answer never comes.
             while (nextMessage(&message, why)) {
                 if (std::optional<Reply> reply = calendarReader::replyFrom(message);
@@ -279,14 +270,17 @@ ReaderProcess::Outcome ReaderProcess::exchange(const Request& request,
             }
             *why = ending();
             stop();
-            return Outcome::Overran;
+            return Outcome::Ended;
         }
-        if (overran()) {
+        if (cpuMs() - cpuStart > cpuBudgetMs) {
             *why = QStringLiteral("it took more than %1 ms of processor time").arg(cpuBudgetMs);
-            if (clock.elapsed() > wallBudgetMs)
-                *why = QStringLiteral("it took more than %1 s").arg(wallBudgetMs / 1000);
             stop();
             return Outcome::Overran;
+        }
+        if (clock.elapsed() > wallBudgetMs) {
+            *why = QStringLiteral("it took more than %1 s").arg(wallBudgetMs / 1000);
+            stop();
+            return Outcome::TimedOut;
         }
     }
 }

@@ -2,7 +2,8 @@
 // The local calendar store's file reader as its worker thread drives it: the program
 // moxiwell-calendar-reader in a process of its own, started when first needed. Each request
 // has a budget of the reader's processor time; a reader that overruns it, ends, or would
-// make the store wait is stopped at once, and what it answered until then is kept.
+// make the store wait is stopped at once, and what it answered until then is kept. How it
+// ended tells the caller whether the request cost too much or was only interrupted.
 
 #include "calendar/local/reader_protocol.h"
 
@@ -35,10 +36,14 @@ public:
     ReaderProcess& operator=(const ReaderProcess&) = delete;
 
     enum class Outcome {
-        Done,    // the whole answer arrived; `done` holds its last reply
-        Overran, // the request overran its budget or ended the reader; it was stopped
-        Failed,  // the reader could not start or broke the protocol: no fault of the request
-        Stopped, // the work must stop (`wake`)
+        Done,     // the whole answer arrived; `done` holds its last reply
+        Overran,  // the request overran its processor budget; the reader was stopped
+        TimedOut, // the answer took longer on the clock than the machine should need; the
+                  // reader was stopped
+        Ended,    // the reader ended before it answered (it crashed, or something outside
+                  // killed it)
+        Failed,   // the reader could not start or broke the protocol: no fault of the request
+        Stopped,  // the work must stop (`wake`)
     };
     // Sends the request and hands each of its replies but the last to `onReply`. `why` says
     // what went wrong.

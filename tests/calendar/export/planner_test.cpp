@@ -129,6 +129,15 @@ TEST(ExportPlanner, PlansCreatesUpdatesAndRemovals)
          {{"e1", "u", "a", 5, "A", ten}, {"e1", "u", "a", 5, "A", ten + 7 * 24 * hour}},
          {},
          {{}, {}, {"e1"}}},
+        {"an event that could not be read is never updated, its task never created again, and "
+         "removed with its task; read ones of its task come first",
+         {{"a", "A", ten, false, 5}, {"d", "D", ten, true, 5}, {"b", "B", ten, false, 5}},
+         {{"e-a", "", "a", 5, "", 0, true},
+          {"e-d", "", "d", 5, "", 0, true},
+          {"e-b2", "", "b", 5, "", 0, true},
+          {"e-b1", "z", "b", 5, "Old", ten}},
+         {},
+         {{}, {{"e-b1", "b", 5, "B", ten}}, {"e-d", "e-b2"}}},
         {"titles compare as the files keep them",
          {{"a", "Купити молоко ", ten, false, 5},
           {"b", "\ta\r\nb\x01" "c ", ten, false, 5},
@@ -209,6 +218,8 @@ TEST(ExportPlanner, OwnEventsAreReadStrictlyAndAsAWhole)
         {"uid missing", R"([{"eventId":"E","taskId":"t","v":1,"title":"T","due":1}])", -1},
         {"title as null", R"([{"eventId":"E","uid":"U","taskId":"t","v":1,"title":null,"due":1}])", -1},
         {"an object, not an array", good, -1},
+        {"unread as a boolean", "[" + good.chopped(1) + R"(,"unread":true})" + "]", 1},
+        {"unread as a number", "[" + good.chopped(1) + R"(,"unread":1})" + "]", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

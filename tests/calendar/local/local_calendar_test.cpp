@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -186,6 +187,26 @@ TEST_F(LocalStore, ImportsTheChosenCalendarsOnly)
     EXPECT_EQ(incoming({QStringLiteral("work")}).size(), 5);
     EXPECT_EQ(log.lines().size(), 3) << log.lines().join('\n').toStdString(); // unchanged skipped files are logged once
     EXPECT_EQ(runTask(store_->incomingEventsJSON({QStringLiteral("none")}, 30, now_)), "[]");
+
+    // One run takes at most maxImportEvents events, the calendars and their files in name
+    // order; what follows is left out, with one line.
+    const auto many = [](const char* title, int count) {
+        QByteArray text = "BEGIN:VCALENDAR\r\n";
+        for (int i = 0; i < count; ++i)
+            text += "BEGIN:VEVENT\r\nUID:" + QByteArray(title) + QByteArray::number(i) +
+                    "\r\nSUMMARY:" + title + "\r\nDTSTART:20250311T100000Z\r\nEND:VEVENT\r\n";
+        return text + "END:VCALENDAR\r\n";
+    };
+    writeFile(in("a-first/1.ics"), many("One", 4000));
+    writeFile(in("a-first/2.ics"), many("Two", 4000));
+    writeFile(in("b-second/3.ics"), many("Three", 4000));
+    log.clear();
+    QMap<QString, int> titles;
+    for (const CalendarEvent& e : incoming({"b-second", "a-first"}))
+        ++titles[e.title];
+    EXPECT_EQ(titles, (QMap<QString, int>{{"One", 4000}, {"Two", 4000}, {"Three", 2000}}));
+    EXPECT_EQ(log.lines(), QStringList{"the import takes at most 10000 events in one run: the "
+                                       "events from b-second/3.ics on are left out"});
 }
 
 TEST_F(LocalStore, IdsNeverBecomePaths)
@@ -301,6 +322,22 @@ TEST_F(LocalStore, ReadsAFileAgainOnlyWhenItChanged)
     // Rewritten in place with another size.
     writeFile(file, text.replace("SUMMARY:Bbbb", "SUMMARY:Cc"));
     EXPECT_EQ(own("work").at(0).title, "Cc");
+
+    // A file with a series, read in turn for the import's days and the export's window: once
+    // for each while it stays as it is.
+    const QString starts = tmp_.path() + "/starts";
+    store_ = std::make_unique<LocalCalendarStore>(
+        [this] { return config_; }, cal_, [this] { return now_; },
+        wrappedReader(tmp_.path(), "echo started >> '" + QFile::encodeName(starts) + "'"));
+    writeFile(in("work/weekly.ics"), fixture("weekly.ics"));
+    const QList<CalendarEvent> imported = incoming({"work"});
+    const QList<CalendarExport::OwnEvent> exported = own("work");
+    EXPECT_EQ(imported.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(incoming({"work"}), imported);
+        EXPECT_EQ(own("work"), exported);
+    }
+    EXPECT_EQ(readFile(starts).count("started"), 2);
 }
 
 TEST_F(LocalStore, WatchingGivesOneChangeForABurst)
@@ -374,58 +411,76 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     // Planned again, the same writes are not tried again while the file stays as it is.
     apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}, {name + "#t1"}));
     EXPECT_EQ(log.lines().filter(name).size(), 1);
+
+    // Another program's calendar object first, with a zone whose rules cost the reader more
+    // than a second: the reading stops before the program's event. The task's event is still
+    // there, as one that could not be read, and nothing in the file is changed or removed.
+    const QByteArray costly = fixture("hostile/zone-never-applies.ics");
+    writeFile(in("work/" + name), costly + ours);
+    log.clear();
+    const QList<CalendarExport::OwnEvent> unread = own("work");
+    ASSERT_EQ(unread.size(), 1);
+    EXPECT_EQ(unread[0], (CalendarExport::OwnEvent{name + "#t1", "", "t1", 1, "", 0, true}));
+    apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}, {name + "#t1"}));
+    EXPECT_EQ(readFile(in("work/" + name)), costly + ours);
+    EXPECT_EQ(log.lines().filter("not all of its events could be read").size(), 1)
+        << log.lines().join('\n').toStdString();
 }
 
-// One file holding the events of two tasks (another program merged them): each is an own
-// event of its own, updated and removed without touching the other.
+// One file holding the events of two tasks, in UTC (another program merged them): each is an
+// own event of its own, updated and removed without touching the other, whichever comes
+// first in the file, and the zone an update adds leaves the file writable.
 TEST_F(LocalStore, EachTasksEventInAFileIsItsOwn)
 {
     QDir().mkpath(in("work"));
-    apply("work", plan({draft("t1", 1, "One", now_), draft("t2", 1, "Two", now_ + 3'600'000)}));
-    QList<CalendarExport::OwnEvent> made = own("work");
-    ASSERT_EQ(made.size(), 2);
-    std::sort(made.begin(), made.end(), [](auto& a, auto& b) { return a.taskId < b.taskId; });
-    const QStringList names{fileOf(made[0].eventId), fileOf(made[1].eventId)};
-    // Both events in the first task's file, the second file gone.
-    const QByteArray first = readFile(in("work/" + names[0]));
-    const QByteArray second = readFile(in("work/" + names[1]));
-    const auto event = [](const QByteArray& text) {
-        const qsizetype from = text.indexOf("BEGIN:VEVENT");
-        return text.mid(from, text.indexOf("END:VEVENT\r\n") + 12 - from);
+    const auto event = [](const char* task, const char* uid, const char* summary, const char* start) {
+        const QByteArray link = CalendarExport::taskLinkText(QString::fromUtf8(task), 1).toUtf8();
+        return "BEGIN:VEVENT\r\nUID:" + QByteArray(uid) + "\r\nDTSTAMP:20250301T100000Z\r\n"
+               "DTSTART:" + start + "\r\nDTEND:" + start + "\r\nSUMMARY:" + summary + "\r\n"
+               "URL:" + link + "\r\nDESCRIPTION:Moxiwell: " + link + "\r\nEND:VEVENT\r\n";
     };
-    QByteArray both = first;
-    both.replace("END:VCALENDAR", event(second) + "END:VCALENDAR");
-    writeFile(in("work/" + names[0]), both);
-    QFile::remove(in("work/" + names[1]));
-    const QString file = names[0];
-
-    QList<CalendarExport::OwnEvent> events = own("work");
+    const QByteArray head = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\n";
+    const QByteArray one = event("t1", "u1", "One", "20250310T100000Z");
+    writeFile(in("work/both.ics"), head + one + event("t2", "u2", "Two", "20250310T110000Z") +
+                                       "END:VCALENDAR\r\n");
+    const QString file = QStringLiteral("both.ics");
+    const auto sorted = [&] {
+        QList<CalendarExport::OwnEvent> events = own("work");
+        std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.taskId < b.taskId; });
+        return events;
+    };
+    QList<CalendarExport::OwnEvent> events = sorted();
     ASSERT_EQ(events.size(), 2);
-    std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.taskId < b.taskId; });
     EXPECT_EQ(events[0].eventId, file + "#t1");
     EXPECT_EQ(events[1].eventId, file + "#t2");
 
-    // The second task's update changes its event alone, whichever comes first in the file.
+    // The second task's update changes its event alone.
     const qint64 moved = now_ + 7'200'000;
     apply("work", plan({}, {update(events[1].eventId, "t2", 2, "Two moved", moved)}));
-    events = own("work");
-    std::sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.taskId < b.taskId; });
+    events = sorted();
     ASSERT_EQ(events.size(), 2);
     EXPECT_EQ(events[0].title, "One");
-    EXPECT_EQ(events[0].due, now_);
     EXPECT_EQ(events[1].title, "Two moved");
     EXPECT_EQ(events[1].due, moved);
     const QByteArray updated = readFile(in("work/" + file));
-    EXPECT_TRUE(updated.contains(event(first))) << "the first task's event is untouched";
+    EXPECT_TRUE(updated.contains(one)) << "the first task's event is untouched";
 
-    // The first task is done: its event goes, the second stays with its UID.
+    // One plan: the first task's update and the second's removal both go in; an update for a
+    // task whose event is not in the file writes over no other task's event.
+    LogCapture log("moxiwell.calendar.local");
+    apply("work", plan({}, {update(file + "#t9", "t9", 3, "Hijacked", moved),
+                            update(events[0].eventId, "t1", 3, "One moved", moved)},
+                       {events[1].eventId}));
+    events = sorted();
+    ASSERT_EQ(events.size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(events[0].taskId, "t1");
+    EXPECT_EQ(events[0].title, "One moved");
+    EXPECT_EQ(events[0].uid, "u1");
+    EXPECT_FALSE(readFile(in("work/" + file)).contains("Hijacked"));
+    EXPECT_EQ(log.lines().filter(file).size(), 1) << log.lines().join('\n').toStdString();
+
+    // The first task is done: its event goes, and with it the file.
     apply("work", plan({}, {}, {events[0].eventId}));
-    const QList<CalendarExport::OwnEvent> left = own("work");
-    ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(left[0].taskId, "t2");
-    EXPECT_EQ(left[0].uid, events[1].uid);
-    EXPECT_EQ(icsIn(in("work")), QStringList{file});
-    apply("work", plan({}, {}, {left[0].eventId}));
     EXPECT_TRUE(icsIn(in("work")).isEmpty());
 }
 
@@ -463,13 +518,36 @@ TEST_F(LocalStore, WritesBackOnlyWhatItReadWhereTheFileAllowsIt)
     readerDoing(edit(two));
     apply("work", plan({}, {}, {events[1].eventId}));
     EXPECT_TRUE(readFile(two).contains("SUMMARY:Edited Two\r\n"));
-    EXPECT_EQ(log.lines().filter("changed while it was being written").size(), 2)
+    // An edit in place that keeps the size and puts the modification time back (cp -p,
+    // rsync --inplace -t).
+    const auto inPlace = [&](const QString& file) {
+        const QByteArray f = QFile::encodeName(file);
+        const QByteArray saved = QFile::encodeName(tmp_.path() + "/saved");
+        return "cp -p '" + f + "' '" + saved + "' && sed 's/SUMMARY:Edited/SUMMARY:Redone/' '" + f +
+               "' | dd of='" + f + "' conv=notrunc status=none && touch -r '" + saved + "' '" + f + "'";
+    };
+    readerDoing(inPlace(one));
+    apply("work", plan({}, {update(events[0].eventId, "t1", 2, "One!", now_)}));
+    EXPECT_TRUE(readFile(one).contains("SUMMARY:Redone One\r\n"));
+    readerDoing(inPlace(two));
+    apply("work", plan({}, {}, {events[1].eventId}));
+    EXPECT_TRUE(readFile(two).contains("SUMMARY:Redone Two\r\n"));
+    EXPECT_EQ(log.lines().filter("changed while it was being written").size(), 4)
         << log.lines().join('\n').toStdString();
     // The next run finds them as they are now and writes them.
     readerDoing("");
     apply("work", changes);
     EXPECT_TRUE(readFile(one).contains("SUMMARY:One!\r\n"));
     EXPECT_FALSE(QFile::exists(two));
+    // A rewritten file keeps its mode: a private one stays private.
+    for (const mode_t mode : {0600u, 0640u}) {
+        ASSERT_EQ(chmod(QFile::encodeName(one).constData(), mode), 0);
+        apply("work", plan({}, {update(events[0].eventId, "t1", mode, "One " + QString::number(mode), now_)}));
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(one).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_TRUE(readFile(one).contains("SUMMARY:One " + QByteArray::number(mode)));
+    }
 
     // Read-only: neither replaced nor removed, logged once; planned again, not even read.
     const QByteArray kept = readFile(three);

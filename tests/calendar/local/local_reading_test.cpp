@@ -328,11 +328,17 @@ TEST_F(LocalReading, NoFileCostsMoreThanAboutASecondOrIsPaidForTwice)
             text += QByteArray("END:X-NEST\r\n").repeated(depth);
         return text + "END:VCALENDAR\r\n";
     };
+    // 10,050 events: the first 10,000 in 2020, then 50 in the days read, which are cut.
+    QByteArray many;
+    for (int i = 0; i < 10'050; ++i)
+        many += "BEGIN:VEVENT\r\nUID:m" + QByteArray::number(i) + "\r\nSUMMARY:Many\r\nDTSTART:" +
+                (i < 10'000 ? "20200101" : "20261218") + "T090000Z\r\nEND:VEVENT\r\n";
     struct Case {
         const char* name;
         QByteArray text;
         bool good;                   // its ordinary event "Good" comes through
         std::optional<bool> stopped; // the reader is stopped on it (none: it may be)
+        const char* logged = nullptr; // a line logged of it besides
     };
     const Case cases[] = {
         {"zone-before-calendar", fixture("hostile/zone-before-calendar.ics"), false, false},
@@ -345,28 +351,38 @@ TEST_F(LocalReading, NoFileCostsMoreThanAboutASecondOrIsPaidForTwice)
         {"quadratic", ics(quadratic.constData()), false, std::nullopt},
         {"nested", nested(80'000, true), true, false},
         {"nested-unended", nested(240'000, false), true, false},
+        {"many", ics(many.constData()), false, false, "its events are read up to 10000"},
     };
     const QString starts = tmp_.path() + QStringLiteral("/starts");
     store_ = std::make_unique<LocalCalendarStore>(
         [this] { return LocalCalendarConfig{root_, {}}; }, cal_, LocalCalendarStore::Clock{},
         wrappedReader(tmp_.path(), "echo started >> '" + QFile::encodeName(starts) + "'"));
-    put("ordinary.ics", ics("BEGIN:VEVENT\nUID:o\nSUMMARY:Ordinary\n"
-                            "DTSTART;TZID=Europe/Kyiv:20261218T090000\nEND:VEVENT\n"));
+    // Before and after every case's file: a file after one that stopped the reader goes to a
+    // new one.
+    const QByteArray ordinary = ics("BEGIN:VEVENT\nUID:o\nSUMMARY:Ordinary\n"
+                                    "DTSTART;TZID=Europe/Kyiv:20261218T090000\nEND:VEVENT\n");
+    put("a-ordinary.ics", ordinary);
+    put("zz-ordinary.ics", ordinary);
     const qint64 now = local(cal_, 2026, 12, 17, 12);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromLatin1(c.name) + QStringLiteral(".ics");
         put(name, c.text);
+        put("zz-ordinary.ics", ordinary); // read after it, in the same read
         LogCapture log("moxiwell.calendar.local");
         QElapsedTimer clock;
         clock.start();
         const QList<CalendarEvent> events = incoming(now);
         EXPECT_LT(clock.elapsed(), 10'000);
-        EXPECT_EQ(dues(events, "Ordinary").size(), 1);
+        EXPECT_EQ(dues(events, "Ordinary").size(), 2);
         EXPECT_EQ(dues(events, "Good").size(), c.good ? 1 : 0) << log.lines().join(QChar(10)).toStdString();
+        EXPECT_EQ(dues(events, "Many").size(), 0);
         if (c.stopped) {
             EXPECT_EQ(log.lines().filter("its reading was stopped").size(), *c.stopped ? 1 : 0)
                 << log.lines().join('\n').toStdString();
+        }
+        if (c.logged) {
+            EXPECT_EQ(log.lines().filter(c.logged).size(), 1) << log.lines().join('\n').toStdString();
         }
 
         // Unchanged, nothing of the folder is read again: the reader does not even start.
@@ -376,6 +392,55 @@ TEST_F(LocalReading, NoFileCostsMoreThanAboutASecondOrIsPaidForTwice)
         EXPECT_EQ(again, events);
         EXPECT_FALSE(QFile::exists(starts));
         EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+
+        // Replaced under the same name, it is read again.
+        put(name, ics("BEGIN:VEVENT\nUID:r\nSUMMARY:Replaced\n"
+                      "DTSTART;TZID=Europe/Kyiv:20261218T120000\nEND:VEVENT\n"));
+        EXPECT_EQ(dues(incoming(now), "Replaced").size(), 1);
         QFile::remove(path(name));
+    }
+}
+
+// Something outside (the out-of-memory killer, a user) ends the reader in the middle of an
+// ordinary file: a new reader reads the file again, and it is no file that costs too much.
+// Ended twice, the events read until then are kept for this read, and the next read reads
+// the file again.
+TEST_F(LocalReading, AReaderEndedFromOutsideIsStartedAgainForTheFile)
+{
+    QByteArray big;
+    for (int i = 0; i < 2000; ++i)
+        big += "BEGIN:VEVENT\nUID:b" + QByteArray::number(i) +
+               "\nSUMMARY:Big\nDTSTART;TZID=Europe/Kyiv:20261218T090000\nEND:VEVENT\n";
+    put("big.ics", ics(big.constData()));
+    const qint64 now = local(cal_, 2026, 12, 17, 12);
+    for (const int ended : {1, 2}) {
+        SCOPED_TRACE(ended);
+        // The first `ended` readers are killed once they have sent 30,000 bytes of events.
+        const QByteArray count = QFile::encodeName(tmp_.path() + QStringLiteral("/count%1").arg(ended));
+        const QByteArray pid = QFile::encodeName(tmp_.path() + QStringLiteral("/pid"));
+        store_ = std::make_unique<LocalCalendarStore>(
+            [this] { return LocalCalendarConfig{root_, {}}; }, cal_, LocalCalendarStore::Clock{},
+            wrappedReader(tmp_.path(),
+                          "n=$(cat '" + count + "' 2>/dev/null || echo 0)\n"
+                          "echo $((n + 1)) > '" + count + "'\n"
+                          "if [ \"$n\" -lt " + QByteArray::number(ended) + " ]; then\n"
+                          "  exec 3<&0\n"
+                          "  { '" MOXIWELL_CALENDAR_READER "' <&3 & echo $! > '" + pid + "'; wait; } |\n"
+                          "    { dd bs=1 count=30000 status=none; kill -9 \"$(cat '" + pid + "')\"; }\n"
+                          "  exit 0\n"
+                          "fi"));
+        LogCapture log("moxiwell.calendar.local");
+        const qsizetype read = dues(incoming(now), "Big").size();
+        if (ended == 1) {
+            EXPECT_EQ(read, 2000);
+            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+        } else {
+            EXPECT_GT(read, 0);
+            EXPECT_LT(read, 2000);
+            EXPECT_EQ(log.lines().filter("its reading was interrupted").size(), 1)
+                << log.lines().join('\n').toStdString();
+        }
+        EXPECT_EQ(dues(incoming(now), "Big").size(), 2000);
+        EXPECT_EQ(readFile(QFile::decodeName(count)).trimmed(), ended == 1 ? "2" : "3");
     }
 }
