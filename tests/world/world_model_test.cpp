@@ -504,8 +504,9 @@ TEST_F(WorldModelTest, EveryMessageIsBounded)
 
 // Every write of the defaults rewrites their whole file. So a value equal to the one held
 // writes nothing, and changes are held (and read back) and written together a second after the
-// first, or when the model goes. These defaults count their file's writes; the defaults write
-// a moment after they change (on the next turn of the event loop, "settle").
+// first, or when the model goes; styles that keep changing are written all the same, each
+// second (a change does not start the wait again). These defaults count their file's writes;
+// the defaults write a moment after they change (on the next turn of the event loop, "settle").
 TEST_F(WorldModelTest, SettingsAreWrittenAtMostOnceASecondAndOnlyWhenChanged)
 {
     static int writes = 0;
@@ -564,6 +565,19 @@ TEST_F(WorldModelTest, SettingsAreWrittenAtMostOnceASecondAndOnlyWhenChanged)
     }
     EXPECT_EQ(settle(), 2);
     EXPECT_EQ(QSettings(file, counted).value("worldStyle").toMap().value("season"), "spring");
+
+    // A new style every 100 ms for 3 s: written 1, 2 and 3 s after the first, the last with it.
+    const qint64 start = scheduler.now();
+    QList<qint64> written;
+    for (int step = 1; step <= 30; ++step) {
+        web.post(QJsonObject{{"type", "style"}, {"step", step}});
+        const int before = writes;
+        scheduler.advance(100);
+        if (settle() > before)
+            written << scheduler.now() - start;
+    }
+    EXPECT_EQ(written, (QList<qint64>{1000, 2000, 3000}));
+    EXPECT_EQ(QSettings(file, counted).value("worldStyle").toMap().value("step").toInt(), 30);
 }
 
 // The style's members are kept as the page sent them, nulls too, across a real settings file;
