@@ -66,6 +66,21 @@ std::optional<QString> pastBound(const QString& type, const QJsonObject& message
 // file a second.
 constexpr int writeDelayMs = 1000;
 
+// Loading the page again after its renderer ended: the hold-off after the n-th such load of a
+// series (0 the first) is 10 s doubled n times, 10 min at most; a page that runs 10 min after
+// such a load ends the series.
+constexpr int firstHoldOffMs = 10'000;
+constexpr int longestHoldOffMs = 600'000;
+constexpr int calmMs = 600'000;
+
+int holdOffMs(int reloadsBefore)
+{
+    qint64 ms = firstHoldOffMs;
+    for (int i = 0; i < reloadsBefore && ms < longestHoldOffMs; ++i)
+        ms *= 2;
+    return static_cast<int>(std::min<qint64>(ms, longestHoldOffMs));
+}
+
 // The lines the page's messages may put in the log each second (its "log" lines and the notes
 // of its messages dropped); the rest are counted in one line when the second is over.
 constexpr int logLinesPerSecond = 20;
@@ -84,8 +99,13 @@ WorldModel::~WorldModel()
 {
     writeDefaults();
     endLogSecond();
+    for (auto* step : {&holdOff_, &calm_}) {
+        if (*step)
+            scheduler_->cancel(**step);
+    }
     if (web_) {
         web_->onPost = nullptr;
+        web_->onRendererEnded = nullptr;
         web_->onGestureStarted = nullptr;
         web_->onGestureMoved = nullptr;
     }
@@ -106,9 +126,25 @@ void WorldModel::setScheduler(Scheduler* scheduler)
         scheduler_->cancel(*writeStep_);
         writeStep_.reset();
     }
+    // The hold-off and the series of loads go on, their steps started anew on the new one.
+    const bool holdingOff = holdOff_.has_value();
+    const bool series = calm_.has_value();
+    for (auto* step : {&holdOff_, &calm_}) {
+        if (*step)
+            scheduler_->cancel(**step);
+        step->reset();
+    }
     scheduler_ = scheduler ? scheduler : ownScheduler_.get();
     if (waiting)
         writeSoon();
+    if (holdingOff)
+        holdOff_ = scheduler_->after(holdOffMs(std::max(reloads_ - 1, 0)),
+                                     [this] { holdOff_.reset(); });
+    if (series)
+        calm_ = scheduler_->after(calmMs, [this] {
+            calm_.reset();
+            reloads_ = 0;
+        });
 }
 
 QObject* WorldModel::web() const
@@ -118,8 +154,11 @@ QObject* WorldModel::web() const
 
 QObject* WorldModel::webView(bool check, double width, double height)
 {
-    if (web_)
+    if (web_) {
+        if (reloadDue_ && !holdOff_)
+            reload();
         return web_->item();
+    }
     if (!factory_)
         return nullptr;
     web_ = factory_({.url = QUrl(worldPageUrl(topInset, check)),
@@ -128,6 +167,7 @@ QObject* WorldModel::webView(bool check, double width, double height)
     if (!web_)
         return nullptr;
     web_->onPost = [this](const QJsonValue& body) { receive(body); };
+    web_->onRendererEnded = [this] { rendererEnded(); };
     web_->onGestureStarted = [this] { gestureStarted(); };
     web_->onGestureMoved = [this](double scale, double rotation) { gestureMoved(scale, rotation); };
     if (host_)
@@ -256,7 +296,7 @@ void WorldModel::handle(const QJsonValue& body)
         return;
     }
     if (name == QLatin1String("ready")) {
-        setReady();
+        setReady(true);
         if (!payloadInFlight_)
             push();
         if (onReady)
@@ -285,12 +325,45 @@ void WorldModel::handle(const QJsonValue& body)
     }
 }
 
-void WorldModel::setReady()
+void WorldModel::setReady(bool ready)
 {
-    if (ready_)
+    if (ready_ == ready)
         return;
-    ready_ = true;
+    ready_ = ready;
     emit readyChanged();
+}
+
+// The page is gone with its renderer: nothing is sent to it until the new page's "ready" (which
+// gets the payload); the payload still in flight is ended by the view right after this.
+void WorldModel::rendererEnded()
+{
+    setReady(false);
+    if (calm_) {
+        scheduler_->cancel(*calm_);
+        calm_.reset();
+    }
+    reloadDue_ = true;
+    if (!holdOff_) {
+        qCWarning(lcWorld).noquote() << "world: the page's renderer ended; loading the page again";
+        reload();
+        return;
+    }
+    qCWarning(lcWorld).noquote()
+        << QStringLiteral("world: the page's renderer ended again; the page is loaded again "
+                          "when the world opens, %1 s after it was last loaded at the earliest")
+               .arg(holdOffMs(std::max(reloads_ - 1, 0)) / 1000);
+}
+
+void WorldModel::reload()
+{
+    reloadDue_ = false;
+    holdOff_ = scheduler_->after(holdOffMs(reloads_), [this] { holdOff_.reset(); });
+    ++reloads_;
+    calm_ = scheduler_->after(calmMs, [this] {
+        calm_.reset();
+        reloads_ = 0;
+    });
+    web_->reload();
 }
 
 void WorldModel::setHud(const QJsonObject& message)

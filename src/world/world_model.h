@@ -41,6 +41,12 @@ Q_DECLARE_LOGGING_CATEGORY(lcWorld)
 // equal to the one held writes nothing; a changed one is held and written with any other change
 // a second later (every write of the defaults rewrites their whole file), and at the latest
 // when the model goes or other defaults are given.
+//
+// When the page's renderer ends (a crash, the out-of-memory killer) the page is no longer
+// ready, and it is loaded again: at once, unless the last load is more recent than its hold-off
+// (10 s after the first load again, doubled with each further one up to 10 min); then at the
+// first opening of the world (webView()) after the hold-off. A page that runs 10 min after it
+// was loaded again ends the series: the next end loads it again at once.
 class WorldModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
@@ -65,18 +71,20 @@ public:
     // The user defaults holding the page's settings (null: memory). Changes not yet written go
     // to the defaults given before, at once.
     void setDefaults(QSettings* defaults);
-    // What times the writes of the settings (the program's timers without one); it must outlive
-    // the model.
+    // What times the writes of the settings and the hold-offs of loading the page again (the
+    // program's timers without one); it must outlive the model.
     void setScheduler(Scheduler* scheduler);
 
+    // The page has reported "ready" and its renderer has not ended since.
     [[nodiscard]] bool ready() const { return ready_; }
     [[nodiscard]] const Hud& hud() const { return hud_; }
 
     // The web view's item, absent until webView() first makes it.
     [[nodiscard]] QObject* web() const;
     // Makes the web view on the first call, at the given size, and loads the page (with
-    // "&check" when asked); later calls return the same view whatever their arguments. Null
-    // when no view can be made.
+    // "&check" when asked); later calls return the same view whatever their arguments, and
+    // load the page again when its renderer has ended and the hold-off is over. Null when no
+    // view can be made.
     QObject* webView(bool check, double width, double height);
 
     // The item the view is shown in (the panel's world slot, the world check's window); the
@@ -140,7 +148,9 @@ private:
     void receive(const QJsonValue& body);
     void send();
     void delivered();
-    void setReady();
+    void setReady(bool ready);
+    void rendererEnded();
+    void reload();
     void setHud(const QJsonObject& message);
     void log(const QJsonValue& text);
     [[nodiscard]] bool mayLog();
@@ -160,6 +170,13 @@ private:
     std::optional<Scheduler::Token> logSecond_;
     int logLines_ = 0;
     int logDropped_ = 0;
+    // Loading the page again after its renderer ended: due (waiting for the hold-off to end and
+    // the world to open), the hold-off since the last such load, the loads in the series, and
+    // the step that ends the series once a page has run long enough.
+    bool reloadDue_ = false;
+    std::optional<Scheduler::Token> holdOff_;
+    int reloads_ = 0;
+    std::optional<Scheduler::Token> calm_;
     std::unique_ptr<QtScheduler> ownScheduler_;
     Scheduler* scheduler_ = nullptr;
     WorldWebFactory factory_{};

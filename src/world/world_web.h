@@ -39,14 +39,20 @@ public:
     // Evaluates a script in the page without waiting for its result.
     virtual void run(const QString& script) = 0;
     // Evaluates a script in the page; done gets its result once (an invalid value when the
-    // script failed or gave nothing that converts, or when the main frame began to load a new
-    // document before the script answered).
+    // script failed or gave nothing that converts, when the page's renderer ended, or when the
+    // main frame began to load a new document before the script answered).
     virtual void run(const QString& script, std::function<void(const QVariant&)> done) = 0;
+    // Loads the page's address (the one the view was made with) again.
+    virtual void reload() = 0;
 
     // Every body the page posts to window.webkit.messageHandlers.orbel, in order, from documents
     // whose origin is the world page's (orbel://world) only; the receiver decides whether to
     // take it.
     std::function<void(const QJsonValue&)> onPost;
+    // The page's renderer process ended (it crashed or was killed): the view shows nothing and
+    // hears nothing until the page is loaded again. Called before the scripts still waiting for
+    // an answer get their invalid result.
+    std::function<void()> onRendererEnded;
     // A pinch or rotation over the view: its start, then each update with the scale and the
     // rotation (degrees, clockwise on screen) since the start.
     std::function<void()> onGestureStarted;

@@ -30,6 +30,15 @@ public:
             done(QVariant());
     }
 
+    void reload() override { ++reloads; }
+
+    // The page's renderer ends.
+    void endRenderer()
+    {
+        if (onRendererEnded)
+            onRendererEnded();
+    }
+
     // A message from the page the view shows now.
     void post(const QJsonValue& body)
     {
@@ -42,6 +51,7 @@ public:
     QObject object;
     QObject* host = nullptr;
     QStringList scripts;
+    int reloads = 0;
     // Answers the scripts whose result is awaited (without it: at once, with no result); it
     // may keep done for later, or never call it.
     std::function<void(const QString&, std::function<void(const QVariant&)>)> answer;

@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -247,6 +248,98 @@ TEST_F(WorldModelTest, OnePayloadInFlightAtATime)
     EXPECT_EQ(loads(), 3);
 }
 
+// When the page's renderer ends the page is not ready and is loaded again: at once the first
+// time; within the hold-off since the last such load (10 s, doubled each time) only at the first
+// opening of the world after it; a page that ran 10 min ends the series. Meanwhile nothing is
+// sent to the dead page, whatever was in flight, and the new page's "ready" gets the payload.
+TEST_F(WorldModelTest, TheRendererEndingLoadsThePageAgainWithAHoldOff)
+{
+    ManualScheduler scheduler;
+    world.setScheduler(&scheduler);
+    // The model outlives this scheduler: its steps go to its own timers first.
+    const auto detach = qScopeGuard([&] { world.setScheduler(nullptr); });
+    FakeWorldWeb& web = view();
+    // The payload's answer is kept: the view ends it (invalid) after telling of the renderer's end.
+    std::function<void(const QVariant&)> waiting;
+    web.answer = [&](const QString&, std::function<void(const QVariant&)> done) {
+        waiting = std::move(done);
+    };
+    const auto loads = [&] {
+        return std::count_if(web.scripts.cbegin(), web.scripts.cend(),
+                             [](const QString& s) { return s.startsWith("orbel.load("); });
+    };
+    const auto ready = [&] {
+        web.post(json(R"({"type": "ready"})"));
+        if (waiting)
+            std::exchange(waiting, nullptr)(QVariant());
+    };
+    const auto end = [&] {
+        web.endRenderer();
+        if (waiting)
+            std::exchange(waiting, nullptr)(QVariant());
+    };
+    const auto open = [&] { world.webView(false, 800, 600); };
+    const auto wait = [&](qint64 ms) { return [&scheduler, ms] { scheduler.advance(ms); }; };
+
+    web.post(json(R"({"type": "ready"})")); // a payload in flight, not answered
+    world.push();                           // the world opened meanwhile: one more once it is back
+    ASSERT_EQ(loads(), 1);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int reloads;  // the page's loads again so far
+        bool ready;
+        int payloads; // sent in the step: one for each "ready", none to the dead page
+    };
+    const Step steps[] = {
+        {"the first end loads the page again at once", end, 1, false, 0},
+        {"a push meanwhile", [&] { world.push(); }, 1, false, 0},
+        {"the new page is ready", ready, 1, true, 1},
+        {"an end 5 s later", [&] { scheduler.advance(5000); end(); }, 1, false, 0},
+        {"an opening within the hold-off", open, 1, false, 0},
+        {"the hold-off over, the world closed", wait(5000), 1, false, 0},
+        {"the next opening", open, 2, false, 0},
+        {"ready, and the next end at once", [&] { ready(); end(); }, 2, false, 1},
+        {"an opening 1 ms before the hold-off of 20 s is over", [&] {
+             scheduler.advance(19'999);
+             open();
+         }, 2, false, 0},
+        {"an opening as it ends", [&] { scheduler.advance(1); open(); }, 3, false, 0},
+        {"an end after the hold-off of 40 s", [&] {
+             ready();
+             scheduler.advance(40'000);
+             end();
+         }, 4, false, 1},
+        {"an end within the hold-off of 80 s", [&] {
+             ready();
+             scheduler.advance(79'000);
+             end();
+             open();
+         }, 4, false, 1},
+        {"an opening after it", [&] { scheduler.advance(1000); open(); }, 5, false, 0},
+        {"a page that ran 10 min ends the series: loaded again at once", [&] {
+             ready();
+             scheduler.advance(600'000);
+             end();
+         }, 6, false, 1},
+        {"the hold-off is 10 s again", [&] {
+             ready();
+             end();
+             scheduler.advance(10'000);
+             open();
+         }, 7, false, 1},
+        {"ready", ready, 7, true, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const qsizetype before = loads();
+        step.act();
+        EXPECT_EQ(web.reloads, step.reloads);
+        EXPECT_EQ(world.ready(), step.ready);
+        EXPECT_EQ(loads() - before, step.payloads);
+    }
+}
+
 // "log" is one line of the log (and of the world check's output) whatever the text holds.
 TEST_F(WorldModelTest, LogLinesStayOneLine)
 {
@@ -411,8 +504,9 @@ TEST_F(WorldModelTest, EveryMessageIsBounded)
 
 // Every write of the defaults rewrites their whole file. So a value equal to the one held
 // writes nothing, and changes are held (and read back) and written together a second after the
-// first, or when the model goes. These defaults count their file's writes; the defaults write
-// a moment after they change (on the next turn of the event loop, "settle").
+// first, or when the model goes; styles that keep changing are written all the same, each
+// second (a change does not start the wait again). These defaults count their file's writes;
+// the defaults write a moment after they change (on the next turn of the event loop, "settle").
 TEST_F(WorldModelTest, SettingsAreWrittenAtMostOnceASecondAndOnlyWhenChanged)
 {
     static int writes = 0;
@@ -471,6 +565,19 @@ TEST_F(WorldModelTest, SettingsAreWrittenAtMostOnceASecondAndOnlyWhenChanged)
     }
     EXPECT_EQ(settle(), 2);
     EXPECT_EQ(QSettings(file, counted).value("worldStyle").toMap().value("season"), "spring");
+
+    // A new style every 100 ms for 3 s: written 1, 2 and 3 s after the first, the last with it.
+    const qint64 start = scheduler.now();
+    QList<qint64> written;
+    for (int step = 1; step <= 30; ++step) {
+        web.post(QJsonObject{{"type", "style"}, {"step", step}});
+        const int before = writes;
+        scheduler.advance(100);
+        if (settle() > before)
+            written << scheduler.now() - start;
+    }
+    EXPECT_EQ(written, (QList<qint64>{1000, 2000, 3000}));
+    EXPECT_EQ(QSettings(file, counted).value("worldStyle").toMap().value("step").toInt(), 30);
 }
 
 // The style's members are kept as the page sent them, nulls too, across a real settings file;

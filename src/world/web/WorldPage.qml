@@ -22,6 +22,8 @@ Item {
 
     // A script's result, for runWithResult(script, token).
     signal answered(int token, var result)
+    // The page's renderer process ended (WebEngineView.RenderProcessTerminationStatus).
+    signal rendererEnded(int status, int exitCode)
 
     readonly property alias view: web
 
@@ -48,6 +50,7 @@ Item {
         onZoomFactorChanged: if (zoomFactor !== 1) zoomFactor = 1
         // No menu of the browser's own (back, reload, view source) over the world.
         onContextMenuRequested: function(request) { request.accepted = true; }
+        onRenderProcessTerminated: function(status, exitCode) { root.rendererEnded(status, exitCode); }
 
         layer.enabled: root.visible && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: OpacityMask { maskSource: mask }

@@ -149,6 +149,7 @@ EngineView::EngineView(const WorldWebOptions& options)
     connect(view_, SIGNAL(loadingChanged(QWebEngineLoadingInfo)), this,
             SLOT(loadingChanged(QWebEngineLoadingInfo)));
     connect(item_.get(), SIGNAL(answered(int,QVariant)), this, SLOT(answered(int,QVariant)));
+    connect(item_.get(), SIGNAL(rendererEnded(int,int)), this, SLOT(rendererEnded(int,int)));
     pageUrl_ = options.url;
     view_->setProperty("url", options.url);
 }
@@ -219,9 +220,38 @@ void EngineView::run(const QString& script, std::function<void(const QVariant&)>
                               Q_ARG(QVariant, token));
 }
 
+void EngineView::reload()
+{
+    if (view_)
+        view_->setProperty("url", pageUrl_);
+}
+
+// The scripts still waiting for an answer get an invalid result now; an answer arriving later
+// is dropped.
+void EngineView::endWaitingScripts()
+{
+    auto waiting = std::exchange(pending_, {});
+    for (auto& [token, done] : waiting) {
+        if (done)
+            done(QVariant());
+    }
+}
+
+// No answer comes from an ended renderer. The owner hears of the end first, so that nothing
+// it does when a script is answered goes to the dead page.
+void EngineView::rendererEnded(int status, int exitCode)
+{
+    qCWarning(lcWorldWeb).noquote()
+        << QStringLiteral("the world page's renderer ended (status %1, exit code %2)")
+               .arg(status)
+               .arg(exitCode);
+    if (onRendererEnded)
+        onRendererEnded();
+    endWaitingScripts();
+}
+
 // A new document in the main frame ends the scripts still waiting for an answer from the one
-// before (no answer comes when the page's renderer has ended, and a new page is what follows
-// that): each gets an invalid result now, and an answer arriving later is dropped.
+// before.
 //
 // The main frame never stays anywhere but on the world page. about:blank and about:srcdoc pass
 // no navigation request: the page's script or a link with target _top takes the main frame
@@ -230,11 +260,7 @@ void EngineView::run(const QString& script, std::function<void(const QVariant&)>
 void EngineView::loadingChanged(const QWebEngineLoadingInfo& loading)
 {
     if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-        auto waiting = std::exchange(pending_, {});
-        for (auto& [token, done] : waiting) {
-            if (done)
-                done(QVariant());
-        }
+        endWaitingScripts();
         return;
     }
     if (!isWorldPage(url()) && isWorldPage(pageUrl_)) {

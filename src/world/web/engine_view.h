@@ -81,6 +81,7 @@ public:
     [[nodiscard]] QUrl url() const override;
     void run(const QString& script) override;
     void run(const QString& script, std::function<void(const QVariant&)> done) override;
+    void reload() override;
 
     // The built-in page's folder.
     static const QString builtInRoot;
@@ -89,9 +90,11 @@ private slots:
     void navigationRequested(QWebEngineNavigationRequest* request);
     void loadingChanged(const QWebEngineLoadingInfo& loading);
     void answered(int token, const QVariant& result);
+    void rendererEnded(int status, int exitCode);
 
 private:
     void hostVisibleChanged();
+    void endWaitingScripts();
 
     QQuickWebEngineProfile* profile_ = nullptr;
     FileScheme* scheme_ = nullptr;

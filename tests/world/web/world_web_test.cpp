@@ -8,6 +8,7 @@
 
 #include "model/store.h"
 #include "support/log_capture.h"
+#include "support/manual_scheduler.h"
 #include "support/print_qstring.h"
 
 #include <QDir>
@@ -141,6 +142,8 @@ protected:
     QTemporaryDir pages;
     QSettings defaults{pages.filePath("defaults.conf"), QSettings::IniFormat};
     Store store{QStringLiteral(":memory:")};
+    // For the tests that set it on the model (which it outlives).
+    moxiwell::test::ManualScheduler scheduler;
     WorldModel world{&store};
     QQuickWindow window;
 };
@@ -313,8 +316,8 @@ TEST_F(WorldWebTest, PayloadReachesThePageIntact)
 
 // One payload at a time is in flight, until the page's orbel.load has returned: a burst of
 // "ready" gets one; the page loaded again after its payload gets one again, and so does the
-// page loaded again after its renderer ended while a payload was in flight (no answer comes
-// from an ended renderer).
+// page that the model loads again after its renderer ended while a payload was in flight (no
+// answer comes from an ended renderer).
 TEST_F(WorldWebTest, OnePayloadInFlightAtATime)
 {
     ASSERT_TRUE(open(probe()));
@@ -341,7 +344,7 @@ TEST_F(WorldWebTest, OnePayloadInFlightAtATime)
          },
          1},
         {"the page loaded again", reload, 1},
-        {"the page loaded again after its renderer ended with a payload in flight",
+        {"the renderer ended with a payload in flight",
          [&] {
              world.evaluate("orbel.load = function () { var t = Date.now(); "
                             "while (Date.now() - t < 60000); }; "
@@ -350,10 +353,6 @@ TEST_F(WorldWebTest, OnePayloadInFlightAtATime)
              const qint64 renderer = pageView()->property("renderProcessPid").toLongLong();
              ASSERT_GT(renderer, 0);
              ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
-             ASSERT_TRUE(QTest::qWaitFor(
-                 [&] { return pageView()->property("renderProcessPid").toLongLong() != renderer; },
-                 waitMs));
-             reload();
          },
          2},
     };
@@ -364,6 +363,70 @@ TEST_F(WorldWebTest, OnePayloadInFlightAtATime)
         (void)QTest::qWaitFor([&] { return loads() >= c.loads; }, waitMs);
         QTest::qWait(1000); // for any payload more
         EXPECT_EQ(loads(), c.loads);
+    }
+}
+
+// The world comes back after its renderer ends (killed here, as the out-of-memory killer does):
+// the model hears of it, the page is loaded again at once, reports "ready" and gets the
+// payload, and is heard. Killed again within the hold-off it stays down (no renderer is
+// started), also at an opening of the world, until an opening after the hold-off.
+TEST_F(WorldWebTest, TheWorldComesBackAfterItsRendererEnds)
+{
+    world.setScheduler(&scheduler);
+    ASSERT_TRUE(open(probe()));
+    QSignalSpy scripts(&world, &WorldModel::scriptRequested);
+    const auto loads = [&] {
+        return std::count_if(scripts.cbegin(), scripts.cend(), [](const QList<QVariant>& call) {
+            return call.at(0).toString().startsWith("orbel.load(");
+        });
+    };
+    const auto renderer = [&] { return pageView()->property("renderProcessPid").toLongLong(); };
+    const auto killRenderer = [&] {
+        const qint64 pid = renderer();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !world.ready(); }, waitMs));
+    };
+    const auto openWorld = [&] { world.webView(false, 900, 700); };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool back; // the page comes back; else it stays down
+    };
+    const Step steps[] = {
+        {"killed", killRenderer, true},
+        {"killed again at once", killRenderer, false},
+        {"an opening 1 ms before the hold-off is over", [&] {
+             scheduler.advance(9'999);
+             openWorld();
+         }, false},
+        {"an opening as it ends", [&] {
+             scheduler.advance(1);
+             openWorld();
+         }, true},
+        {"killed within the longer hold-off", [&] {
+             scheduler.advance(10'000);
+             killRenderer();
+             openWorld();
+         }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        scripts.clear();
+        step.act();
+        if (step.back) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return world.ready(); }, waitMs));
+            EXPECT_GT(renderer(), 0);
+            EXPECT_EQ(loads(), 1);
+            world.evaluate(QString(R"(window.webkit.messageHandlers.orbel.postMessage(
+                {type: "hud", stage: "%1"}))").arg(step.name));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return world.hud().stage == step.name; }, waitMs));
+        } else {
+            QTest::qWait(2000); // a renderer started for the page would be up by now
+            EXPECT_FALSE(world.ready());
+            EXPECT_EQ(renderer(), 0);
+            EXPECT_EQ(loads(), 0);
+        }
     }
 }
 
