@@ -149,6 +149,18 @@ void CalendarSync::setMessage(std::optional<QString> text)
     emit messageChanged();
 }
 
+void CalendarSync::setImportMessage(std::optional<QString> text)
+{
+    importMessage_ = std::move(text);
+    emit importMessageChanged();
+}
+
+void CalendarSync::setExportMessage(std::optional<QString> text)
+{
+    exportMessage_ = std::move(text);
+    emit exportMessageChanged();
+}
+
 bool CalendarSync::googleKnown() const
 {
     return google_->state() != GoogleCalendar::State::Unknown;
@@ -561,7 +573,10 @@ QCoro::Task<> CalendarSync::syncTask()
     if (!self)
         co_return;
     queueExport();
-    setLastRun(now());
+    // An import that could not read the computer's calendars updated nothing: the time of
+    // the last sync that did stays.
+    if (!enabled_ || !importMessage_)
+        setLastRun(now());
 }
 
 QCoro::Task<> CalendarSync::importEvents()
@@ -594,6 +609,7 @@ QCoro::Task<bool> CalendarSync::importOnce()
 {
     const QPointer<CalendarSync> self(this);
     QList<CalendarEvent> events;
+    std::optional<QString> localFailure;
     if (status_ == kFull) {
         QStringList ids;
         for (const QString& id : std::as_const(selected_)) {
@@ -610,6 +626,7 @@ QCoro::Task<bool> CalendarSync::importOnce()
                 // The import never deletes: without these events their tasks just stay.
                 qCWarning(appLog, "calendar events unreadable: %s",
                           qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
+                localFailure = localReadFailedMessage;
             }
             if (!self || !store_)
                 co_return false;
@@ -619,6 +636,7 @@ QCoro::Task<bool> CalendarSync::importOnce()
             }
         }
     }
+    setImportMessage(std::move(localFailure));
     if (googleConnected()) {
         QStringList ids;
         for (const QString& id : std::as_const(selected_)) {
@@ -704,10 +722,22 @@ QCoro::Task<> CalendarSync::exportRun()
     if (!target_)
         co_return;
     const QString target = *target_;
+    // Google's failures are only logged: a Google target leaves nothing to say of the
+    // computer's calendars.
+    const bool onComputer = !isGoogleSourceId(target);
+    if (!onComputer)
+        setExportMessage(std::nullopt);
 
     const QPointer<CalendarSync> self(this);
-    QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> reading = ownEvents(target);
-    const std::optional<QList<CalendarExport::OwnEvent>> own = co_await std::move(reading);
+    std::optional<QList<CalendarExport::OwnEvent>> own;
+    try {
+        QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> reading = ownEvents(target);
+        own = co_await std::move(reading);
+    } catch (...) {
+        if (self && onComputer)
+            setExportMessage(localReadFailedMessage);
+        throw;
+    }
     if (!self || !store_ || !own)
         co_return;
 
@@ -718,11 +748,18 @@ QCoro::Task<> CalendarSync::exportRun()
     CalendarExport::Plan plan =
         CalendarExport::plan(tasks, *own, window.from, window.to, tombstones, *store_);
 
-    QCoro::Task<> writing = apply(target, std::move(plan));
-    co_await std::move(writing);
+    try {
+        QCoro::Task<> writing = apply(target, std::move(plan));
+        co_await std::move(writing);
+    } catch (...) {
+        if (self && onComputer)
+            setExportMessage(localWriteFailedMessage);
+        throw;
+    }
     if (!self || !store_)
         co_return;
     store_->clearOutDeleted(deleted);
+    setExportMessage(std::nullopt);
 }
 
 QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> CalendarSync::ownEvents(QString target)

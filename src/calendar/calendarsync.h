@@ -56,10 +56,16 @@ class CalendarSync : public QObject {
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     // One map per calendar: id, title, source, color, suggested, writable, default.
     Q_PROPERTY(QVariantList sources READ sourcesList NOTIFY sourcesChanged)
-    // Milliseconds since 1970 when the last sync task ended, or null.
+    // Milliseconds since 1970 when the last sync task ended whose import could read the
+    // computer's calendars, or null.
     Q_PROPERTY(QVariant lastRun READ lastRunValue NOTIFY lastRunChanged)
     // "" unless the last Google connection failed.
     Q_PROPERTY(QString message READ messageText NOTIFY messageChanged)
+    // "" unless the last import run could not read the computer's calendars.
+    Q_PROPERTY(QString importMessage READ importMessageText NOTIFY importMessageChanged)
+    // "" unless the last export run into a calendar of the computer could not read or write
+    // it.
+    Q_PROPERTY(QString exportMessage READ exportMessageText NOTIFY exportMessageChanged)
     Q_PROPERTY(GoogleCalendar* google READ googlePtr CONSTANT)
 
 public:
@@ -86,6 +92,11 @@ public:
     static inline const QString defaultEventTitle = QStringLiteral("Подія з календаря");
     static inline const QString connectFailedMessage =
         QStringLiteral("Не вдалося підключити Google. Спробуй ще раз.");
+    // What a run that failed on the computer's calendars leaves in its message.
+    static inline const QString localReadFailedMessage =
+        QStringLiteral("не вдалося прочитати календарі на комп'ютері");
+    static inline const QString localWriteFailedMessage =
+        QStringLiteral("не вдалося записати задачі в календар на комп'ютері");
 
     // Reads "calendarImport", "calendarIds", "calendarExport", "calendarTarget" and
     // "googleCalendars" (an empty list when that cannot be read as a whole) and the access
@@ -102,6 +113,8 @@ public:
     [[nodiscard]] const QList<Source>& sources() const { return sources_; }
     [[nodiscard]] const std::optional<qint64>& lastRun() const { return lastRun_; }
     [[nodiscard]] const std::optional<QString>& message() const { return message_; }
+    [[nodiscard]] const std::optional<QString>& importMessage() const { return importMessage_; }
+    [[nodiscard]] const std::optional<QString>& exportMessage() const { return exportMessage_; }
     [[nodiscard]] GoogleCalendar& google() { return *google_; }
     [[nodiscard]] const QList<Source>& googleSources() const { return googleSources_; }
     [[nodiscard]] Store* store() const { return store_; }
@@ -157,15 +170,20 @@ public:
 
     // --- the import run
     // Refreshes the sources and starts the sync task (import, then an export queued, then
-    // lastRun) when import or export is on, a store is attached and canSync() holds.
+    // lastRun unless the import could not read the computer's calendars) when import or
+    // export is on, a store is attached and canSync() holds.
     void sync();
-    // One import run; a run asked for during another sets one repeat.
+    // One import run; a run asked for during another sets one repeat. Each run publishes in
+    // `importMessage` whether it could read the selected calendars of the computer (a run
+    // that reads none of them has nothing that failed).
     QCoro::Task<> importEvents();
 
     // --- the export run
     // Puts at most one export run into the chain.
     void queueExport();
-    // One export run; throws on a failed read or write (the tombstones then stay).
+    // One export run; throws on a failed read or write (the tombstones then stay). A run into
+    // a calendar of the computer publishes its failure in `exportMessage`; one that ends well,
+    // or reaches a Google calendar, clears it.
     QCoro::Task<> exportRun();
     // The exported events found in the calendar within the export window, or none when it
     // cannot be read now. Throws on a failed read.
@@ -185,6 +203,8 @@ public:
     [[nodiscard]] QVariantList sourcesList() const;
     [[nodiscard]] QVariant lastRunValue() const;
     [[nodiscard]] QString messageText() const { return message_.value_or(QString()); }
+    [[nodiscard]] QString importMessageText() const { return importMessage_.value_or(QString()); }
+    [[nodiscard]] QString exportMessageText() const { return exportMessage_.value_or(QString()); }
     [[nodiscard]] GoogleCalendar* googlePtr() const { return google_; }
 
 signals:
@@ -196,6 +216,8 @@ signals:
     void sourcesChanged();
     void lastRunChanged();
     void messageChanged();
+    void importMessageChanged();
+    void exportMessageChanged();
 
 private:
     // Whether Google's state is known (the keychain answered) and an account is connected.
@@ -213,6 +235,8 @@ private:
     void keepSelected(QSet<QString> ids);
     void setLastRun(qint64 at);
     void setMessage(std::optional<QString> text);
+    void setImportMessage(std::optional<QString> text);
+    void setExportMessage(std::optional<QString> text);
     void scheduleExport();
     void scheduleRefresh();
     QCoro::Task<> runChain();
@@ -248,6 +272,8 @@ private:
     QList<Source> sources_;
     std::optional<qint64> lastRun_;
     std::optional<QString> message_;
+    std::optional<QString> importMessage_;
+    std::optional<QString> exportMessage_;
     QList<Source> googleSources_;
     // The local calendars as last listed, and whether the last listing worked: while it
     // fails, they stay on offer and a local target is left alone.

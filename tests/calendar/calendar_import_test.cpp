@@ -150,6 +150,7 @@ TEST_F(SyncTest, AGoogleFailureAfterTheLocalReadStoresNothing)
     EXPECT_EQ(readColumn(dbPath(), "SELECT value FROM settings WHERE key = 'calendar_seen'"),
               seenBefore);
     EXPECT_EQ(log.lines().filter("google calendar import failed: ").size(), 1);
+    EXPECT_EQ(c.importMessage(), std::nullopt) << "a Google failure is only logged";
 }
 
 TEST_F(SyncTest, TheSyncTaskNeedsACalendarItCanReach)

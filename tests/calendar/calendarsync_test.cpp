@@ -213,6 +213,49 @@ TEST_F(SyncTest, AnOperationThatThrowsDoesNotStopTheChain)
     EXPECT_EQ(log.count("calendar operation failed: boom"), 1);
 }
 
+// A run that fails on the computer's calendars says so in its message until a run of its kind
+// works, and a sync whose import failed does not move lastRun.
+TEST_F(SyncTest, AFailedRunOnTheComputersCalendarsIsPublishedUntilOneWorks)
+{
+    local.calendars = {localSource("A")};
+    local.incoming["A"] = {CalendarEvent{"calE", "Подія", now() + 3'600'000, 1}};
+    defaults->setValue("calendarImport", true);
+    defaults->setValue("calendarIds", QStringList{"A"});
+    defaults->setValue("calendarExport", true);
+    defaults->setValue("calendarTarget", "A");
+    dueTask("Звіт");
+    CalendarSync& c = attached();
+    ASSERT_EQ(c.lastRun(), now());
+    ASSERT_EQ(c.importMessage(), std::nullopt);
+    ASSERT_EQ(c.exportMessage(), std::nullopt);
+
+    const std::optional<QString> unread = CalendarSync::localReadFailedMessage;
+    const std::optional<QString> unwritten = CalendarSync::localWriteFailedMessage;
+    struct Case {
+        const char* name;
+        bool incomingFails, ownFails, applyFails;
+        std::optional<QString> importMessage, exportMessage;
+    };
+    for (const Case& t : {Case{"the events unreadable", true, false, false, unread, {}},
+                          Case{"the export calendar unreadable", false, true, false, {}, unread},
+                          Case{"the export calendar unwritable", false, false, true, {}, unwritten},
+                          Case{"nothing readable", true, true, false, unread, unread},
+                          Case{"all of it working", false, false, false, {}, {}}}) {
+        SCOPED_TRACE(t.name);
+        local.incomingFails = t.incomingFails;
+        local.ownFails = t.ownFails;
+        local.applyFails = t.applyFails;
+        dueTask(t.name); // the export has something to write
+        scheduler.advance(1000);
+        const std::optional<qint64> before = c.lastRun();
+        c.sync();
+        settle();
+        EXPECT_EQ(c.importMessage(), t.importMessage);
+        EXPECT_EQ(c.exportMessage(), t.exportMessage);
+        EXPECT_EQ(c.lastRun(), t.importMessage ? before : now());
+    }
+}
+
 TEST_F(SyncTest, ACancelledOrFailedConnectionChangesNothingButTheMessage)
 {
     local.calendars = {localSource("A")};

@@ -27,6 +27,8 @@ public:
     QHash<QString, QList<CalendarEvent>> incoming; // calendar id → its events
     QHash<QString, QList<CalendarExport::OwnEvent>> own; // calendar id → exported events
     bool listFails = false;
+    bool incomingFails = false;
+    bool ownFails = false;
     bool applyFails = false;
     std::optional<QByteArray> ownText; // answered instead of the own events
     int accessRequests = 0;
@@ -43,7 +45,7 @@ public:
         calendars.clear();
         incoming.clear();
         own.clear();
-        listFails = applyFails = false;
+        listFails = incomingFails = ownFails = applyFails = false;
         ownText.reset();
         accessRequests = listings = incomingReads = ownReads = applies = watches = 0;
     }
@@ -68,6 +70,8 @@ public:
     QCoro::Task<QByteArray> incomingEventsJSON(QStringList ids, int, qint64) override
     {
         ++incomingReads;
+        if (incomingFails)
+            throw std::runtime_error("the calendar files cannot be read");
         QJsonArray out;
         for (const QString& id : ids) {
             for (const CalendarEvent& e : incoming.value(id)) {
@@ -81,6 +85,8 @@ public:
     QCoro::Task<QByteArray> ownEventsJSON(QString target, qint64 from, qint64 to) override
     {
         ++ownReads;
+        if (ownFails)
+            throw std::runtime_error("the calendar files cannot be read");
         if (ownText)
             co_return *ownText;
         QJsonArray out;

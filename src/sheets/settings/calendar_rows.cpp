@@ -9,24 +9,38 @@
 
 namespace moxiwell {
 
+namespace {
+
+// A failed run is not shown as an update: its message stands where the time would.
+QString runSuffix(std::optional<qint64> lastRun, const QString& failure, const Calendar& calendar)
+{
+    if (!failure.isEmpty())
+        return QStringLiteral(" · ") + failure;
+    return lastRun ? updatedSuffix(*lastRun, calendar) : QString();
+}
+
+} // namespace
+
 namespace CalendarRows {
 
-QString importSubtitle(bool enabled, std::optional<qint64> lastRun, const Calendar& calendar)
+QString importSubtitle(bool enabled, std::optional<qint64> lastRun, const QString& failure,
+                       const Calendar& calendar)
 {
     if (!enabled)
         return QStringLiteral("події з календарів комп'ютера (і Google) стають задачами");
     return QStringLiteral("події на %1 днів уперед стають задачами")
                .arg(CalendarSync::importDays)
-           + (lastRun ? updatedSuffix(*lastRun, calendar) : QString());
+           + runSuffix(lastRun, failure, calendar);
 }
 
-QString exportSubtitle(bool exporting, std::optional<qint64> lastRun, const Calendar& calendar)
+QString exportSubtitle(bool exporting, std::optional<qint64> lastRun, const QString& failure,
+                       const Calendar& calendar)
 {
     if (!exporting)
         return QStringLiteral("задачі з датою з'являються в календарі");
     return QStringLiteral("задачі з датою на %1 днів з'являються в обраному календарі")
                .arg(CalendarSync::exportDays)
-           + (lastRun ? updatedSuffix(*lastRun, calendar) : QString());
+           + runSuffix(lastRun, failure, calendar);
 }
 
 QString googleSubtitle(const QString& email, const QString& message)
@@ -74,7 +88,8 @@ void CalendarRowsModel::setController(CalendarSync* controller)
              {&CalendarSync::enabledChanged, &CalendarSync::selectedChanged,
               &CalendarSync::exportingChanged, &CalendarSync::targetChanged,
               &CalendarSync::statusChanged, &CalendarSync::sourcesChanged,
-              &CalendarSync::lastRunChanged, &CalendarSync::messageChanged})
+              &CalendarSync::lastRunChanged, &CalendarSync::messageChanged,
+              &CalendarSync::importMessageChanged, &CalendarSync::exportMessageChanged})
             connect(controller_, signal, this, &CalendarRowsModel::changed);
     }
     if (google_)
@@ -121,12 +136,16 @@ bool CalendarRowsModel::exporting() const
 
 QString CalendarRowsModel::importSubtitle() const
 {
-    return CalendarRows::importSubtitle(enabled(), lastRun(), calendar_);
+    return CalendarRows::importSubtitle(enabled(), lastRun(),
+                                        controller_ ? controller_->importMessageText() : QString(),
+                                        calendar_);
 }
 
 QString CalendarRowsModel::exportSubtitle() const
 {
-    return CalendarRows::exportSubtitle(exporting(), lastRun(), calendar_);
+    return CalendarRows::exportSubtitle(exporting(), lastRun(),
+                                        controller_ ? controller_->exportMessageText() : QString(),
+                                        calendar_);
 }
 
 QVariantList CalendarRowsModel::chips(bool writableOnly) const

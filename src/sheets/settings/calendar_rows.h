@@ -18,11 +18,13 @@ class GoogleCalendar;
 
 // The rules of the settings' calendar rows, as functions of the controller's values.
 namespace CalendarRows {
-// "події на 30 днів уперед стають задачами · оновлено о 09:05" and the like.
+// "події на 30 днів уперед стають задачами · оновлено о 09:05" and the like; while the
+// row's run has failed (`failure` is the controller's message of it), that message in place
+// of the time.
 [[nodiscard]] QString importSubtitle(bool enabled, std::optional<qint64> lastRun,
-                                     const Calendar& calendar);
+                                     const QString& failure, const Calendar& calendar);
 [[nodiscard]] QString exportSubtitle(bool exporting, std::optional<qint64> lastRun,
-                                     const Calendar& calendar);
+                                     const QString& failure, const Calendar& calendar);
 // The connected account, else the controller's message, else the row's invitation.
 [[nodiscard]] QString googleSubtitle(const QString& email, const QString& message);
 [[nodiscard]] bool permissionShown(bool enabled, bool exporting, const QString& status);

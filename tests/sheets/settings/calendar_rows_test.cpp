@@ -1,16 +1,20 @@
 // The settings' calendar rows over the real calendar controller (the desktop's calendars in
 // memory, the Google client against the fake Google): subtitles with and without a last run,
-// the chips, an export grid of read-only calendars, the permission row naming the folder, the
-// Google subtitle's order, and the rows rendered connected, not connected and refused, in
-// both appearances.
+// and over the real calendar store without its file reader, the chips, an export grid of
+// read-only calendars, the permission row naming the folder, the Google subtitle's order, and
+// the rows rendered connected, not connected and refused, in both appearances.
 #include "app/theme/palette.h"
+#include "calendar/local/local_calendar.h"
 #include "calendar/sync_fixture.h"
 #include "sheets/settings/calendar_rows.h"
 #include "support/kyiv.h"
 #include "support/print_qstring.h"
 #include "support/render.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -99,6 +103,44 @@ TEST_F(CalendarRowsTest, SubtitlesWithAndWithoutALastRun)
               "задачі з датою на 60 днів з'являються в обраному календарі · оновлено о 09:05");
 }
 
+// The calendar files cannot be read (the file reader is not there): neither row says it was
+// updated, both say what failed.
+TEST_F(CalendarRowsTest, SubtitlesSayTheCalendarsCouldNotBeRead)
+{
+    QTemporaryDir folders;
+    ASSERT_TRUE(QDir().mkpath(folders.filePath("home")));
+    QFile event(folders.filePath("home/meeting.ics"));
+    ASSERT_TRUE(event.open(QIODevice::WriteOnly));
+    event.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                "UID:meeting\r\nDTSTAMP:20260301T080000Z\r\nDTSTART:20260313T080000Z\r\n"
+                "DTEND:20260313T090000Z\r\nSUMMARY:Нарада\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    event.close();
+    LocalCalendarStore files([&] { return LocalCalendarConfig{folders.path(), {}}; }, cal,
+                             [this] { return now(); }, folders.filePath("no-such-reader"));
+    sync = std::make_unique<CalendarSync>(CalendarSync::Services{.defaults = defaults.get(),
+                                                                 .local = &files,
+                                                                 .google = client.get(),
+                                                                 .clock = [this] { return now(); },
+                                                                 .scheduler = &scheduler,
+                                                                 .calendar = cal});
+    // The controller goes before the store it reads.
+    const auto done = qScopeGuard([&] {
+        settle();
+        sync.reset();
+    });
+    model.setController(sync.get());
+    sync->setSelected({"home"});
+    sync->saveTarget("home");
+    switches(true, true);
+    sync->attach(*store, {"moxiwell"});
+    settle();
+    EXPECT_FALSE(sync->lastRun());
+    EXPECT_EQ(model.importSubtitle(),
+              "події на 30 днів уперед стають задачами · не вдалося прочитати календарі на комп'ютері");
+    EXPECT_EQ(model.exportSubtitle(), "задачі з датою на 60 днів з'являються в обраному календарі"
+                                      " · не вдалося прочитати календарі на комп'ютері");
+}
+
 // The views bind to the rows' values: each change the controller or its Google client
 // announces redraws them.
 TEST_F(CalendarRowsTest, EveryChangeOfTheControllerRedrawsTheRows)
@@ -113,6 +155,8 @@ TEST_F(CalendarRowsTest, EveryChangeOfTheControllerRedrawsTheRows)
         {"sources", [&] { emit sync->sourcesChanged(); }},
         {"lastRun", [&] { emit sync->lastRunChanged(); }},
         {"message", [&] { emit sync->messageChanged(); }},
+        {"importMessage", [&] { emit sync->importMessageChanged(); }},
+        {"exportMessage", [&] { emit sync->exportMessageChanged(); }},
         {"email", [&] { emit sync->google().emailChanged(); }},
     };
     for (const auto& [name, change] : changes) {

@@ -1,13 +1,16 @@
 // The settings sheet inside the sheet overlay, rendered offscreen over real settings on a
 // temporary defaults file and autostart folder: the start tab, the switches as a user
-// clicks them, the notification row, the desktop buttons, quit, and PNGs of both tabs in
-// both appearances.
+// clicks them, the notification row, the desktop buttons, quit, the calendar rows while the
+// calendar files cannot be read, and PNGs of both tabs in both appearances.
 #include "app/window/staging.h"
 #include "app/settings/app_settings.h"
 #include "app/theme/palette.h"
+#include "calendar/calendarsync.h"
+#include "calendar/local/local_calendar.h"
 #include "app/window/panel_state.h"
 #include "model/store.h"
 #include "platform/notifications.h"
+#include "sheets/settings/calendar_rows.h"
 #include "sheets/settings/settings_sheet.h"
 #include "support/fake_secrets.h"
 #include "support/render.h"
@@ -423,6 +426,50 @@ TEST_F(SettingsSheetView, RendersBothTabsInBothAppearances)
     EXPECT_EQ(view.rectOf(find("featureCard")).top(), view.rectOf(find("syncRow")).bottom() + 10);
     shoot("settings_profile");
     EXPECT_EQ(platformWords(find("profileTab")).join(" | ").toStdString(), "");
+}
+
+// The calendar files cannot be read (the file reader is not there): the general tab's
+// calendar rows say so where the time of the last update would stand.
+TEST_F(SettingsSheetView, CalendarRowsSayTheCalendarsCouldNotBeRead)
+{
+    const QString folder = dir.filePath("calendars");
+    ASSERT_TRUE(QDir().mkpath(folder + "/home"));
+    QFile event(folder + "/home/meeting.ics");
+    ASSERT_TRUE(event.open(QIODevice::WriteOnly));
+    event.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                "UID:meeting\r\nDTSTAMP:20260301T080000Z\r\nDTSTART:20260313T080000Z\r\n"
+                "DTEND:20260313T090000Z\r\nSUMMARY:Нарада\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    event.close();
+    LocalCalendarStore files([&] { return LocalCalendarConfig{folder, {}}; }, Calendar(), {},
+                             dir.filePath("no-such-reader"));
+    QSettings calendarDefaults(dir.filePath("calendar.conf"), QSettings::IniFormat);
+    calendarDefaults.setValue("calendarImport", true);
+    calendarDefaults.setValue("calendarIds", QStringList{"home"});
+    calendarDefaults.setValue("calendarExport", true);
+    calendarDefaults.setValue("calendarTarget", "home");
+    CalendarSync calendar(CalendarSync::Services{
+        .defaults = &calendarDefaults, .local = &files, .secrets = &secrets});
+
+    build();
+    open();
+    auto* rows = find("calendarRows")->property("model").value<CalendarRowsModel*>();
+    ASSERT_NE(rows, nullptr);
+    rows->setController(&calendar);
+    calendar.attach(store, {"moxiwell"});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !calendar.importMessageText().isEmpty()
+                   && !calendar.exportMessageText().isEmpty() && !calendar.importing()
+                   && calendar.chainLength() == 0;
+        },
+        10000));
+    settle();
+    EXPECT_EQ(subtitleOf("calendarImportRow").toStdString(),
+              "події на 30 днів уперед стають задачами · не вдалося прочитати календарі на комп'ютері");
+    EXPECT_EQ(subtitleOf("calendarExportRow").toStdString(),
+              "задачі з датою на 60 днів з'являються в обраному календарі · не вдалося прочитати "
+              "календарі на комп'ютері");
+    shoot("settings_calendar_unreadable");
 }
 
 TEST_F(SettingsSheetView, ProfileTabSignedOutAndSignedIn)
