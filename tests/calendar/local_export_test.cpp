@@ -4,6 +4,7 @@
 #include "calendar/export/helpers.h"
 #include "calendar/local/khal.h"
 #include "calendar/local/local_calendar.h"
+#include "calendar/local/reader_process.h"
 #include "calendar/sync_fixture.h"
 #include "support/loop_watch.h"
 
@@ -200,23 +201,34 @@ TEST_F(LocalExportTest, FilesThatKeepTheReaderBusyNeverHoldThePanel)
     defaults->setValue("calendarImport", true);
     defaults->setValue("calendarIds", QStringList{"in"});
     makeOverFolders();
+    const auto imported = [this] {
+        int n = 0;
+        for (const TaskItem& t : store->tasks())
+            n += t.title.startsWith(QStringLiteral("Подія")) ? 1 : 0;
+        return n;
+    };
 
-    // The event loop's longest wait while the controller imports.
+    // How long the event loop's thread waited at most, asleep, within one turn of the loop
+    // while the controller imported. A busy machine that keeps the thread from a processor
+    // lengthens the turns, not this.
     QElapsedTimer clock;
     clock.start();
-    LoopWatch watch(5);
+    LoopWatch watch(5, LoopWatch::Also::Sleep);
+    if (!watch.countsSleep())
+        GTEST_SKIP() << "the kernel does not count the thread's run-queue time";
     sync->attach(*store, {QStringLiteral("moxiwell")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sync->importing(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->importing(); }, 30'000));
-    const double longest = watch.longestMs();
-    EXPECT_GT(clock.elapsed(), 2000) << "the files kept the reader busy for seconds";
-    // Each of those files alone would hold a loop that read it for a second; what the loop
-    // does itself (the 300 tasks' insert) takes a small part of that, even on a busy machine.
-    EXPECT_LT(longest, 700) << "the event loop waited";
-    int imported = 0;
-    for (const TaskItem& t : store->tasks())
-        imported += t.title.startsWith(QStringLiteral("Подія")) ? 1 : 0;
-    EXPECT_EQ(imported, 300);
+    // The run is over once its events are tasks and the controller is idle.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sync->importing() && imported() > 0; }, 60'000));
+    const double asleep = watch.longestAsleepMs();
+    // The reader is stopped only after a file took more than its budget of processor time.
+    EXPECT_GT(clock.elapsed(), 4 * ReaderProcess::cpuBudgetMs)
+        << "the files did not keep the reader busy";
+    // Read on the loop, each of those files would keep the thread asleep for its second or
+    // more while the reader works on it (longer on a busy machine, never shorter); the loop's
+    // own waits (its timer, the insert's commit) take a small part of that.
+    EXPECT_LT(asleep, ReaderProcess::cpuBudgetMs / 2)
+        << "the event loop waited on the calendar files";
+    EXPECT_EQ(imported(), 300);
 }
 
 // Another program makes the exported file one the file reader cannot read whole: it puts an

@@ -76,7 +76,8 @@ protected:
         defaults->setValue("googleCalendars", sourcesToJson(listed));
     }
 
-    // Lets every task of the controller end: imports, the chain, Google's requests.
+    // Lets every task of the controller end: imports, the chain, Google's requests (the
+    // client's from their start to their answer, which other threads carry).
     void settle()
     {
         int quiet = 0;
@@ -85,7 +86,7 @@ protected:
             [&] {
                 const std::size_t seen = fake.requests().size();
                 const bool idle = !sync->importing() && sync->chainLength() == 0
-                                  && seen == requests;
+                                  && network.running() == 0 && seen == requests;
                 requests = seen;
                 quiet = idle ? quiet + 1 : 0;
                 return quiet >= 6;

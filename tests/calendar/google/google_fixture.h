@@ -9,9 +9,11 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 
 namespace moxiwell::test {
@@ -46,6 +48,29 @@ private:
     QtMessageHandler previous_ = nullptr;
     static inline std::mutex mutex_;
     static inline QStringList* lines_ = nullptr;
+};
+
+// A network that knows how many of its requests have not finished yet.
+class CountingNetwork : public QNetworkAccessManager {
+public:
+    [[nodiscard]] int running() const { return int(running_->size()); }
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request,
+                                 QIODevice* data) override
+    {
+        QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
+        running_->insert(reply);
+        // Connected before whoever made the request: it is done once they had the answer.
+        // The set is shared, as replies may go after the network.
+        const auto done = [running = running_, reply] { running->remove(reply); };
+        connect(reply, &QNetworkReply::finished, done);
+        connect(reply, &QObject::destroyed, done);
+        return reply;
+    }
+
+private:
+    std::shared_ptr<QSet<QNetworkReply*>> running_ = std::make_shared<QSet<QNetworkReply*>>();
 };
 
 // The client against the fake Google and an in-memory keychain, with a browser that
@@ -121,7 +146,7 @@ protected:
         },
         [] { return std::unique_ptr<SignInPrompt>(); },
         {}}};
-    QNetworkAccessManager network;
+    CountingNetwork network; // the client's
     std::unique_ptr<GoogleCalendar> client;
 };
 
