@@ -33,7 +33,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace moxiwell;
 using namespace moxiwell::test;
@@ -508,30 +510,28 @@ TEST_F(LocalStore, WritesBackOnlyWhatItReadWhereTheFileAllowsIt)
             [this] { return config_; }, cal_, [this] { return now_; },
             wrappedReader(tmp_.path(), command + "\necho started >> '" + QFile::encodeName(starts) + "'"));
     };
-    const auto edit = [](const QString& file) {
-        return "sed -i 's/SUMMARY:/SUMMARY:Edited /' '" + QFile::encodeName(file) + "'";
+    // The other program replaces the file (sed -i), or edits it in place at the same size and
+    // puts its modification time back (cp -p, rsync --inplace -t).
+    const QByteArray saved = QFile::encodeName(tmp_.path() + "/saved");
+    const std::pair<const char*, std::function<QByteArray(const QByteArray&)>> edits[] = {
+        {"Edited", [](const QByteArray& f) { return "sed -i 's/SUMMARY:/SUMMARY:Edited /' '" + f + "'"; }},
+        {"Redone",
+         [&](const QByteArray& f) {
+             return "cp -p '" + f + "' '" + saved + "' && sed 's/SUMMARY:Edited/SUMMARY:Redone/' '" +
+                    f + "' | dd of='" + f + "' conv=notrunc status=none && touch -r '" + saved +
+                    "' '" + f + "'";
+         }},
     };
     LogCapture log("moxiwell.calendar.local");
-    readerDoing(edit(one));
-    apply("work", plan({}, {update(events[0].eventId, "t1", 2, "One!", now_)}));
-    EXPECT_TRUE(readFile(one).contains("SUMMARY:Edited One\r\n"));
-    readerDoing(edit(two));
-    apply("work", plan({}, {}, {events[1].eventId}));
-    EXPECT_TRUE(readFile(two).contains("SUMMARY:Edited Two\r\n"));
-    // An edit in place that keeps the size and puts the modification time back (cp -p,
-    // rsync --inplace -t).
-    const auto inPlace = [&](const QString& file) {
-        const QByteArray f = QFile::encodeName(file);
-        const QByteArray saved = QFile::encodeName(tmp_.path() + "/saved");
-        return "cp -p '" + f + "' '" + saved + "' && sed 's/SUMMARY:Edited/SUMMARY:Redone/' '" + f +
-               "' | dd of='" + f + "' conv=notrunc status=none && touch -r '" + saved + "' '" + f + "'";
-    };
-    readerDoing(inPlace(one));
-    apply("work", plan({}, {update(events[0].eventId, "t1", 2, "One!", now_)}));
-    EXPECT_TRUE(readFile(one).contains("SUMMARY:Redone One\r\n"));
-    readerDoing(inPlace(two));
-    apply("work", plan({}, {}, {events[1].eventId}));
-    EXPECT_TRUE(readFile(two).contains("SUMMARY:Redone Two\r\n"));
+    for (const auto& [word, edit] : edits) {
+        SCOPED_TRACE(word);
+        readerDoing(edit(QFile::encodeName(one)));
+        apply("work", plan({}, {update(events[0].eventId, "t1", 2, "One!", now_)}));
+        EXPECT_TRUE(readFile(one).contains("SUMMARY:" + QByteArray(word) + " One\r\n"));
+        readerDoing(edit(QFile::encodeName(two)));
+        apply("work", plan({}, {}, {events[1].eventId}));
+        EXPECT_TRUE(readFile(two).contains("SUMMARY:" + QByteArray(word) + " Two\r\n"));
+    }
     EXPECT_EQ(log.lines().filter("changed while it was being written").size(), 4)
         << log.lines().join('\n').toStdString();
     // The next run finds them as they are now and writes them.
