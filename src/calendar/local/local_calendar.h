@@ -56,15 +56,20 @@ struct LocalCalendarConfig {
 // The files are read and written on a thread of the store's own, and every piece of libical
 // work runs in the file reader's process (ReaderProcess): a file may take about a second of
 // it, then the reader is stopped, the events it gave until then are kept and the rest of the
-// file is left out, with one log line, while the file stays as it is. What a file gave is
-// kept, by name, size, modification time and inode, for the next read.
+// file is left out, with one log line, while the file stays as it is. A reader that ends by
+// itself is started again for the file. What a file gave is kept, by name, size,
+// modification time and inode, for the next read.
+//
+// A file not read whole (stopped, interrupted, or too large) is no file without the events
+// that were not read: the own-events read names each task whose link its text holds as an
+// event that could not be read ("unread"), and nothing in such a file is written.
 //
 // Own events are named "<file>#<task id>" (the id percent-encoded, "." and "#" too): an
 // update or a removal changes that task's event in the file and nothing else. A file is
-// written back only when it is still the one read (size, modification time, inode), never
-// when libical could not read all of it or its mode forbids writing, and a link is written
-// where it points; what is refused is logged once and not tried again while the file stays
-// as it is.
+// written back only when it still is the one read (size, modification time, inode and
+// bytes), never when libical could not read all of it or its mode forbids writing, and a
+// link is written where it points; what is refused is logged once and not tried again
+// while the file stays as it is.
 class LocalCalendarStore final : public LocalCalendars {
     Q_OBJECT
 
@@ -102,15 +107,17 @@ public:
     // The sources JSON: one object per calendar, by name. Throws when the root cannot be read.
     [[nodiscard]] QByteArray calendarsJSON() override;
     // The incoming-events JSON for the events of the listed calendars that overlap the
-    // `days` local days from today; unknown ids are ignored. An event's "changed" is the
+    // `days` local days from today, at most maxImportEvents of them (calendars and files in
+    // name order); unknown ids are ignored. An event's "changed" is the
     // latest of its LAST-MODIFIED, its DTSTAMP and its file's modification time. A calendar
     // or file that cannot be read is logged and left out (the import never deletes). Fails
     // when the root cannot be read or the file reader cannot run.
     [[nodiscard]] QCoro::Task<QByteArray> incomingEventsJSON(QStringList calendars, int days,
                                                              qint64 now) override;
-    // The own-events JSON for the events of the calendar `target` in [from, to); "[]" when
-    // there is no such calendar. Fails when the root, the calendar or one of its files cannot
-    // be read, so that a failed read is never taken for "no events".
+    // The own-events JSON for the events of the calendar `target` in [from, to), and the
+    // unread events of its files not read whole; "[]" when there is no such calendar. Fails
+    // when the root, the calendar or one of its files cannot be read (or a file too large to
+    // read cannot be looked through), so that a failed read is never taken for "no events".
     [[nodiscard]] QCoro::Task<QByteArray> ownEventsJSON(QString target, qint64 from,
                                                         qint64 to) override;
     // Writes a plan ({"create": [drafts], "update": [drafts], "remove": [event ids]}) into
