@@ -63,15 +63,13 @@ std::optional<TaskLink> findTaskLink(const QString& text)
     return TaskLink{QString::fromUtf8(QByteArray::fromPercentEncoding(match.captured(1).toUtf8())), v};
 }
 
-QList<TaskLink> taskLinksIn(QByteArrayView bytes, qsizetype startsBefore)
+QList<TaskLink> taskLinksIn(QByteArrayView bytes)
 {
     static constexpr QByteArrayView start("moxiwell://task/");
     const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     QList<TaskLink> out;
     QSet<std::pair<QString, qint64>> found;
-    const qsizetype before = startsBefore < 0 ? bytes.size() : startsBefore;
-    for (qsizetype at = bytes.indexOf(start); at >= 0 && at < before;
-         at = bytes.indexOf(start, at + 1)) {
+    for (qsizetype at = bytes.indexOf(start); at >= 0; at = bytes.indexOf(start, at + 1)) {
         qsizetype i = at + start.size();
         const qsizetype id = i;
         while (i < bytes.size() && bytes[i] != '?' && !space(bytes[i]))

@@ -48,9 +48,8 @@ struct TaskLink {
 // too; the version is a signed decimal. None without a match, or when the version does not
 // fit in 64 bits.
 [[nodiscard]] std::optional<TaskLink> findTaskLink(const QString& text);
-// Every task link in the bytes, by the same rule, in their order (each once); with
-// `startsBefore`, those that start before that offset.
-[[nodiscard]] QList<TaskLink> taskLinksIn(QByteArrayView bytes, qsizetype startsBefore = -1);
+// Every task link in the bytes, by the same rule, in their order (each once).
+[[nodiscard]] QList<TaskLink> taskLinksIn(QByteArrayView bytes);
 
 // An event's title as calendar files keep it: valid Unicode, without control characters
 // other than tabs and line breaks, without white space at either end. The writer writes

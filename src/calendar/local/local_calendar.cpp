@@ -173,61 +173,17 @@ QByteArray unfolded(QByteArrayView text)
     return out;
 }
 
-// The task links in a file too large to read (its lines unfolded), looked through a part at a
-// time; none when it cannot be read or is larger than maxScannedSize.
-std::optional<QList<CalendarExport::TaskLink>> linksInFile(const QByteArray& path)
+// The tasks whose links the text holds (its lines unfolded) that none of `given` carries:
+// the program's events in it that were not read.
+QList<CalendarExport::TaskLink> mentionedTasks(QByteArrayView text, const QList<LocalEvent>& given)
 {
-    const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    const auto closing = qScopeGuard([fd] { close(fd); });
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size > LocalCalendarStore::maxScannedSize)
-        return std::nullopt;
-    // A link that starts within the last `overlap` bytes of what is unfolded so far is looked
-    // at with the next part, where it is whole.
-    constexpr qsizetype part = 1 << 20;
-    constexpr qsizetype overlap = 8192;
-    QList<CalendarExport::TaskLink> out;
-    QSet<std::pair<QString, qint64>> found;
-    QByteArray window; // unfolded text whose links are not all taken yet
-    QByteArray breaks; // line breaks that end the part read last: they may fold the next
-    QByteArray chunk(part, Qt::Uninitialized);
-    qint64 total = 0;
-    const auto take = [&](qsizetype upTo) {
-        for (const CalendarExport::TaskLink& link :
-             CalendarExport::taskLinksIn(window, upTo)) {
-            if (!found.contains({link.taskId, link.v})) {
-                found.insert({link.taskId, link.v});
-                out.append(link);
-            }
-        }
-        window.remove(0, upTo);
-    };
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk.data(), std::size_t(part));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        total += n;
-        if (total > LocalCalendarStore::maxScannedSize)
-            return std::nullopt;
-        QByteArray raw = breaks + chunk.first(n);
-        qsizetype kept = raw.size();
-        while (kept > 0 && (raw[kept - 1] == '\r' || raw[kept - 1] == '\n') &&
-               raw.size() - kept < 2)
-            --kept;
-        breaks = raw.sliced(kept);
-        window += unfolded(QByteArrayView(raw).first(kept));
-        if (window.size() > overlap)
-            take(window.size() - overlap);
+    QSet<QString> read;
+    for (const LocalEvent& event : given) {
+        if (const std::optional<CalendarExport::TaskLink> link = CalendarExport::taskLink(event))
+            read.insert(link->taskId);
     }
-    window += breaks;
-    take(window.size());
+    QList<CalendarExport::TaskLink> out = CalendarExport::taskLinksIn(unfolded(text));
+    out.removeIf([&](const CalendarExport::TaskLink& link) { return read.contains(link.taskId); });
     return out;
 }
 
@@ -389,9 +345,11 @@ LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e
     if (e.size > maxFileSize) {
         fresh.whole = false;
         fresh.costly = true;
-        const std::optional<QList<CalendarExport::TaskLink>> links = linksInFile(path);
-        fresh.scanned = links.has_value();
-        fresh.mentions = links.value_or(QList<CalendarExport::TaskLink>{});
+        try {
+            fresh.mentions = mentionedTasks(vdir::read(path, maxScannedSize).text, {});
+        } catch (const LocalCalendarError&) {
+            fresh.scanned = false;
+        }
         if (!before || before->version != fresh.version)
             qCWarning(lcLocalCalendar, "skipped %s: it is larger than 4 MiB", path.constData());
         return fresh;
@@ -455,21 +413,10 @@ LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e
         fresh.costly = true;
         [[fallthrough]];
     case ReaderProcess::Outcome::TimedOut:
-    case ReaderProcess::Outcome::Ended: {
+    case ReaderProcess::Outcome::Ended:
         fresh.whole = false;
-        // The task links of the file that no event read carries: its events that were not read.
-        QSet<QString> given;
-        for (const LocalEvent& event : std::as_const(fresh.singles)) {
-            if (const std::optional<CalendarExport::TaskLink> link = CalendarExport::taskLink(event))
-                given.insert(link->taskId);
-        }
-        for (const CalendarExport::TaskLink& link :
-             CalendarExport::taskLinksIn(unfolded(request.text))) {
-            if (!given.contains(link.taskId))
-                fresh.mentions.append(link);
-        }
+        fresh.mentions = mentionedTasks(request.text, fresh.singles);
         break;
-    }
     case ReaderProcess::Outcome::Failed:
     case ReaderProcess::Outcome::Stopped:
         readerFailed(outcome, why);
@@ -637,8 +584,9 @@ QByteArray LocalCalendarStore::Files::own(const LocalCalendarConfig& config, con
             [&](const QByteArray& name, const Cached& file) {
                 if (!file.scanned)
                     throw LocalCalendarError(
-                        QStringLiteral("%1 cannot be read, nor looked through for the tasks whose "
-                                       "events it holds: it is larger than %2 bytes")
+                        QStringLiteral("%1 is larger than 4 MiB and cannot be looked through for "
+                                       "the tasks whose events it holds (it cannot be read, or "
+                                       "is larger than %2 bytes)")
                             .arg(QFile::decodeName(joined(f->path, name)))
                             .arg(maxScannedSize));
                 for (const CalendarExport::TaskLink& link : file.mentions)

@@ -84,7 +84,7 @@ public:
     static constexpr qsizetype maxImportEvents = 10'000;
     // A file too large to read is still looked through for the task links it holds, up to
     // this size: the export must know which tasks' events it may hold.
-    static constexpr qint64 maxScannedSize = 64 * 1024 * 1024;
+    static constexpr qint64 maxScannedSize = 16 * 1024 * 1024;
     // Changes of the folders within this time make one `changed`.
     static constexpr int changeDelayMs = 200;
     // The calendar requestAccess() makes.

@@ -427,6 +427,13 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     EXPECT_EQ(readFile(in("work/" + name)), costly + ours);
     EXPECT_EQ(log.lines().filter("not all of its events could be read").size(), 1)
         << log.lines().join('\n').toStdString();
+
+    // Too large even to be looked through for the tasks whose events it holds: the read of
+    // the program's events fails rather than answer without them.
+    writeFile(in("work/" + name),
+              ours + "X-PAD:" + QByteArray(LocalCalendarStore::maxScannedSize, 'x') + "\r\n");
+    const CalendarExport::Window w = CalendarExport::window(now_, 60, cal_);
+    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to)), LocalCalendarError);
 }
 
 // One file holding the events of two tasks, in UTC (another program merged them): each is an
