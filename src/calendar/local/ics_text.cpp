@@ -295,6 +295,20 @@ std::vector<ContentLine> ownLines(const QByteArray& text, const Structure& s, st
     return out;
 }
 
+std::vector<ContentLine> linesNamed(const QByteArray& text, const QByteArray& name)
+{
+    LineReader lines(text);
+    std::vector<ContentLine> out;
+    std::string buffer;
+    qsizetype start = 0;
+    while (lines.next(&start, &buffer)) {
+        QByteArray lineName = nameOf(buffer);
+        if (lineName.compare(name, Qt::CaseInsensitive) == 0)
+            out.push_back({start, lines.position(), std::move(lineName)});
+    }
+    return out;
+}
+
 QByteArray lineBreakAt(const QByteArray& text, qsizetype pos)
 {
     const qsizetype nul = text.indexOf('\0');

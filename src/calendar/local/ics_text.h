@@ -67,6 +67,10 @@ struct ContentLine {
 [[nodiscard]] std::vector<ContentLine> ownLines(const QByteArray& text, const Structure& s,
                                                 std::size_t index);
 
+// The logical lines of the whole text whose name (as ContentLine gives it) is `name`, compared
+// without regard to case, as libical compares property names.
+[[nodiscard]] std::vector<ContentLine> linesNamed(const QByteArray& text, const QByteArray& name);
+
 // The line break for text put in at `pos`: CR LF where a line feed follows, else a carriage
 // return alone (the lines from `pos` on end so, and a line feed put in would join them into
 // one for libical). Lines put in so leave the text's other lines as they were.

@@ -12,6 +12,7 @@
 #include <unicode/vtzone.h>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -332,6 +333,33 @@ bool madeOutAs(icalcomponent* c, const QByteArray& name)
            name.first(2).compare("X-", Qt::CaseInsensitive) == 0;
 }
 
+// Whether libical finds every line of the text readable, though it reports X-LIC-ERROR
+// properties: each one it reports is then a line of that name in the text, which another
+// program saved (libical-based programs write back the errors they met). libical reads such
+// a line as any other property, so it reads the text again with those lines named
+// DESCRIPTION: a text property whose name is as long (its reads of 79 bytes cut the same
+// lines) and whose lines it reads as it reads X-LIC-ERROR lines, so the errors it then
+// reports are the ones it finds in the text, those lines' own included (an empty value).
+bool onlySavedErrors(const QByteArray& text)
+{
+    static const QByteArray name = "X-LIC-ERROR";
+    static const QByteArray readAlike = "DESCRIPTION";
+    static_assert(sizeof "X-LIC-ERROR" == sizeof "DESCRIPTION");
+    QByteArray renamed = text;
+    bool saved = false;
+    for (const icsText::ContentLine& line : icsText::linesNamed(text, name)) {
+        // A name folded across lines stays, and its X-LIC-ERROR counts as libical's own.
+        if (text.sliced(line.begin, name.size()).compare(name, Qt::CaseInsensitive) == 0) {
+            renamed.replace(line.begin, readAlike.size(), readAlike);
+            saved = true;
+        }
+    }
+    if (!saved)
+        return false;
+    const Component root(icalparser_parse_string(renamed.constData()));
+    return root && icalcomponent_count_errors(root.get()) == 0;
+}
+
 // A file's text with libical's parse of it: each of libical's components beside the one
 // found in the text at the same place.
 struct ReadText {
@@ -445,7 +473,7 @@ ReadText readInFull(const QByteArray& text)
                               .arg(components[std::size_t(mismatch)].begin)
                         : QStringLiteral("libical does not make out its components as they are "
                                          "written");
-    else if (errors)
+    else if (errors && !onlySavedErrors(text))
         r.problem = QStringLiteral("libical cannot read all of it, so it would not be written "
                                    "back whole");
     return r;
@@ -497,6 +525,77 @@ std::vector<qsizetype> eventsOf(const ReadText& r)
 QByteArray spanOf(const QByteArray& text, const icsText::Component& c)
 {
     return text.sliced(c.begin, c.end - c.begin);
+}
+
+// A span of a text: [begin, end).
+struct Span {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    [[nodiscard]] bool holds(qsizetype at) const { return at >= begin && at < end; }
+};
+
+// Whether libical reads the two components' properties alike: the same properties, each
+// written by libical the same, in the same order; those the program writes into its events
+// left out when `ownLeftOut`.
+bool propertiesAlike(icalcomponent* a, icalcomponent* b, bool ownLeftOut)
+{
+    const auto next = [&](icalcomponent* c, icalproperty* p) {
+        for (p = p ? icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)
+                   : icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY);
+             p && ownLeftOut && isProgramProperty(icalproperty_isa(p));
+             p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+        }
+        return p;
+    };
+    icalproperty* p = next(a, nullptr);
+    icalproperty* q = next(b, nullptr);
+    for (; p && q; p = next(a, p), q = next(b, q)) {
+        if (icalproperty_isa(p) != icalproperty_isa(q))
+            return false;
+        char* x = icalproperty_as_ical_string_r(p);
+        char* y = icalproperty_as_ical_string_r(q);
+        const bool same = std::strcmp(x, y) == 0;
+        icalmemory_free_buffer(x);
+        icalmemory_free_buffer(y);
+        if (!same)
+            return false;
+    }
+    return !p && !q;
+}
+
+// Whether libical reads every component that an update keeps, and every property line it
+// keeps, as it read them before. `before` is the file's reading, with the fields written
+// into its event `event` (whose program properties are left out of the comparison), less the
+// components that begin inside the spans `dropped` (whose parts may be gone); `after` is the
+// reading of the text written back, less the components that begin inside `added`. Lines
+// are kept byte for byte, but libical could still read them otherwise: where a line ends
+// depends on the line feeds that follow it.
+bool keptAlike(const ReadText& before, const std::vector<Span>& dropped, qsizetype event,
+               const ReadText& after, Span added)
+{
+    const std::vector<icsText::Component>& old = before.structure.components;
+    const std::vector<icsText::Component>& now = after.structure.components;
+    std::size_t j = 0;
+    const auto skipAdded = [&] {
+        while (j < now.size() && added.holds(now[j].begin))
+            ++j;
+    };
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (std::any_of(dropped.begin(), dropped.end(),
+                        [&](const Span& s) { return s.holds(old[i].begin); }))
+            continue;
+        skipAdded();
+        if (j == now.size())
+            return false;
+        icalcomponent* was = before.parts[i];
+        icalcomponent* is = after.parts[j];
+        if (old[i].name != now[j].name || icalcomponent_isa(was) != icalcomponent_isa(is) ||
+            !propertiesAlike(was, is, qsizetype(i) == event))
+            return false;
+        ++j;
+    }
+    skipAdded();
+    return j == now.size();
 }
 
 // A span of a text, [begin, end), and what takes its place.
@@ -596,9 +695,13 @@ std::optional<QByteArray> updatedEventText(const QByteArray& text, const QString
     icalcomponent* event = r.parts[std::size_t(chosen)];
     // The event's sub-components other than its alarms stay as written.
     QByteArray ours;
+    std::vector<Span> dropped; // the components that the text written back leaves out
     for (const qsizetype i : partsOf(r, chosen)) {
+        const icsText::Component& c = components[std::size_t(i)];
         if (kindOf(r, i) != ICAL_VALARM_COMPONENT)
-            ours += spanOf(text, components[std::size_t(i)]);
+            ours += spanOf(text, c);
+        else
+            dropped.push_back({c.begin, c.end});
     }
     const std::vector<qsizetype> calParts = partsOf(r, calIndex);
     const Component zone = write(cal, event, fields, now, calendar);
@@ -626,33 +729,58 @@ std::optional<QByteArray> updatedEventText(const QByteArray& text, const QString
         written += line;
         icalmemory_free_buffer(line);
     }
-    // What the program writes ends its lines as the lines around it end.
-    const auto fitted = [&](QByteArray lines, qsizetype at) {
-        if (icsText::lineBreakAt(text, at) == "\r")
+    // What the program writes ends its lines as the lines after it in the text written back
+    // end, where libical looks for the end of a line: with CR LF where a line feed follows,
+    // else with a carriage return alone (one that a line feed follows is no line end for
+    // libical, and a line feed put in would join the lines before it ended so).
+    const auto fitted = [](QByteArray lines, bool lineFeedFollows) {
+        if (!lineFeedFollows)
             lines.replace("\r\n", "\r");
         return lines;
     };
     const icsText::Component& ev = components[std::size_t(chosen)];
-    eventText += fitted(written, ev.begin) + ours + lineText(lines.back());
+    const QByteArray rest = ours + lineText(lines.back());
+    const bool lineFeedAfter =
+        rest.contains('\n') || icsText::lineBreakAt(text, ev.end) == "\r\n";
+    eventText += fitted(written, lineFeedAfter) + rest;
 
     std::vector<Edit> edits;
     if (zone) {
         // The program's definition of the zone replaces the calendar object's own of that
-        // name, at its front, where libical keeps the zones.
+        // name.
         const QByteArray tzid = tzidOf(zone.get());
         for (const qsizetype i : calParts) {
+            const icsText::Component& c = components[std::size_t(i)];
             if (i != chosen && kindOf(r, i) == ICAL_VTIMEZONE_COMPONENT &&
-                tzidOf(r.parts[std::size_t(i)]) == tzid)
-                edits.push_back(replaced(components[std::size_t(i)]));
+                tzidOf(r.parts[std::size_t(i)]) == tzid) {
+                edits.push_back(replaced(c));
+                dropped.push_back({c.begin, c.end});
+            }
         }
-        const qsizetype front = components[std::size_t(calParts.front())].begin;
-        edits.push_back({front, front, fitted(textOf(zone.get()), front)});
     }
     edits.push_back(replaced(ev, eventText));
     QByteArray out = spliced(text, std::move(edits));
-    // What is written back must read in full as the file did.
-    if (const QString again = readInFull(out).problem; !again.isEmpty()) {
-        *problem = QStringLiteral("the text written back would not read in full: %1").arg(again);
+    Span added;
+    if (zone) {
+        // It goes to the front of the calendar object, where libical keeps the zones. No edit
+        // comes before that place.
+        const qsizetype front = components[std::size_t(calParts.front())].begin;
+        const QByteArray zoneText =
+            fitted(textOf(zone.get()), icsText::lineBreakAt(out, front) == "\r\n");
+        out.insert(front, zoneText);
+        added = {front, front + zoneText.size()};
+    }
+    // What is written back must read in full as the file did, and libical must read every
+    // line it keeps as it read it in the file.
+    const ReadText again = readInFull(out);
+    if (!again.problem.isEmpty()) {
+        *problem =
+            QStringLiteral("the text written back would not read in full: %1").arg(again.problem);
+        return std::nullopt;
+    }
+    if (!keptAlike(r, dropped, chosen, again, added)) {
+        *problem = QStringLiteral("libical would read the lines kept in the text written back "
+                                  "otherwise than in the file");
         return std::nullopt;
     }
     return out;

@@ -30,7 +30,8 @@ namespace moxiwell {
 // full is never written back: it holds a NUL byte, text outside its components, BEGIN and
 // END lines that do not pair up, components nested deeper than icsText::maxNesting, a
 // component libical makes out otherwise than it is written, or a line libical could not
-// read (its X-LIC-ERROR mark).
+// read (the X-LIC-ERROR mark it adds; such a mark that another program saved in the text is a
+// line like any other).
 
 // The text with the fields written into the event of the task `taskId`. `exact`: the first
 // VEVENT that overrides no occurrence and carries that task's link; otherwise that one, else
@@ -41,10 +42,11 @@ namespace moxiwell {
 // program's definition of that zone put at the front of the calendar object (where libical
 // keeps zones) in place of the calendar object's own, or in UTC where another part of the
 // calendar object still uses that TZID. What the program writes ends its lines as the lines
-// around it do (a carriage return alone in a file whose lines end so).
+// after it do (a carriage return alone where no line feed follows).
 //
 // None, with the reason in `problem`, when the text holds no such event, is not read in
-// full, or would not read in full once written.
+// full, or would not read in full once written, or libical would read a line it keeps
+// otherwise once written (a property's value, compared as libical reads it).
 [[nodiscard]] std::optional<QByteArray> updatedEventText(const QByteArray& text,
                                                          const QString& taskId, bool exact,
                                                          const CalendarExport::EventFields& fields,

@@ -29,6 +29,9 @@ const QByteArray nest = "BEGIN:X-NEST\r\nX-DEPTH:1\r\nEND:X-NEST\r\n";
 const QByteArray foreignEvent = "BEGIN:VEVENT\r\nUID:foreign-1\r\nDTSTAMP:20250301T100000Z\r\n"
                                 "DTSTART:20250313T090000Z\r\nDTEND:20250313T100000Z\r\n"
                                 "SUMMARY:Чужа\r\nEND:VEVENT\r\n";
+// A line that a libical-based program could not read, written back as libical's error mark.
+const QByteArray savedError =
+    "X-LIC-ERROR;X-LIC-ERRORTYPE=VALUE-PARSE-ERROR:No value for LOCATION property\r\n";
 // Europe/Kyiv as a file may define it its own way (a fixed UTC+5).
 const QByteArray kyivPlus5 = "BEGIN:VTIMEZONE\r\nTZID:Europe/Kyiv\r\nBEGIN:STANDARD\r\n"
                              "DTSTART:19700101T000000\r\nTZOFFSETFROM:+0500\r\n"
@@ -153,6 +156,30 @@ void walkEvents(icalcomponent* root, Visit visit)
     for (icalcomponent* cal = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT);
          cal; cal = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
         inCalendar(cal);
+}
+
+// The UID and X- properties of each VEVENT of the calendar objects libical reads, as
+// libical writes them.
+QStringList othersRead(const QByteArray& text)
+{
+    QStringList out;
+    icalcomponent* root = icalparser_parse_string(text.constData());
+    walkEvents(root, [&](icalcomponent* event) {
+        QString read;
+        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY)) {
+            const icalproperty_kind kind = icalproperty_isa(p);
+            if (kind != ICAL_UID_PROPERTY && kind != ICAL_X_PROPERTY)
+                continue;
+            char* line = icalproperty_as_ical_string_r(p);
+            read += QString::fromUtf8(line);
+            icalmemory_free_buffer(line);
+        }
+        out << read;
+    });
+    if (root)
+        icalcomponent_free(root);
+    return out;
 }
 
 qint64 utcMs(int y, int mo, int d, int h, int mi)
@@ -289,15 +316,29 @@ TEST(IcsText, CutsTheTextBeforeTheFirstComponentTooDeep)
 }
 
 // A file whose text libical does not read in full is neither updated nor rewritten nor
-// deleted: writing libical's reading back would lose what it did not read.
+// deleted: writing libical's reading back would lose what it did not read. Nor is a file
+// updated whose kept lines libical would read otherwise once written back.
 TEST(IcsWriter, LeavesAloneWhatLibicalDoesNotReadInFull)
 {
     const QByteArray ours = ownEvent("t1", "u1");
     const QByteArray strange =
         QByteArray(foreignEvent).replace("SUMMARY", "STRANGE LINE\r\nSUMMARY");
+    // A saved error mark without a value: libical cannot read it, and reports an error of
+    // its own in its place.
+    const QByteArray emptyMark =
+        QByteArray(foreignEvent).replace("SUMMARY", "X-LIC-ERROR:\r\nSUMMARY");
+    // The event's X-FOO line, after its sub-component, ends in a carriage return alone (no
+    // line feed follows it). An update writes the event's properties before its
+    // sub-components, so line feeds would follow X-FOO and libical would join it with the
+    // line after it, whatever that line's end.
+    const QByteArray subThenCr =
+        head + ownEvent("t1", "u1", "BEGIN:X-SUB\r\nEND:X-SUB\r\nX-FOO:bar\r")
+                   .replace("END:VEVENT\r\n", "END:VEVENT\r") +
+        "END:VCALENDAR\r";
     const struct {
         const char* name;
         QByteArray text;
+        bool removable = false; // a removal takes out whole components: it goes through
     } cases[] = {
         {"a NUL byte before another calendar object",
          head + ours + tail + '\0' + head + foreignEvent + tail},
@@ -310,6 +351,8 @@ TEST(IcsWriter, LeavesAloneWhatLibicalDoesNotReadInFull)
         {"a line libical cannot read", head + strange + ours + tail},
         {"nesting one deeper than libical is given",
          head + ours + nested(icsText::maxNesting) + tail},
+        {"a saved error mark libical cannot read", head + emptyMark + ours + tail},
+        {"a line libical would read otherwise once written back", subThenCr, true},
     };
     const Calendar cal = kyiv();
     const qint64 now = local(cal, 2025, 3, 10, 12);
@@ -323,8 +366,8 @@ TEST(IcsWriter, LeavesAloneWhatLibicalDoesNotReadInFull)
         for (const std::optional<QString>& task :
              {std::optional<QString>{}, std::optional<QString>{"t1"}}) {
             const RemovedEvents rest = withoutOwnEvents(c.text, task);
-            EXPECT_EQ(rest.kind, RemovedEvents::Kind::Keep);
-            EXPECT_FALSE(rest.problem.isEmpty());
+            EXPECT_EQ(rest.kind == RemovedEvents::Kind::Keep, !c.removable);
+            EXPECT_EQ(rest.problem.isEmpty(), c.removable);
         }
     }
 }
@@ -352,6 +395,9 @@ TEST(IcsWriter, WritesBackOnlyTheTasksEvents)
     const QByteArray foreignLf = "BEGIN:VCALENDAR\nPRODID:-//Other//EN\nBEGIN:VEVENT\nUID:f\n"
                                  "SUMMARY:A long\n  title\nEND:VEVENT\nEND:VCALENDAR\n";
     const QByteArray headLf = "BEGIN:VCALENDAR\nVERSION:2.0\n";
+    // Another program's event with an error mark that a libical-based program saved.
+    const QByteArray foreignSaved =
+        QByteArray(foreignEvent).replace("SUMMARY", savedError + "SUMMARY");
     struct Case {
         const char* name;
         QByteArray text;
@@ -382,6 +428,10 @@ TEST(IcsWriter, WritesBackOnlyTheTasksEvents)
          "t1", head, {}, tail, RemovedEvents::Kind::RemoveFile, {}, nestInside},
         {"other programs' properties inside the event", head + ownEvent("t1", "u1", others) + tail,
          "t1", head, {}, tail, RemovedEvents::Kind::RemoveFile, {}, {}, others},
+        {"another program's event with a saved error mark", head + foreignSaved + t1 + tail,
+         "t1", head, foreignSaved, tail, RemovedEvents::Kind::Rewrite, head + foreignSaved + tail},
+        {"a saved error mark inside the event", head + ownEvent("t1", "u1", savedError) + tail,
+         "t1", head, {}, tail, RemovedEvents::Kind::RemoveFile, {}, {}, savedError},
         {"nesting as deep as libical is given",
          head + t1 + nested(icsText::maxNesting - 1) + tail, "t1", head, {},
          nested(icsText::maxNesting - 1) + tail, RemovedEvents::Kind::Rewrite,
@@ -470,6 +520,11 @@ TEST(IcsWriter, WritesBackWhatLibicalReadsInFull)
         {"carriage returns alone", crOnly(head + foreignEvent + t1 + tail)},
         {"line feeds, then carriage returns alone",
          head + foreignEvent + crOnly(t1 + ownEvent("t2", "u2") + tail)},
+        // The switch inside the event, before its UID and another program's X-FOO: the
+        // lines written after those end as they do.
+        {"line feeds, then carriage returns alone inside the event",
+         head + foreignEvent + "BEGIN:VEVENT\r\n" +
+             crOnly(ownEvent("t1", "u1", "X-FOO:bar\r\n").sliced(14) + tail)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -479,15 +534,23 @@ TEST(IcsWriter, WritesBackWhatLibicalReadsInFull)
         EXPECT_TRUE(updated.startsWith(c.text.first(firstPart))) << updated.toStdString();
         if (!c.text.contains('\n'))
             EXPECT_FALSE(updated.contains('\n'));
-        // libical reads every event, the one written with its new title.
+        // libical reads every event, the one written with its new title and stamp, and the
+        // UID and X- properties of each as it read them in the file.
         QStringList titles;
+        QStringList stamps;
         icalcomponent* root = icalparser_parse_string(updated.constData());
         walkEvents(root, [&](icalcomponent* event) {
             titles << QString::fromUtf8(icalcomponent_get_summary(event));
+            for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DTSTAMP_PROPERTY);
+                 p; p = icalcomponent_get_next_property(event, ICAL_DTSTAMP_PROPERTY))
+                stamps << QString::number(qint64(icaltime_as_timet(icalproperty_get_dtstamp(p))));
         });
         icalcomponent_free(root);
         EXPECT_EQ(titles.size(), c.text.count("BEGIN:VEVENT")) << titles.join(u',').toStdString();
         EXPECT_EQ(titles.count(QStringLiteral("New")), 1) << titles.join(u',').toStdString();
+        EXPECT_EQ(stamps.size(), titles.size());
+        EXPECT_EQ(stamps.count(QString::number(now / 1000)), 1) << stamps.join(u',').toStdString();
+        EXPECT_EQ(othersRead(updated), othersRead(c.text));
         // Written back, it is as writable as it was.
         (void)update(updated, "t1");
         const RemovedEvents rest = withoutOwnEvents(updated, QStringLiteral("t1"));
