@@ -82,7 +82,8 @@ public:
         co_return QJsonDocument(out).toJson(QJsonDocument::Compact);
     }
 
-    QCoro::Task<QByteArray> ownEventsJSON(QString target, qint64 from, qint64 to) override
+    QCoro::Task<QByteArray> ownEventsJSON(QString target, qint64 from, qint64 to,
+                                          QSet<QString>) override
     {
         ++ownReads;
         if (ownFails)
@@ -99,7 +100,7 @@ public:
         co_return QJsonDocument(out).toJson(QJsonDocument::Compact);
     }
 
-    QCoro::Task<> applyPlan(QString target, QByteArray json) override
+    QCoro::Task<QStringList> applyPlan(QString target, QByteArray json) override
     {
         ++applies;
         if (applyFails)
@@ -127,7 +128,7 @@ public:
                 return e.eventId == v.toString();
             });
         }
-        co_return;
+        co_return QStringList();
     }
 
     void watch() override { ++watches; }

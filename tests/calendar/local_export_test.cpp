@@ -109,7 +109,7 @@ TEST_F(LocalExportTest, AnEventMadeRepeatingElsewhereStaysTheTasksOneEvent)
     edited.close();
     ASSERT_TRUE(QFile::remove(path) && QFile::rename(path + ".new", path));
     const CalendarExport::Window w = CalendarExport::window(now(), CalendarSync::exportDays, kyiv());
-    ASSERT_EQ(CalendarExport::ownEventsFromJson(runTask(files->ownEventsJSON("work", w.from, w.to)))->size(), 9);
+    ASSERT_EQ(CalendarExport::ownEventsFromJson(runTask(files->ownEventsJSON("work", w.from, w.to, {})))->size(), 9);
 
     const QMap<QString, std::pair<quint64, qint64>> repeating = stamps();
     exportNow();

@@ -63,11 +63,13 @@ protected:
             .toJson(QJsonDocument::Compact);
     }
 
-    QList<CalendarExport::OwnEvent> own(const QString& target)
+    // The own events of the export window; of files not read whole, those of the tasks
+    // asked about.
+    QList<CalendarExport::OwnEvent> own(const QString& target, const QSet<QString>& asked = {})
     {
         const CalendarExport::Window w = CalendarExport::window(now_, 60, cal_);
-        const std::optional<QList<CalendarExport::OwnEvent>> events =
-            CalendarExport::ownEventsFromJson(runTask(store_->ownEventsJSON(target, w.from, w.to)));
+        const std::optional<QList<CalendarExport::OwnEvent>> events = CalendarExport::ownEventsFromJson(
+            runTask(store_->ownEventsJSON(target, w.from, w.to, asked)));
         EXPECT_TRUE(events);
         return events.value_or(QList<CalendarExport::OwnEvent>{});
     }
@@ -80,9 +82,10 @@ protected:
         return events.value_or(QList<CalendarEvent>{});
     }
 
-    void apply(const QString& target, const QByteArray& json)
+    // The removals not carried out.
+    QStringList apply(const QString& target, const QByteArray& json)
     {
-        runTask(store_->applyPlan(target, json));
+        return runTask(store_->applyPlan(target, json));
     }
 
     QTemporaryDir tmp_;
@@ -122,7 +125,7 @@ TEST_F(LocalStore, AccessFollowsTheRootFolder)
     EXPECT_EQ(store_->accessStatus(), "denied");
     EXPECT_FALSE(runTask(store_->requestAccess()));
     EXPECT_THROW((void)store_->calendarsJSON(), LocalCalendarError);
-    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", 0, 1)), LocalCalendarError);
+    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", 0, 1, {})), LocalCalendarError);
     // A root that cannot be made: a link to a folder that does not exist.
     config_.root = tmp_.path() + "/link";
     ASSERT_TRUE(QFile::link(tmp_.path() + "/missing/calendars", config_.root));
@@ -219,7 +222,7 @@ TEST_F(LocalStore, IdsNeverBecomePaths)
     const QByteArray create = plan({draft("t", 1, "T", now_)});
     for (const char* id : {"..", "../outside", "work/../home", "", "work/", "/", "."}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(runTask(store_->ownEventsJSON(QString::fromUtf8(id), 0, now_ * 2)), "[]");
+        EXPECT_EQ(runTask(store_->ownEventsJSON(QString::fromUtf8(id), 0, now_ * 2, {})), "[]");
         EXPECT_EQ(runTask(store_->incomingEventsJSON({QString::fromUtf8(id)}, 30, now_)), "[]");
         EXPECT_THROW(apply(QString::fromUtf8(id), create), LocalCalendarError);
     }
@@ -420,7 +423,7 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     const QByteArray costly = fixture("hostile/zone-never-applies.ics");
     writeFile(in("work/" + name), costly + ours);
     log.clear();
-    const QList<CalendarExport::OwnEvent> unread = own("work");
+    const QList<CalendarExport::OwnEvent> unread = own("work", {"t1"});
     ASSERT_EQ(unread.size(), 1);
     EXPECT_EQ(unread[0], (CalendarExport::OwnEvent{name + "#t1", "", "t1", 1, "", 0, true}));
     apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}, {name + "#t1"}));
@@ -433,7 +436,7 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     writeFile(in("work/" + name),
               ours + "X-PAD:" + QByteArray(LocalCalendarStore::maxScannedSize, 'x') + "\r\n");
     const CalendarExport::Window w = CalendarExport::window(now_, 60, cal_);
-    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to)), LocalCalendarError);
+    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to, {"t1"})), LocalCalendarError);
 }
 
 // One file holding the events of two tasks, in UTC (another program merged them): each is an
@@ -812,7 +815,7 @@ TEST_F(Unprivileged, AReadErrorIsNoEmptyCalendar)
 
     // The export must not take the unreadable event for a missing one.
     const CalendarExport::Window w = CalendarExport::window(now_, 60, cal_);
-    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to)), LocalCalendarError);
+    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to, {"t1"})), LocalCalendarError);
     // The import never deletes: it reads what it can.
     writeFile(in("work/invite.ics"), fixture("invite.ics"));
     EXPECT_EQ(incoming({"work"}).size(), 1);
@@ -827,6 +830,6 @@ TEST_F(Unprivileged, AReadErrorIsNoEmptyCalendar)
     chmod(locked.constData(), 0644);
 
     ASSERT_EQ(chmod(QFile::encodeName(in("work")).constData(), 0), 0);
-    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to)), LocalCalendarError);
+    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to, {"t1"})), LocalCalendarError);
     chmod(QFile::encodeName(in("work")).constData(), 0755);
 }
