@@ -333,6 +333,7 @@ struct LocalCalendarStore::Files {
     struct Refused {
         vdir::Version version{};
         QSet<QByteArray> requests{};
+        bool forMode = false; // its mode forbade writing: a change of mode alone ends it
     };
     using OnEvent = std::function<bool(LocalEvent&&)>;
     using OnPartial = std::function<void(const QByteArray& name, const Cached& file)>;
@@ -367,7 +368,7 @@ private:
     std::optional<Reply> write(const Request& request, const QByteArray& path,
                                const vdir::Version& version, const QByteArray& key);
     void refuse(const QByteArray& path, const vdir::Version& version, const QByteArray& key,
-                const QString& why);
+                const QString& why, bool forMode = false);
     [[nodiscard]] bool wasRefused(const QByteArray& path, const vdir::Version& version,
                                   const QByteArray& key) const;
     [[noreturn]] static void readerFailed(ReaderProcess::Outcome outcome, const QString& why);
@@ -682,11 +683,12 @@ bool LocalCalendarStore::Files::wasRefused(const QByteArray& path, const vdir::V
 }
 
 void LocalCalendarStore::Files::refuse(const QByteArray& path, const vdir::Version& version,
-                                       const QByteArray& key, const QString& why)
+                                       const QByteArray& key, const QString& why, bool forMode)
 {
     Refused& r = refused[path];
+    r.forMode = r.forMode || forMode;
     if (r.version != version || r.requests.isEmpty()) {
-        r = Refused{version, {}};
+        r = Refused{version, {}, forMode};
         // One line per version of the file, whatever else is refused on it.
         qCWarning(lcLocalCalendar, "%s was not written: %s", path.constData(), qUtf8Printable(why));
     }
@@ -847,6 +849,11 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
             for (const QString& id : std::as_const(pending))
                 notRemoved.append(id);
         };
+        // A file whose mode forbade writing and allows it now is tried again: a change of
+        // mode leaves its version as it was.
+        if (const auto it = refused.constFind(path);
+            it != refused.cend() && it->forMode && !readOnly(path, entry))
+            refused.erase(it);
         QList<Request> todo;
         for (const Request& r : change.value()) {
             if (!wasRefused(path, entry.version(), keyOf(r)))
@@ -877,7 +884,8 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
         }
         if (readOnly(path, entry)) {
             for (const Request& r : std::as_const(todo))
-                refuse(path, entry.version(), keyOf(r), QStringLiteral("its mode forbids writing"));
+                refuse(path, entry.version(), keyOf(r), QStringLiteral("its mode forbids writing"),
+                       true);
             leftAlone();
             continue;
         }

@@ -399,7 +399,7 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     EXPECT_EQ(titles(), QStringList{"Чужа 2025-03-13 11:00:00.000"});
 
     // The task is done: its event goes, the other object stays.
-    apply("work", plan({}, {}, {name + "#t1"}));
+    EXPECT_TRUE(apply("work", plan({}, {}, {name + "#t1"})).isEmpty());
     EXPECT_TRUE(own("work").isEmpty());
     EXPECT_EQ(titles(), QStringList{"Чужа 2025-03-13 11:00:00.000"});
     EXPECT_EQ(readFile(in("work/" + name)), foreign);
@@ -410,11 +410,13 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     writeFile(in("work/" + name), unreadable + ours);
     LogCapture log("moxiwell.calendar.local");
     apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}));
-    apply("work", plan({}, {}, {name + "#t1"}));
+    // A removal not carried out is handed back: the event is not gone.
+    EXPECT_EQ(apply("work", plan({}, {}, {name + "#t1"})), QStringList{name + "#t1"});
     EXPECT_EQ(readFile(in("work/" + name)), unreadable + ours);
     EXPECT_EQ(log.lines().filter(name).size(), 1) << log.lines().join('\n').toStdString();
     // Planned again, the same writes are not tried again while the file stays as it is.
-    apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}, {name + "#t1"}));
+    EXPECT_EQ(apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}, {name + "#t1"})),
+              QStringList{name + "#t1"});
     EXPECT_EQ(log.lines().filter(name).size(), 1);
 
     // Another program's calendar object first, with a zone whose rules cost the reader more
@@ -426,7 +428,8 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     const QList<CalendarExport::OwnEvent> unread = own("work", {"t1"});
     ASSERT_EQ(unread.size(), 1);
     EXPECT_EQ(unread[0], (CalendarExport::OwnEvent{name + "#t1", "", "t1", 1, "", 0, true}));
-    apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}, {name + "#t1"}));
+    EXPECT_EQ(apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}, {name + "#t1"})),
+              QStringList{name + "#t1"});
     EXPECT_EQ(readFile(in("work/" + name)), costly + ours);
     EXPECT_EQ(log.lines().filter("not all of its events could be read").size(), 1)
         << log.lines().join('\n').toStdString();
@@ -492,8 +495,35 @@ TEST_F(LocalStore, EachTasksEventInAFileIsItsOwn)
     EXPECT_EQ(log.lines().filter(file).size(), 1) << log.lines().join('\n').toStdString();
 
     // The first task is done: its event goes, and with it the file.
-    apply("work", plan({}, {}, {events[0].eventId}));
+    EXPECT_TRUE(apply("work", plan({}, {}, {events[0].eventId})).isEmpty());
     EXPECT_TRUE(icsIn(in("work")).isEmpty());
+}
+
+// Another program's files too large to read, full of task links: each task asked about whose
+// link they hold has one event there that could not be read, with the highest version its
+// links give; the links of other tasks, however many, are not looked at.
+TEST_F(LocalStore, FilesNotReadWholeNameOnlyTheTasksAskedAbout)
+{
+    QDir().mkpath(in("work"));
+    const auto link = [](const QString& task, int v) {
+        return "X-LINK:" + CalendarExport::taskLinkText(task, v).toUtf8() + "\r\n";
+    };
+    const auto file = [](const QByteArray& lines) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VEVENT\r\n"
+               "UID:flood\r\nDTSTART:20250311T090000Z\r\n" + lines + "X-PAD:" +
+               QByteArray(LocalCalendarStore::maxFileSize, 'x') + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    // Links of more tasks than are kept between reads come before those asked about.
+    QByteArray many;
+    for (qsizetype i = 0; i <= LocalCalendarStore::maxEventsPerFile; ++i)
+        many += link(QStringLiteral("f%1").arg(i), 1);
+    writeFile(in("work/a.ics"),
+              file(many + link("t2", 3) + link("t1", 1) + link("t1", 5) + link("t2", 2)));
+    writeFile(in("work/b.ics"), file(link("t9", 1) + link("t1", 7) + link("t3", 1)));
+    EXPECT_EQ(own("work", {"t1", "t2", "t3", "t4"}),
+              (QList<CalendarExport::OwnEvent>{{"a.ics#t2", "", "t2", 3, "", 0, true},
+                                               {"a.ics#t1", "", "t1", 5, "", 0, true},
+                                               {"b.ics#t3", "", "t3", 1, "", 0, true}}));
 }
 
 // A file another program changed after the store read it, a read-only one and a link: the
@@ -539,14 +569,14 @@ TEST_F(LocalStore, WritesBackOnlyWhatItReadWhereTheFileAllowsIt)
         apply("work", plan({}, {update(events[0].eventId, "t1", 2, "One!", now_)}));
         EXPECT_TRUE(readFile(one).contains("SUMMARY:" + QByteArray(word) + " One\r\n"));
         readerDoing(edit(QFile::encodeName(two)));
-        apply("work", plan({}, {}, {events[1].eventId}));
+        EXPECT_EQ(apply("work", plan({}, {}, {events[1].eventId})), QStringList{events[1].eventId});
         EXPECT_TRUE(readFile(two).contains("SUMMARY:" + QByteArray(word) + " Two\r\n"));
     }
     EXPECT_EQ(log.lines().filter("changed while it was being written").size(), 4)
         << log.lines().join('\n').toStdString();
     // The next run finds them as they are now and writes them.
     readerDoing("");
-    apply("work", changes);
+    EXPECT_TRUE(apply("work", changes).isEmpty());
     EXPECT_TRUE(readFile(one).contains("SUMMARY:One!\r\n"));
     EXPECT_FALSE(QFile::exists(two));
     // A rewritten file keeps its mode: a private one stays private.
@@ -565,14 +595,14 @@ TEST_F(LocalStore, WritesBackOnlyWhatItReadWhereTheFileAllowsIt)
     log.clear();
     const QByteArray both = plan({}, {update(events[2].eventId, "t3", 2, "Three!", now_)},
                                  {events[2].eventId});
-    apply("work", both);
+    EXPECT_EQ(apply("work", both), QStringList{events[2].eventId});
     EXPECT_EQ(readFile(three), kept);
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(three).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     EXPECT_EQ(log.lines().filter(fileOf(events[2].eventId)).size(), 1);
     QFile::remove(starts);
-    apply("work", both);
+    EXPECT_EQ(apply("work", both), QStringList{events[2].eventId});
     EXPECT_EQ(log.lines().filter(fileOf(events[2].eventId)).size(), 1);
     EXPECT_FALSE(QFile::exists(starts));
 
