@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -31,6 +32,7 @@ public:
     bool ownFails = false;
     bool applyFails = false;
     std::optional<QByteArray> ownText; // answered instead of the own events
+    std::function<void()> duringOwnRead; // what happens while the own events are read
     int accessRequests = 0;
     int listings = 0;
     int incomingReads = 0;
@@ -86,6 +88,8 @@ public:
                                           QSet<QString>) override
     {
         ++ownReads;
+        if (duringOwnRead)
+            duringOwnRead();
         if (ownFails)
             throw std::runtime_error("the calendar files cannot be read");
         if (ownText)
