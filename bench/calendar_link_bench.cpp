@@ -7,7 +7,12 @@
 // - the import's comparison of 10,000 events with the seen map within 1.5x of the 10,000
 //   importState() reads alone (BM_ImportStateReads), which are its floor;
 // - an export of 2,000 dated tasks into an empty calendar under 3 s, a run with nothing to
-//   change under 200 ms.
+//   change under 200 ms;
+// - another program's file of 14.4 MB in the export calendar that holds 400,000 task links,
+//   too large to be read, beside the 200 events of 200 tasks (the file names them too, among
+//   links of tasks this program never had): an export run that finds the file changed holds
+//   the event loop no longer than 50 ms ("longest_stall_ms"), and the program's memory stays
+//   within 300 MiB ("peak_rss_mib", the peak of the whole process: run the case alone).
 #include "calendar/calendar_import.h"
 #include "calendar/calendarsync.h"
 #include "calendar/local/local_calendar.h"
@@ -28,6 +33,9 @@
 
 #include <chrono>
 #include <memory>
+
+#include <sys/resource.h>
+#include <utime.h>
 
 using namespace moxiwell;
 
@@ -198,12 +206,12 @@ void BM_ImportStateReads(benchmark::State& state)
 }
 BENCHMARK(BM_ImportStateReads)->Unit(benchmark::kMillisecond);
 
-// A store with 2,000 dated tasks in the export window and an empty calendar "out".
+// A store with 2,000 dated tasks (t0, t1, …) in the export window and an empty calendar "out".
 struct ExportLink {
     QTemporaryDir calendars;
     std::unique_ptr<Link> link;
 
-    ExportLink()
+    explicit ExportLink(int count = exportCount)
     {
         QDir().mkpath(calendars.filePath(QStringLiteral("out")));
         link = std::make_unique<Link>(calendars.path());
@@ -211,7 +219,7 @@ struct ExportLink {
         Store& s = *link->store;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         s.exec("BEGIN");
-        for (int i = 0; i < exportCount; ++i) {
+        for (int i = 0; i < count; ++i) {
             s.run("INSERT INTO tasks (id, title, effort, created_at, due_at) VALUES (?, ?, 1, ?, ?)",
                   {QStringLiteral("t%1").arg(i), QStringLiteral("Задача %1").arg(i), now,
                    now + (i % 50) * day + 3'600'000});
@@ -256,6 +264,56 @@ void BM_ExportUnchanged(benchmark::State& state)
                                          .size());
 }
 BENCHMARK(BM_ExportUnchanged)->Unit(benchmark::kMillisecond);
+
+// 400,000 lines of one task link each, 14.4 MB: every 2,000th names one of the tasks t0…t199,
+// the others tasks that do not exist.
+QByteArray linkFlood()
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//flood//EN\r\nBEGIN:VEVENT\r\n"
+                      "UID:flood\r\nDTSTART:20300101T090000Z\r\n";
+    text.reserve(14'500'000);
+    for (int i = 0; i < 400'000; ++i) {
+        text += "X-LINK:moxiwell://task/";
+        text += i % 2000 == 0 ? "t" + QByteArray::number(i / 2000)
+                             : "f" + QByteArray::number(i).rightJustified(8, '0');
+        text += "?v=1\r\n";
+    }
+    return text + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+void BM_ExportBesideALinkFlood(benchmark::State& state)
+{
+    ExportLink e(200);
+    CalendarSync& sync = *e.link->sync;
+    sync.saveTarget(QStringLiteral("out"));
+    sync.setExporting(true);
+    (void)untilIdle(sync);
+    const QString flood = e.calendars.filePath(QStringLiteral("out/flood.ics"));
+    {
+        QFile file(flood);
+        if (!file.open(QIODevice::WriteOnly) || file.write(linkFlood()) < 14'000'000)
+            qFatal("cannot write the flood");
+    }
+    double stall = 0;
+    qint64 touched = QDateTime::currentSecsSinceEpoch();
+    for (auto _ : state) {
+        // Changed since the last run, so that every run reads it anew.
+        const utimbuf times{time_t(touched), time_t(++touched)};
+        utime(QFile::encodeName(flood).constData(), &times);
+        const auto start = std::chrono::steady_clock::now();
+        sync.queueExport();
+        stall = std::max(stall, untilIdle(sync));
+        state.SetIterationTime(seconds(start));
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["longest_stall_ms"] = stall;
+    state.counters["peak_rss_mib"] = double(usage.ru_maxrss) / 1024;
+    state.counters["files"] = double(QDir(e.calendars.filePath(QStringLiteral("out")))
+                                         .entryList({QStringLiteral("*.ics")}, QDir::Files)
+                                         .size());
+}
+BENCHMARK(BM_ExportBesideALinkFlood)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

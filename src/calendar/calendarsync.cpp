@@ -729,9 +729,21 @@ QCoro::Task<> CalendarSync::exportRun()
         setExportMessage(std::nullopt);
 
     const QPointer<CalendarSync> self(this);
+    // Where the computer's calendar cannot read a file whole, it names the events there of
+    // the tasks asked about: the window's, which must not be created a second time, and the
+    // deleted ones, whose removal must wait until it can be done.
+    QSet<QString> asked;
+    if (onComputer) {
+        const CalendarExport::Window w = CalendarExport::window(now(), exportDays, calendar_);
+        for (const CalendarExport::TaskInfo& t : store_->exportTasks(w.from, w.to))
+            asked.insert(t.id);
+        for (const QString& id : store_->calendarOutDeleted())
+            asked.insert(id);
+    }
     std::optional<QList<CalendarExport::OwnEvent>> own;
     try {
-        QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> reading = ownEvents(target);
+        QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> reading =
+            ownEvents(target, asked);
         own = co_await std::move(reading);
     } catch (...) {
         if (self && onComputer)
@@ -747,10 +759,16 @@ QCoro::Task<> CalendarSync::exportRun()
     const QList<CalendarExport::TaskInfo> tasks = store_->exportTasks(window.from, window.to);
     CalendarExport::Plan plan =
         CalendarExport::plan(tasks, *own, window.from, window.to, tombstones, *store_);
+    // A task that came into the window while the calendar was read was not asked about: a
+    // later run, which asks, makes its event.
+    if (onComputer)
+        plan.create.removeIf(
+            [&](const CalendarExport::Draft& d) { return !asked.contains(d.taskId); });
 
+    QStringList notRemoved;
     try {
-        QCoro::Task<> writing = apply(target, std::move(plan));
-        co_await std::move(writing);
+        QCoro::Task<QStringList> writing = apply(target, std::move(plan));
+        notRemoved = co_await std::move(writing);
     } catch (...) {
         if (self && onComputer)
             setExportMessage(localWriteFailedMessage);
@@ -758,11 +776,22 @@ QCoro::Task<> CalendarSync::exportRun()
     }
     if (!self || !store_)
         co_return;
-    store_->clearOutDeleted(deleted);
+    // A removal the calendar did not carry out keeps its task's tombstone: the next runs plan
+    // it again until the event is gone, whoever removes it.
+    const QSet<QString> left(notRemoved.begin(), notRemoved.end());
+    QSet<QString> waiting;
+    for (const CalendarExport::OwnEvent& e : std::as_const(*own)) {
+        if (left.contains(e.eventId))
+            waiting.insert(e.taskId);
+    }
+    QList<QString> cleared = deleted;
+    cleared.removeIf([&](const QString& id) { return waiting.contains(id); });
+    store_->clearOutDeleted(cleared);
     setExportMessage(std::nullopt);
 }
 
-QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> CalendarSync::ownEvents(QString target)
+QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> CalendarSync::ownEvents(QString target,
+                                                                                 QSet<QString> tasks)
 {
     using Own = std::optional<QList<CalendarExport::OwnEvent>>;
     const CalendarExport::Window window = CalendarExport::window(now(), exportDays, calendar_);
@@ -776,7 +805,8 @@ QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> CalendarSync::ownEve
     }
     if (local_->accessStatus() != kFull)
         co_return Own{};
-    QCoro::Task<QByteArray> reading = local_->ownEventsJSON(target, window.from, window.to);
+    QCoro::Task<QByteArray> reading =
+        local_->ownEventsJSON(target, window.from, window.to, std::move(tasks));
     const QByteArray json = co_await std::move(reading);
     Own events = CalendarExport::ownEventsFromJson(json);
     // Taken for "no events", an unreadable answer would have every event created again.
@@ -785,33 +815,37 @@ QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> CalendarSync::ownEve
     co_return events;
 }
 
-QCoro::Task<> CalendarSync::apply(QString target, CalendarExport::Plan plan)
+QCoro::Task<QStringList> CalendarSync::apply(QString target, CalendarExport::Plan plan)
 {
     if (plan.isEmpty())
-        co_return;
+        co_return QStringList();
     if (isGoogleSourceId(target)) {
         QCoro::Task<> pushing =
             google_->push(target, plan.create, plan.update, QStringList(plan.remove));
         co_await std::move(pushing);
-        co_return;
+        co_return QStringList();
     }
-    QCoro::Task<> writing =
+    QCoro::Task<QStringList> writing =
         local_->applyPlan(target, CalendarExport::planJSON(plan.create, plan.update, plan.remove));
-    co_await std::move(writing);
+    QStringList notRemoved = co_await std::move(writing);
+    co_return notRemoved;
 }
 
 QCoro::Task<> CalendarSync::clearExported(QString target)
 {
     const QPointer<CalendarSync> self(this);
-    QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> reading = ownEvents(target);
+    // Events the calendar cannot read cannot be removed either: none is asked about.
+    QSet<QString> none;
+    QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> reading =
+        ownEvents(target, std::move(none));
     const std::optional<QList<CalendarExport::OwnEvent>> own = co_await std::move(reading);
     if (!self || !own || own->isEmpty())
         co_return;
     CalendarExport::Plan plan;
     for (const CalendarExport::OwnEvent& e : *own)
         plan.remove.append(e.eventId);
-    QCoro::Task<> writing = apply(target, std::move(plan));
-    co_await std::move(writing);
+    QCoro::Task<QStringList> writing = apply(target, std::move(plan));
+    (void)co_await std::move(writing);
 }
 
 QCoro::Task<> CalendarSync::disableExport(QString target)

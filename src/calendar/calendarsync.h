@@ -183,13 +183,18 @@ public:
     void queueExport();
     // One export run; throws on a failed read or write (the tombstones then stay). A run into
     // a calendar of the computer publishes its failure in `exportMessage`; one that ends well,
-    // or reaches a Google calendar, clears it.
+    // or reaches a Google calendar, clears it. The tombstone of a task whose event the
+    // calendar did not remove stays for the next run.
     QCoro::Task<> exportRun();
     // The exported events found in the calendar within the export window, or none when it
-    // cannot be read now. Throws on a failed read.
-    QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> ownEvents(QString target);
-    // Writes a plan into the calendar; an empty plan touches nothing.
-    QCoro::Task<> apply(QString target, CalendarExport::Plan plan);
+    // cannot be read now. Throws on a failed read. `tasks`: the tasks whose events the
+    // computer's calendars name where they cannot read them (their other tasks' links are
+    // not looked at).
+    QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> ownEvents(QString target,
+                                                                          QSet<QString> tasks);
+    // Writes a plan into the calendar; an empty plan touches nothing. Gives the removals the
+    // calendar did not carry out (Google's failures throw).
+    QCoro::Task<QStringList> apply(QString target, CalendarExport::Plan plan);
     // Removes every exported event of the window from the calendar.
     QCoro::Task<> clearExported(QString target);
     // clearExported() with failures ignored: for switching export off, moving it to another

@@ -83,6 +83,25 @@ TEST_F(ExportRunTest, AFailedReadOrWriteFailsTheRunAndKeepsTheDeletedIds)
     EXPECT_EQ(c.target(), QString("A"));
 }
 
+// The computer's calendar is asked about the window's tasks before it is read (an event of
+// theirs may be in a file it cannot read whole): a task that comes into the window while it
+// is read was not asked about, and is exported by the next run, which the change queues.
+TEST_F(ExportRunTest, ATaskAddedWhileTheCalendarIsReadIsExportedByTheNextRun)
+{
+    exportingTo("A");
+    QString added;
+    local.duringOwnRead = [&] {
+        if (added.isEmpty())
+            added = dueTask("Нова");
+    };
+    exportNow();
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_TRUE(local.ownTaskIds("A").isEmpty());
+    scheduler.advance(CalendarSync::exportDelayMs);
+    settle();
+    EXPECT_EQ(local.ownTaskIds("A"), QStringList{added});
+}
+
 TEST_F(ExportRunTest, AMissingTargetGivesWayToTheDefaultCalendar)
 {
     const QString task = dueTask("Звіт");

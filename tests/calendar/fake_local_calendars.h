@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QList>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -31,6 +32,7 @@ public:
     bool ownFails = false;
     bool applyFails = false;
     std::optional<QByteArray> ownText; // answered instead of the own events
+    std::function<void()> duringOwnRead; // what happens while the own events are read
     int accessRequests = 0;
     int listings = 0;
     int incomingReads = 0;
@@ -82,9 +84,12 @@ public:
         co_return QJsonDocument(out).toJson(QJsonDocument::Compact);
     }
 
-    QCoro::Task<QByteArray> ownEventsJSON(QString target, qint64 from, qint64 to) override
+    QCoro::Task<QByteArray> ownEventsJSON(QString target, qint64 from, qint64 to,
+                                          QSet<QString>) override
     {
         ++ownReads;
+        if (duringOwnRead)
+            duringOwnRead();
         if (ownFails)
             throw std::runtime_error("the calendar files cannot be read");
         if (ownText)
@@ -99,7 +104,7 @@ public:
         co_return QJsonDocument(out).toJson(QJsonDocument::Compact);
     }
 
-    QCoro::Task<> applyPlan(QString target, QByteArray json) override
+    QCoro::Task<QStringList> applyPlan(QString target, QByteArray json) override
     {
         ++applies;
         if (applyFails)
@@ -127,7 +132,7 @@ public:
                 return e.eventId == v.toString();
             });
         }
-        co_return;
+        co_return QStringList();
     }
 
     void watch() override { ++watches; }

@@ -87,6 +87,45 @@ protected:
         return out;
     }
 
+    // The event file the last export made, given the files there were before it.
+    [[nodiscard]] QString madeSince(const QMap<QString, std::pair<quint64, qint64>>& before) const
+    {
+        QStringList made = stamps().keys();
+        for (const QString& name : before.keys())
+            made.removeAll(name);
+        EXPECT_EQ(made.size(), 1);
+        return made.isEmpty() ? QString() : calendar() + u'/' + made[0];
+    }
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Writes the file anew, as other programs do: a new file renamed over the old one.
+    static void rewrite(const QString& path, const QByteArray& text)
+    {
+        QFile file(path + ".new");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(),
+                           QFile::encodeName(path).constData()),
+                  0);
+    }
+
+    // The text with 4.5 MB of base64 attached to its events, folded as files fold it.
+    static QByteArray pastFourMiB(QByteArray text)
+    {
+        const QByteArray data = QByteArray(3'400'000, 'x').toBase64();
+        QByteArray attachment = "ATTACH;ENCODING=BASE64;VALUE=BINARY:";
+        for (qsizetype at = 0; at < data.size(); at += 74)
+            attachment += data.mid(at, 74) + "\r\n ";
+        attachment.chop(1);
+        return text.replace("END:VEVENT", attachment + "END:VEVENT");
+    }
+
     std::unique_ptr<LocalCalendarStore> files;
 };
 
@@ -109,7 +148,7 @@ TEST_F(LocalExportTest, AnEventMadeRepeatingElsewhereStaysTheTasksOneEvent)
     edited.close();
     ASSERT_TRUE(QFile::remove(path) && QFile::rename(path + ".new", path));
     const CalendarExport::Window w = CalendarExport::window(now(), CalendarSync::exportDays, kyiv());
-    ASSERT_EQ(CalendarExport::ownEventsFromJson(runTask(files->ownEventsJSON("work", w.from, w.to)))->size(), 9);
+    ASSERT_EQ(CalendarExport::ownEventsFromJson(runTask(files->ownEventsJSON("work", w.from, w.to, {})))->size(), 9);
 
     const QMap<QString, std::pair<quint64, qint64>> repeating = stamps();
     exportNow();
@@ -233,9 +272,10 @@ TEST_F(LocalExportTest, FilesThatKeepTheReaderBusyNeverHoldThePanel)
 
 // Another program makes the exported file one the file reader cannot read whole: it puts an
 // event of its own, in a zone whose rules cost the reader more than a second, before the
-// program's, or attaches a file that takes it past 4 MiB. The task's event may still be
-// there: no second event is written, and when the task is done the file is left alone and
-// logged. The import deletes no task either, whatever it could not read.
+// program's, puts more events before it than one file may give, or attaches a file that
+// takes it past 4 MiB. The task's event may still be there: no second event is written, and
+// when the task is done the file is left alone and logged. The import deletes no task
+// either, whatever it could not read.
 TEST_F(LocalExportTest, AFileNotReadWholeKeepsItsTaskToItsOneEvent)
 {
     QByteArray never = "BEGIN:VTIMEZONE\r\nTZID:Never\r\n";
@@ -251,12 +291,24 @@ TEST_F(LocalExportTest, AFileNotReadWholeKeepsItsTaskToItsOneEvent)
     for (qsizetype at = 0; at < data.size(); at += 74)
         attachment += data.mid(at, 74) + "\r\n ";
     attachment.chop(1);
+    // 14 cancelled hourly series: 14,000 occurrences in the export's days, 10,080 in the
+    // import's, more than a file may give either way. The task's event, made weekly, comes
+    // after them.
+    QByteArray crowd;
+    for (int i = 0; i < 14; ++i)
+        crowd += "BEGIN:VEVENT\r\nUID:crowd" + QByteArray::number(i) + "\r\nSTATUS:CANCELLED\r\n"
+                 "DTSTART:20200101T000000Z\r\nRRULE:FREQ=HOURLY\r\nEND:VEVENT\r\n";
     const struct {
         const char* name;
         std::function<QByteArray(QByteArray)> edit;
     } cases[] = {
         {"a costly zone before the event",
          [&](QByteArray text) { return text.insert(text.indexOf("BEGIN:VEVENT"), never); }},
+        {"more events before it than a file gives",
+         [&](QByteArray text) {
+             text.insert(text.indexOf("END:VEVENT"), "RRULE:FREQ=WEEKLY\r\n");
+             return text.insert(text.indexOf("BEGIN:VEVENT"), crowd);
+         }},
         {"an attachment past 4 MiB",
          [&](QByteArray text) { return text.replace("END:VEVENT", attachment + "END:VEVENT"); }},
     };
@@ -325,6 +377,48 @@ TEST_F(LocalExportTest, AFileNotReadWholeKeepsItsTaskToItsOneEvent)
     }
 }
 
+// A task is deleted while its event's file cannot be changed: another program attached a
+// file that takes it past 4 MiB, or made it read-only. The removal waits, and the deletion
+// note with it, run after run: once the file can be changed again, the next export removes
+// the event.
+TEST_F(LocalExportTest, ADeletedTasksEventGoesOnceItsFileCanBeChanged)
+{
+    const auto mode = [](const QString& path, mode_t m) {
+        ASSERT_EQ(chmod(QFile::encodeName(path).constData(), m), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString&, const QByteArray&)> spoil, mend;
+    } cases[] = {
+        {"past 4 MiB", [](const QString& path, const QByteArray& text) { rewrite(path, pastFourMiB(text)); },
+         [](const QString& path, const QByteArray& text) { rewrite(path, text); }},
+        {"read-only", [&](const QString& path, const QByteArray&) { mode(path, 0444); },
+         [&](const QString& path, const QByteArray&) { mode(path, 0644); }},
+    };
+    exportToWork();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QMap<QString, std::pair<quint64, qint64>> before = stamps();
+        const QString task = dueTask(QString::fromUtf8(c.name));
+        exportNow();
+        const QString path = madeSince(before);
+        const QByteArray written = readAll(path);
+        ASSERT_TRUE(written.contains("moxiwell://task/" + task.toUtf8()));
+
+        c.spoil(path, written);
+        store->deleteTask(task);
+        for (int run = 0; run < 2; ++run) {
+            exportNow();
+            EXPECT_TRUE(QFile::exists(path));
+            EXPECT_EQ(store->calendarOutDeleted(), QList<QString>{task});
+        }
+
+        c.mend(path, written);
+        exportNow();
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(store->calendarOutDeleted().isEmpty());
+    }
+}
+
 } // namespace
 } // namespace moxiwell::test
-

@@ -3,7 +3,6 @@
 #include "model/records.h"
 
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
 
@@ -63,12 +62,10 @@ std::optional<TaskLink> findTaskLink(const QString& text)
     return TaskLink{QString::fromUtf8(QByteArray::fromPercentEncoding(match.captured(1).toUtf8())), v};
 }
 
-QList<TaskLink> taskLinksIn(QByteArrayView bytes)
+void forEachTaskLink(QByteArrayView bytes, const std::function<bool(TaskLink&&)>& each)
 {
     static constexpr QByteArrayView start("moxiwell://task/");
     const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    QList<TaskLink> out;
-    QSet<std::pair<QString, qint64>> found;
     for (qsizetype at = bytes.indexOf(start); at >= 0; at = bytes.indexOf(start, at + 1)) {
         qsizetype i = at + start.size();
         const qsizetype id = i;
@@ -84,15 +81,11 @@ QList<TaskLink> taskLinksIn(QByteArrayView bytes)
         const qint64 v = bytes.sliced(digits, end - digits).toLongLong(&ok);
         if (!ok)
             continue;
-        const TaskLink link{
-            QString::fromUtf8(QByteArray::fromPercentEncoding(bytes.sliced(id, i - id).toByteArray())),
-            v};
-        if (!found.contains({link.taskId, link.v})) {
-            found.insert({link.taskId, link.v});
-            out.append(link);
-        }
+        if (!each(TaskLink{QString::fromUtf8(QByteArray::fromPercentEncoding(
+                               bytes.sliced(id, i - id).toByteArray())),
+                           v}))
+            return;
     }
-    return out;
 }
 
 QString eventTitle(const QString& title)

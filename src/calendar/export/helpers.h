@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 namespace moxiwell::CalendarExport {
@@ -48,8 +49,10 @@ struct TaskLink {
 // too; the version is a signed decimal. None without a match, or when the version does not
 // fit in 64 bits.
 [[nodiscard]] std::optional<TaskLink> findTaskLink(const QString& text);
-// Every task link in the bytes, by the same rule, in their order (each once).
-[[nodiscard]] QList<TaskLink> taskLinksIn(QByteArrayView bytes);
+// Hands `each` every task link in the bytes, by the same rule, in their order, as often as
+// the bytes hold it, until it answers false. Nothing is gathered: a text of many links costs
+// no memory for them.
+void forEachTaskLink(QByteArrayView bytes, const std::function<bool(TaskLink&&)>& each);
 
 // An event's title as calendar files keep it: valid Unicode, without control characters
 // other than tabs and line breaks, without white space at either end. The writer writes

@@ -153,37 +153,77 @@ QString eventIdOf(const QString& name, const LocalEvent& event)
 
 // The text with its folded lines joined: each line break (CR LF, LF or CR alone) followed by
 // a space or a tab is taken out with it.
-QByteArray unfolded(QByteArrayView text)
+QByteArray unfolded(const QByteArray& text)
 {
     QByteArray out;
-    out.reserve(text.size());
+    qsizetype kept = 0; // the start of the bytes not copied yet
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            qsizetype next = i + 1;
-            if (c == '\r' && next < text.size() && text[next] == '\n')
-                ++next;
-            if (next < text.size() && (text[next] == ' ' || text[next] == '\t')) {
-                i = next;
-                continue;
-            }
+        if (c != '\r' && c != '\n')
+            continue;
+        qsizetype next = i + 1;
+        if (c == '\r' && next < text.size() && text[next] == '\n')
+            ++next;
+        if (next < text.size() && (text[next] == ' ' || text[next] == '\t')) {
+            if (kept == 0)
+                out.reserve(text.size());
+            out += QByteArrayView(text).sliced(kept, i - kept);
+            kept = next + 1;
+            i = next;
         }
-        out += c;
+    }
+    if (kept == 0)
+        return text; // no folded line: the text itself, not a copy
+    out += QByteArrayView(text).sliced(kept);
+    return out;
+}
+
+// The tasks of the events read.
+QSet<QString> tasksOf(const QList<LocalEvent>& events)
+{
+    QSet<QString> out;
+    for (const LocalEvent& event : events) {
+        if (const std::optional<CalendarExport::TaskLink> link = CalendarExport::taskLink(event))
+            out.insert(link->taskId);
     }
     return out;
 }
 
-// The tasks whose links the text holds (its lines unfolded) that none of `given` carries:
-// the program's events in it that were not read.
-QList<CalendarExport::TaskLink> mentionedTasks(QByteArrayView text, const QList<LocalEvent>& given)
+// The tasks whose links a text holds, each once.
+struct Mentions {
+    // In the order of their first link, each with the highest version its links give: of
+    // the events of one task, the one that may be newer than the task decides.
+    QList<CalendarExport::TaskLink> tasks{};
+    // The text holds links of more tasks than were to be kept: `tasks` is empty, and the
+    // text is looked through again for the tasks that are asked about.
+    bool cut = false;
+};
+
+// The tasks whose links the text holds (its lines unfolded), but those of `read` (their
+// events were read); with `asked`, only those in it. A text of more than `limit` such tasks
+// is cut, whatever else it holds.
+Mentions mentionsIn(const QByteArray& text, const QSet<QString>& read, const QSet<QString>* asked,
+                    qsizetype limit)
 {
-    QSet<QString> read;
-    for (const LocalEvent& event : given) {
-        if (const std::optional<CalendarExport::TaskLink> link = CalendarExport::taskLink(event))
-            read.insert(link->taskId);
-    }
-    QList<CalendarExport::TaskLink> out = CalendarExport::taskLinksIn(unfolded(text));
-    out.removeIf([&](const CalendarExport::TaskLink& link) { return read.contains(link.taskId); });
+    Mentions out;
+    QHash<QString, qsizetype> at;
+    CalendarExport::forEachTaskLink(unfolded(text), [&](CalendarExport::TaskLink&& link) {
+        if (read.contains(link.taskId) || (asked && !asked->contains(link.taskId)))
+            return true;
+        if (const auto it = at.constFind(link.taskId); it != at.cend()) {
+            qint64& v = out.tasks[*it].v;
+            v = std::max(v, link.v);
+            return true;
+        }
+        if (out.tasks.size() == limit) {
+            out.tasks.clear();
+            out.cut = true;
+            return false;
+        }
+        at.insert(link.taskId, out.tasks.size());
+        out.tasks.append(std::move(link));
+        return true;
+    });
     return out;
 }
 
@@ -230,6 +270,7 @@ struct Written {
     QString folder;
     LocalCalendarStore::Listing before;
     std::optional<LocalCalendarStore::Listing> after;
+    QStringList notRemoved; // the plan's removals not carried out
 };
 
 } // namespace
@@ -257,13 +298,16 @@ struct LocalCalendarStore::Files {
         // The ranges its series were read for, the latest first: the import's and the
         // export's are both kept, so that an unchanged file is read once whichever is asked.
         QList<Range> ranges{};
-        // Not all of its events were read: its read was stopped or interrupted, or it is too
-        // large. It is then no file without the events that were not read: `mentions` are the
-        // task links its text holds that no event read carries (`scanned`: its text could be
-        // looked through for them).
+        // Not all of its events were read: its read was stopped or interrupted, it gives more
+        // than maxEventsPerFile events, or it is too large. It is then no file without the
+        // events that were not read: `mentions` are the tasks whose links its text holds that
+        // no event read carries (`scanned`: its text could be looked through for them). Of a
+        // text that names more tasks than are kept, the tasks asked about are looked for
+        // again at each read of the program's events.
         bool whole = true;
         bool costly = false; // it overran its budget or is too large: not read again unchanged
-        QList<CalendarExport::TaskLink> mentions{};
+        bool capped = false; // read to its end, it gives more than maxEventsPerFile events
+        Mentions mentions{};
         bool scanned = true;
         quint64 generation = 0; // the read that last listed it
 
@@ -280,13 +324,16 @@ struct LocalCalendarStore::Files {
                                    qint64 to) const
         {
             return version == v && addresses == a &&
-                   (costly || (whole && (!hasSeries || range(from, to))));
+                   (costly || (readToTheEnd() && (!hasSeries || range(from, to))));
         }
+        // Read again while it stays as it is, it gives what it gave.
+        [[nodiscard]] bool readToTheEnd() const { return whole || capped; }
     };
     // The writes refused on one version of a file.
     struct Refused {
         vdir::Version version{};
         QSet<QByteArray> requests{};
+        bool forMode = false; // its mode forbade writing: a change of mode alone ends it
     };
     using OnEvent = std::function<bool(LocalEvent&&)>;
     using OnPartial = std::function<void(const QByteArray& name, const Cached& file)>;
@@ -301,7 +348,7 @@ struct LocalCalendarStore::Files {
     QByteArray incoming(const LocalCalendarConfig& config, const QStringList& calendars, int days,
                         qint64 now);
     QByteArray own(const LocalCalendarConfig& config, const QString& target, qint64 from,
-                   qint64 to);
+                   qint64 to, const QSet<QString>& asked);
     Written apply(const QString& root, const QString& target, const QByteArray& json, qint64 now);
 
 private:
@@ -321,7 +368,7 @@ private:
     std::optional<Reply> write(const Request& request, const QByteArray& path,
                                const vdir::Version& version, const QByteArray& key);
     void refuse(const QByteArray& path, const vdir::Version& version, const QByteArray& key,
-                const QString& why);
+                const QString& why, bool forMode = false);
     [[nodiscard]] bool wasRefused(const QByteArray& path, const vdir::Version& version,
                                   const QByteArray& key) const;
     [[noreturn]] static void readerFailed(ReaderProcess::Outcome outcome, const QString& why);
@@ -346,7 +393,8 @@ LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e
         fresh.whole = false;
         fresh.costly = true;
         try {
-            fresh.mentions = mentionedTasks(vdir::read(path, maxScannedSize).text, {});
+            fresh.mentions = mentionsIn(vdir::read(path, maxScannedSize).text, {}, nullptr,
+                                        maxEventsPerFile);
         } catch (const LocalCalendarError&) {
             fresh.scanned = false;
         }
@@ -376,13 +424,14 @@ LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e
     QString why;
     Range range{from, to, {}};
     ReaderProcess::Outcome outcome = ReaderProcess::Outcome::Done;
+    qsizetype events = 0;
     // A reader that ended by itself (it crashed, or something outside killed it) is started
     // again for the file, once: only what the file costs counts against it.
     for (int attempt = 0; attempt < 2; ++attempt) {
         fresh.singles.clear();
         range.occurrences.clear();
         notes.clear();
-        qsizetype events = 0;
+        events = 0;
         outcome = reader.exchange(
             request,
             [&](Reply&& reply) {
@@ -391,8 +440,10 @@ LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e
                         notes.append(reply.note);
                 } else if (++events > maxEventsPerFile) {
                     if (events == maxEventsPerFile + 1)
-                        notes.append(
-                            QStringLiteral("its events are read up to %1").arg(maxEventsPerFile));
+                        notes.append(QStringLiteral("its events are read up to %1: the rest is "
+                                                    "left out, and nothing in it is changed or "
+                                                    "removed while it stays as it is")
+                                         .arg(maxEventsPerFile));
                 } else if (reply.series) {
                     range.occurrences.append(std::move(reply.event));
                 } else {
@@ -408,6 +459,13 @@ LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e
         fresh.hasSeries = done.hasSeries;
         if (fresh.hasSeries)
             fresh.ranges.append(std::move(range));
+        // The events after the cut may be the program's, as those of a stopped read.
+        if (events > maxEventsPerFile) {
+            fresh.whole = false;
+            fresh.capped = true;
+            fresh.mentions =
+                mentionsIn(request.text, tasksOf(fresh.singles), nullptr, maxEventsPerFile);
+        }
         break;
     case ReaderProcess::Outcome::Overran:
         fresh.costly = true;
@@ -415,7 +473,7 @@ LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e
     case ReaderProcess::Outcome::TimedOut:
     case ReaderProcess::Outcome::Ended:
         fresh.whole = false;
-        fresh.mentions = mentionedTasks(request.text, fresh.singles);
+        fresh.mentions = mentionsIn(request.text, tasksOf(fresh.singles), nullptr, maxEventsPerFile);
         break;
     case ReaderProcess::Outcome::Failed:
     case ReaderProcess::Outcome::Stopped:
@@ -430,7 +488,7 @@ LocalCalendarStore::Files::readFile(const QByteArray& path, const vdir::Entry& e
                       "%s: its reading was stopped (%s); the events read until then are kept and "
                       "the rest is left out while the file stays as it is",
                       path.constData(), qUtf8Printable(why));
-        else if (!fresh.whole)
+        else if (!fresh.whole && !fresh.capped)
             qCWarning(lcLocalCalendar,
                       "%s: its reading was interrupted (%s); the events read until then are kept "
                       "and it is read again next time",
@@ -487,8 +545,10 @@ bool LocalCalendarStore::Files::readEvents(const Folder& folder, qint64 from, qi
             named(fresh->singles);
             for (Range& r : fresh->ranges)
                 named(r.occurrences);
-            // The same version read for another range keeps what it gave for the one before.
-            if (it != cached.end() && it->whole && fresh->whole && it->version == fresh->version &&
+            // The same version read for another range keeps what it gave for the one before
+            // (a file cut at maxEventsPerFile in one range only is taken as it was read last).
+            if (it != cached.end() && it->readToTheEnd() && it->whole == fresh->whole &&
+                fresh->readToTheEnd() && it->version == fresh->version &&
                 it->addresses == fresh->addresses) {
                 for (Range& r : it->ranges) {
                     if (fresh->ranges.size() < 2 && !fresh->range(r.from, r.to))
@@ -566,10 +626,13 @@ QByteArray LocalCalendarStore::Files::incoming(const LocalCalendarConfig& config
 }
 
 QByteArray LocalCalendarStore::Files::own(const LocalCalendarConfig& config, const QString& target,
-                                          qint64 from, qint64 to)
+                                          qint64 from, qint64 to, const QSet<QString>& asked)
 {
     const auto done = qScopeGuard([this] { reader.stop(); });
     QJsonArray out;
+    // The tasks named so far by an event that could not be read: one such event keeps a
+    // task from being created again, or its removal from being taken as done.
+    QSet<QString> unread;
     if (const std::optional<Folder> f = folderOf(config.root, target)) {
         readEvents(
             *f, from, to, config.addresses, true,
@@ -580,18 +643,33 @@ QByteArray LocalCalendarStore::Files::own(const LocalCalendarConfig& config, con
                 return true;
             },
             // A file not read whole may hold events of the program that were not read: each
-            // task whose link it holds has an event there that is neither known nor gone.
+            // task asked about whose link it holds has an event there that is neither known
+            // nor gone.
             [&](const QByteArray& name, const Cached& file) {
+                const QByteArray path = joined(f->path, name);
                 if (!file.scanned)
                     throw LocalCalendarError(
                         QStringLiteral("%1 is larger than 4 MiB and cannot be looked through for "
                                        "the tasks whose events it holds (it cannot be read, or "
                                        "is larger than %2 bytes)")
-                            .arg(QFile::decodeName(joined(f->path, name)))
+                            .arg(QFile::decodeName(path))
                             .arg(maxScannedSize));
-                for (const CalendarExport::TaskLink& link : file.mentions)
+                if (asked.isEmpty())
+                    return;
+                // A text of more tasks than are kept is looked through again, for the tasks
+                // asked about alone.
+                const Mentions found =
+                    file.mentions.cut
+                        ? mentionsIn(vdir::read(path, maxScannedSize).text, tasksOf(file.singles),
+                                     &asked, asked.size())
+                        : file.mentions;
+                for (const CalendarExport::TaskLink& link : found.tasks) {
+                    if (!asked.contains(link.taskId) || unread.contains(link.taskId))
+                        continue;
+                    unread.insert(link.taskId);
                     out.append(CalendarExport::unreadOwnEvent(
                         eventIdOf(QFile::decodeName(name), link.taskId), link));
+                }
             });
     }
     return CalendarExport::jsonText(out);
@@ -605,11 +683,12 @@ bool LocalCalendarStore::Files::wasRefused(const QByteArray& path, const vdir::V
 }
 
 void LocalCalendarStore::Files::refuse(const QByteArray& path, const vdir::Version& version,
-                                       const QByteArray& key, const QString& why)
+                                       const QByteArray& key, const QString& why, bool forMode)
 {
     Refused& r = refused[path];
+    r.forMode = r.forMode || forMode;
     if (r.version != version || r.requests.isEmpty()) {
-        r = Refused{version, {}};
+        r = Refused{version, {}, forMode};
         // One line per version of the file, whatever else is refused on it.
         qCWarning(lcLocalCalendar, "%s was not written: %s", path.constData(), qUtf8Printable(why));
     }
@@ -662,7 +741,7 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
     if (parseError.error != QJsonParseError::NoError)
         throw LocalCalendarError(QStringLiteral("the plan is no JSON: %1").arg(parseError.errorString()));
     const QList<vdir::Entry> entries = vdir::list(folder->path);
-    Written written{QFile::decodeName(folder->path), listingOf(entries), std::nullopt};
+    Written written{QFile::decodeName(folder->path), listingOf(entries), std::nullopt, {}};
     if (!doc.isObject())
         return written;
     const QJsonObject plan = doc.object();
@@ -710,6 +789,8 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
     // The changes of each file, in the plan's order: updates, then removals. Each names one
     // task's event in the file.
     QMap<QByteArray, QList<Request>> changes;
+    // The removals of each file, by task: the plan's event id of each.
+    QHash<QByteArray, QHash<QString, QString>> removals;
     for (const QJsonObject& draft : objects(plan.value(QLatin1String("update")))) {
         const QJsonValue id = draft.value(QLatin1String("eventId"));
         const std::optional<std::pair<QByteArray, QString>> named =
@@ -739,7 +820,15 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
         request.kind = Request::Kind::Remove;
         request.taskId = named->second;
         list.append(request);
+        removals[named->first].insert(named->second, id);
     }
+
+    // A removal not carried out is handed back, so that the caller does not take the event
+    // for gone: the file was not read whole, its mode forbids writing, the reader refused or
+    // was interrupted, or the file changed before it could be written. A removal that names
+    // a file no longer there, or a task whose event the file no longer holds, is done.
+    QStringList notRemoved;
+    QHash<QByteArray, QStringList> staged; // file → the removals its staged change carries out
 
     for (auto change = changes.cbegin(); change != changes.cend(); ++change) {
         const QByteArray& name = change.key();
@@ -755,13 +844,25 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
                        QByteArray::number(r.fields.end) + ':' + r.fields.notes.toUtf8();
             return key;
         };
+        QHash<QString, QString> pending = removals.value(name);
+        const auto leftAlone = [&] {
+            for (const QString& id : std::as_const(pending))
+                notRemoved.append(id);
+        };
+        // A file whose mode forbade writing and allows it now is tried again: a change of
+        // mode leaves its version as it was.
+        if (const auto it = refused.constFind(path);
+            it != refused.cend() && it->forMode && !readOnly(path, entry))
+            refused.erase(it);
         QList<Request> todo;
         for (const Request& r : change.value()) {
             if (!wasRefused(path, entry.version(), keyOf(r)))
                 todo.append(r);
         }
-        if (todo.isEmpty())
+        if (todo.isEmpty()) {
+            leftAlone();
             continue;
+        }
         // A file whose events could not all be read may hold what no plan knows of.
         const Cached* known = nullptr;
         if (const auto folderCache = cache.constFind(folder->path); folderCache != cache.cend()) {
@@ -771,18 +872,21 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
         if (known && known->version == entry.version() && !known->whole) {
             const QString why = QStringLiteral("not all of its events could be read, so nothing "
                                                "in it is changed or removed");
-            if (!known->costly)
+            if (!known->costly && !known->capped)
                 qCWarning(lcLocalCalendar, "%s was not written this time: %s", path.constData(),
                           qUtf8Printable(why));
             for (const Request& r : std::as_const(todo)) {
-                if (known->costly)
+                if (known->costly || known->capped)
                     refuse(path, entry.version(), keyOf(r), why);
             }
+            leftAlone();
             continue;
         }
         if (readOnly(path, entry)) {
             for (const Request& r : std::as_const(todo))
-                refuse(path, entry.version(), keyOf(r), QStringLiteral("its mode forbids writing"));
+                refuse(path, entry.version(), keyOf(r), QStringLiteral("its mode forbids writing"),
+                       true);
+            leftAlone();
             continue;
         }
         const vdir::Read read = vdir::read(path, maxFileSize);
@@ -794,8 +898,13 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
             const std::optional<Reply> reply = write(r, path, read.version, keyOf(r));
             if (!reply)
                 continue;
+            if (r.kind == Request::Kind::Remove)
+                staged[name].append(pending.take(*r.taskId));
             if (r.kind == Request::Kind::Remove &&
                 reply->removed == RemovedEvents::Kind::RemoveFile) {
+                // Nothing but that task's events was left: no other task's is there.
+                staged[name].append(pending.values());
+                pending.clear();
                 gone = true;
                 break;
             }
@@ -805,6 +914,7 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
                 changed = true;
             }
         }
+        leftAlone();
         if (gone)
             batch.remove(name, read);
         else if (changed)
@@ -813,11 +923,14 @@ Written LocalCalendarStore::Files::apply(const QString& root, const QString& tar
     for (const QByteArray& name : std::as_const(leftovers))
         batch.remove(name);
     batch.commit();
-    for (const QByteArray& name : batch.skipped())
+    for (const QByteArray& name : batch.skipped()) {
         qCWarning(lcLocalCalendar, "%s changed while it was being written: it is left as it is "
                                    "for the next run",
                   joined(folder->path, name).constData());
+        notRemoved.append(staged.value(name));
+    }
     written.after = listingNow(folder->path);
+    written.notRemoved = std::move(notRemoved);
     return written;
 }
 
@@ -906,16 +1019,17 @@ QCoro::Task<QByteArray> LocalCalendarStore::incomingEventsJSON(QStringList calen
     co_return co_await job;
 }
 
-QCoro::Task<QByteArray> LocalCalendarStore::ownEventsJSON(QString target, qint64 from, qint64 to)
+QCoro::Task<QByteArray> LocalCalendarStore::ownEventsJSON(QString target, qint64 from, qint64 to,
+                                                          QSet<QString> tasks)
 {
     QFuture<QByteArray> job = worker_->run<QByteArray>(
-        [files = files_, config = config_(), target, from, to] {
-            return files->own(config, target, from, to);
+        [files = files_, config = config_(), target, from, to, tasks = std::move(tasks)] {
+            return files->own(config, target, from, to, tasks);
         });
     co_return co_await job;
 }
 
-QCoro::Task<> LocalCalendarStore::applyPlan(QString target, QByteArray json)
+QCoro::Task<QStringList> LocalCalendarStore::applyPlan(QString target, QByteArray json)
 {
     const QPointer<LocalCalendarStore> self(this);
     // The watcher waits for the write, so that it takes the folder as the write leaves it.
@@ -928,9 +1042,10 @@ QCoro::Task<> LocalCalendarStore::applyPlan(QString target, QByteArray json)
         [files = files_, root = config_().root, target, json, now = clock_()] {
             return files->apply(root, target, json, now);
         });
-    const Written written = co_await job;
+    Written written = co_await job;
     if (self)
         noteOwnWrite(written.folder, written.before, written.after);
+    co_return std::move(written.notRemoved);
 }
 
 void LocalCalendarStore::watch()

@@ -60,9 +60,10 @@ struct LocalCalendarConfig {
 // itself is started again for the file. What a file gave is kept, by name, size,
 // modification time and inode, for the next read.
 //
-// A file not read whole (stopped, interrupted, or too large) is no file without the events
-// that were not read: the own-events read names each task whose link its text holds as an
-// event that could not be read ("unread"), and nothing in such a file is written.
+// A file not read whole (stopped, interrupted, cut at maxEventsPerFile events, or too large)
+// is no file without the events that were not read: the own-events read names each task
+// asked about whose link its text holds as an event that could not be read ("unread"), once
+// per calendar, and nothing in such a file is written.
 //
 // Own events are named "<file>#<task id>" (the id percent-encoded, "." and "#" too): an
 // update or a removal changes that task's event in the file and nothing else. A file is
@@ -78,7 +79,9 @@ public:
     using Clock = std::function<qint64()>;
 
     static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
-    // The events and occurrences one file may give; the rest is left out.
+    // The events and occurrences one file may give; the rest is left out, and the file is
+    // one not read whole. Of a file not read whole, at most this many tasks whose links it
+    // holds are kept between reads.
     static constexpr qsizetype maxEventsPerFile = 10'000;
     // The events one import run takes, all calendars together; the rest waits.
     static constexpr qsizetype maxImportEvents = 10'000;
@@ -115,18 +118,22 @@ public:
     [[nodiscard]] QCoro::Task<QByteArray> incomingEventsJSON(QStringList calendars, int days,
                                                              qint64 now) override;
     // The own-events JSON for the events of the calendar `target` in [from, to), and the
-    // unread events of its files not read whole; "[]" when there is no such calendar. Fails
-    // when the root, the calendar or one of its files cannot be read (or a file too large to
-    // read cannot be looked through), so that a failed read is never taken for "no events".
-    [[nodiscard]] QCoro::Task<QByteArray> ownEventsJSON(QString target, qint64 from,
-                                                        qint64 to) override;
+    // unread events of its files not read whole: one per task of `tasks` whose link such a
+    // file holds (the first file in name order names it), each with the highest version its
+    // links there give; "[]" when there is no such calendar. Fails when the root, the
+    // calendar or one of its files cannot be read (or a file too large to read cannot be
+    // looked through), so that a failed read is never taken for "no events".
+    [[nodiscard]] QCoro::Task<QByteArray> ownEventsJSON(QString target, qint64 from, qint64 to,
+                                                        QSet<QString> tasks) override;
     // Writes a plan ({"create": [drafts], "update": [drafts], "remove": [event ids]}) into
     // the calendar `target`: every file is staged first, then all are made durable and
     // renamed into place; a staging failure changes nothing. Updates and removals name
-    // events of the target only; those that do not exist are skipped. Fails when there is no
-    // such calendar, the text is no JSON or a file cannot be read or written; a text that is
-    // no JSON object changes nothing.
-    [[nodiscard]] QCoro::Task<> applyPlan(QString target, QByteArray json) override;
+    // events of the target only; those that do not exist are skipped. Gives the removals
+    // that were not carried out, as the plan named them: their file was not read whole,
+    // forbids writing, could not be written back whole or changed before it was written.
+    // Fails when there is no such calendar, the text is no JSON or a file cannot be read or
+    // written; a text that is no JSON object changes nothing.
+    [[nodiscard]] QCoro::Task<QStringList> applyPlan(QString target, QByteArray json) override;
 
     // Watches the root and its calendars from now on. Changes within changeDelayMs make one
     // `changed`, and only when a folder then differs from what the watcher saw last or the

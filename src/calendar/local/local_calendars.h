@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,11 +32,14 @@ public:
     [[nodiscard]] virtual QCoro::Task<QByteArray> incomingEventsJSON(QStringList calendars,
                                                                      int days, qint64 now) = 0;
     // The own-events JSON of `target` in [from, to); "[]" when there is no such calendar.
-    // Fails when it cannot be read.
+    // Where the calendar could not read all of it, an event of each of `tasks` whose task
+    // link it holds is there as one that could not be read ("unread"); the links of other
+    // tasks are not looked at. Fails when it cannot be read.
     [[nodiscard]] virtual QCoro::Task<QByteArray> ownEventsJSON(QString target, qint64 from,
-                                                                qint64 to) = 0;
-    // Writes a plan into `target`. Fails on failure.
-    [[nodiscard]] virtual QCoro::Task<> applyPlan(QString target, QByteArray json) = 0;
+                                                                qint64 to, QSet<QString> tasks) = 0;
+    // Writes a plan into `target`; gives the event ids of the removals it did not carry out
+    // (the calendar may still hold those events). Fails on failure.
+    [[nodiscard]] virtual QCoro::Task<QStringList> applyPlan(QString target, QByteArray json) = 0;
     // Starts watching the calendars: `changed` follows their changes from now on.
     virtual void watch() = 0;
 

@@ -105,6 +105,7 @@ Read read(const QByteArray& path, qint64 maxSize)
                 .arg(maxSize));
     }
     out.version = {qint64(st.st_size), nanoseconds(st.st_mtim), quint64(st.st_ino)};
+    out.text.reserve(qsizetype(st.st_size));
     char buffer[16384];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -63,11 +63,13 @@ protected:
             .toJson(QJsonDocument::Compact);
     }
 
-    QList<CalendarExport::OwnEvent> own(const QString& target)
+    // The own events of the export window; of files not read whole, those of the tasks
+    // asked about.
+    QList<CalendarExport::OwnEvent> own(const QString& target, const QSet<QString>& asked = {})
     {
         const CalendarExport::Window w = CalendarExport::window(now_, 60, cal_);
-        const std::optional<QList<CalendarExport::OwnEvent>> events =
-            CalendarExport::ownEventsFromJson(runTask(store_->ownEventsJSON(target, w.from, w.to)));
+        const std::optional<QList<CalendarExport::OwnEvent>> events = CalendarExport::ownEventsFromJson(
+            runTask(store_->ownEventsJSON(target, w.from, w.to, asked)));
         EXPECT_TRUE(events);
         return events.value_or(QList<CalendarExport::OwnEvent>{});
     }
@@ -80,9 +82,10 @@ protected:
         return events.value_or(QList<CalendarEvent>{});
     }
 
-    void apply(const QString& target, const QByteArray& json)
+    // The removals not carried out.
+    QStringList apply(const QString& target, const QByteArray& json)
     {
-        runTask(store_->applyPlan(target, json));
+        return runTask(store_->applyPlan(target, json));
     }
 
     QTemporaryDir tmp_;
@@ -122,7 +125,7 @@ TEST_F(LocalStore, AccessFollowsTheRootFolder)
     EXPECT_EQ(store_->accessStatus(), "denied");
     EXPECT_FALSE(runTask(store_->requestAccess()));
     EXPECT_THROW((void)store_->calendarsJSON(), LocalCalendarError);
-    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", 0, 1)), LocalCalendarError);
+    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", 0, 1, {})), LocalCalendarError);
     // A root that cannot be made: a link to a folder that does not exist.
     config_.root = tmp_.path() + "/link";
     ASSERT_TRUE(QFile::link(tmp_.path() + "/missing/calendars", config_.root));
@@ -219,7 +222,7 @@ TEST_F(LocalStore, IdsNeverBecomePaths)
     const QByteArray create = plan({draft("t", 1, "T", now_)});
     for (const char* id : {"..", "../outside", "work/../home", "", "work/", "/", "."}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(runTask(store_->ownEventsJSON(QString::fromUtf8(id), 0, now_ * 2)), "[]");
+        EXPECT_EQ(runTask(store_->ownEventsJSON(QString::fromUtf8(id), 0, now_ * 2, {})), "[]");
         EXPECT_EQ(runTask(store_->incomingEventsJSON({QString::fromUtf8(id)}, 30, now_)), "[]");
         EXPECT_THROW(apply(QString::fromUtf8(id), create), LocalCalendarError);
     }
@@ -396,7 +399,7 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     EXPECT_EQ(titles(), QStringList{"Чужа 2025-03-13 11:00:00.000"});
 
     // The task is done: its event goes, the other object stays.
-    apply("work", plan({}, {}, {name + "#t1"}));
+    EXPECT_TRUE(apply("work", plan({}, {}, {name + "#t1"})).isEmpty());
     EXPECT_TRUE(own("work").isEmpty());
     EXPECT_EQ(titles(), QStringList{"Чужа 2025-03-13 11:00:00.000"});
     EXPECT_EQ(readFile(in("work/" + name)), foreign);
@@ -407,11 +410,13 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     writeFile(in("work/" + name), unreadable + ours);
     LogCapture log("moxiwell.calendar.local");
     apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}));
-    apply("work", plan({}, {}, {name + "#t1"}));
+    // A removal not carried out is handed back: the event is not gone.
+    EXPECT_EQ(apply("work", plan({}, {}, {name + "#t1"})), QStringList{name + "#t1"});
     EXPECT_EQ(readFile(in("work/" + name)), unreadable + ours);
     EXPECT_EQ(log.lines().filter(name).size(), 1) << log.lines().join('\n').toStdString();
     // Planned again, the same writes are not tried again while the file stays as it is.
-    apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}, {name + "#t1"}));
+    EXPECT_EQ(apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}, {name + "#t1"})),
+              QStringList{name + "#t1"});
     EXPECT_EQ(log.lines().filter(name).size(), 1);
 
     // Another program's calendar object first, with a zone whose rules cost the reader more
@@ -420,10 +425,11 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     const QByteArray costly = fixture("hostile/zone-never-applies.ics");
     writeFile(in("work/" + name), costly + ours);
     log.clear();
-    const QList<CalendarExport::OwnEvent> unread = own("work");
+    const QList<CalendarExport::OwnEvent> unread = own("work", {"t1"});
     ASSERT_EQ(unread.size(), 1);
     EXPECT_EQ(unread[0], (CalendarExport::OwnEvent{name + "#t1", "", "t1", 1, "", 0, true}));
-    apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}, {name + "#t1"}));
+    EXPECT_EQ(apply("work", plan({}, {update(name + "#t1", "t1", 3, "Ні", moved)}, {name + "#t1"})),
+              QStringList{name + "#t1"});
     EXPECT_EQ(readFile(in("work/" + name)), costly + ours);
     EXPECT_EQ(log.lines().filter("not all of its events could be read").size(), 1)
         << log.lines().join('\n').toStdString();
@@ -433,7 +439,7 @@ TEST_F(LocalStore, WritesOnlyItsOwnEventInAFileOfSeveralObjects)
     writeFile(in("work/" + name),
               ours + "X-PAD:" + QByteArray(LocalCalendarStore::maxScannedSize, 'x') + "\r\n");
     const CalendarExport::Window w = CalendarExport::window(now_, 60, cal_);
-    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to)), LocalCalendarError);
+    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to, {"t1"})), LocalCalendarError);
 }
 
 // One file holding the events of two tasks, in UTC (another program merged them): each is an
@@ -489,8 +495,35 @@ TEST_F(LocalStore, EachTasksEventInAFileIsItsOwn)
     EXPECT_EQ(log.lines().filter(file).size(), 1) << log.lines().join('\n').toStdString();
 
     // The first task is done: its event goes, and with it the file.
-    apply("work", plan({}, {}, {events[0].eventId}));
+    EXPECT_TRUE(apply("work", plan({}, {}, {events[0].eventId})).isEmpty());
     EXPECT_TRUE(icsIn(in("work")).isEmpty());
+}
+
+// Another program's files too large to read, full of task links: each task asked about whose
+// link they hold has one event there that could not be read, with the highest version its
+// links give; the links of other tasks, however many, are not looked at.
+TEST_F(LocalStore, FilesNotReadWholeNameOnlyTheTasksAskedAbout)
+{
+    QDir().mkpath(in("work"));
+    const auto link = [](const QString& task, int v) {
+        return "X-LINK:" + CalendarExport::taskLinkText(task, v).toUtf8() + "\r\n";
+    };
+    const auto file = [](const QByteArray& lines) {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Other//EN\r\nBEGIN:VEVENT\r\n"
+               "UID:flood\r\nDTSTART:20250311T090000Z\r\n" + lines + "X-PAD:" +
+               QByteArray(LocalCalendarStore::maxFileSize, 'x') + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    };
+    // Links of more tasks than are kept between reads come before those asked about.
+    QByteArray many;
+    for (qsizetype i = 0; i <= LocalCalendarStore::maxEventsPerFile; ++i)
+        many += link(QStringLiteral("f%1").arg(i), 1);
+    writeFile(in("work/a.ics"),
+              file(many + link("t2", 3) + link("t1", 1) + link("t1", 5) + link("t2", 2)));
+    writeFile(in("work/b.ics"), file(link("t9", 1) + link("t1", 7) + link("t3", 1)));
+    EXPECT_EQ(own("work", {"t1", "t2", "t3", "t4"}),
+              (QList<CalendarExport::OwnEvent>{{"a.ics#t2", "", "t2", 3, "", 0, true},
+                                               {"a.ics#t1", "", "t1", 5, "", 0, true},
+                                               {"b.ics#t3", "", "t3", 1, "", 0, true}}));
 }
 
 // A file another program changed after the store read it, a read-only one and a link: the
@@ -536,14 +569,14 @@ TEST_F(LocalStore, WritesBackOnlyWhatItReadWhereTheFileAllowsIt)
         apply("work", plan({}, {update(events[0].eventId, "t1", 2, "One!", now_)}));
         EXPECT_TRUE(readFile(one).contains("SUMMARY:" + QByteArray(word) + " One\r\n"));
         readerDoing(edit(QFile::encodeName(two)));
-        apply("work", plan({}, {}, {events[1].eventId}));
+        EXPECT_EQ(apply("work", plan({}, {}, {events[1].eventId})), QStringList{events[1].eventId});
         EXPECT_TRUE(readFile(two).contains("SUMMARY:" + QByteArray(word) + " Two\r\n"));
     }
     EXPECT_EQ(log.lines().filter("changed while it was being written").size(), 4)
         << log.lines().join('\n').toStdString();
     // The next run finds them as they are now and writes them.
     readerDoing("");
-    apply("work", changes);
+    EXPECT_TRUE(apply("work", changes).isEmpty());
     EXPECT_TRUE(readFile(one).contains("SUMMARY:One!\r\n"));
     EXPECT_FALSE(QFile::exists(two));
     // A rewritten file keeps its mode: a private one stays private.
@@ -562,14 +595,14 @@ TEST_F(LocalStore, WritesBackOnlyWhatItReadWhereTheFileAllowsIt)
     log.clear();
     const QByteArray both = plan({}, {update(events[2].eventId, "t3", 2, "Three!", now_)},
                                  {events[2].eventId});
-    apply("work", both);
+    EXPECT_EQ(apply("work", both), QStringList{events[2].eventId});
     EXPECT_EQ(readFile(three), kept);
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(three).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
     EXPECT_EQ(log.lines().filter(fileOf(events[2].eventId)).size(), 1);
     QFile::remove(starts);
-    apply("work", both);
+    EXPECT_EQ(apply("work", both), QStringList{events[2].eventId});
     EXPECT_EQ(log.lines().filter(fileOf(events[2].eventId)).size(), 1);
     EXPECT_FALSE(QFile::exists(starts));
 
@@ -812,7 +845,7 @@ TEST_F(Unprivileged, AReadErrorIsNoEmptyCalendar)
 
     // The export must not take the unreadable event for a missing one.
     const CalendarExport::Window w = CalendarExport::window(now_, 60, cal_);
-    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to)), LocalCalendarError);
+    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to, {"t1"})), LocalCalendarError);
     // The import never deletes: it reads what it can.
     writeFile(in("work/invite.ics"), fixture("invite.ics"));
     EXPECT_EQ(incoming({"work"}).size(), 1);
@@ -827,6 +860,6 @@ TEST_F(Unprivileged, AReadErrorIsNoEmptyCalendar)
     chmod(locked.constData(), 0644);
 
     ASSERT_EQ(chmod(QFile::encodeName(in("work")).constData(), 0), 0);
-    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to)), LocalCalendarError);
+    EXPECT_THROW((void)runTask(store_->ownEventsJSON("work", w.from, w.to, {"t1"})), LocalCalendarError);
     chmod(QFile::encodeName(in("work")).constData(), 0755);
 }

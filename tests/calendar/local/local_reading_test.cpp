@@ -328,11 +328,15 @@ TEST_F(LocalReading, NoFileCostsMoreThanAboutASecondOrIsPaidForTwice)
             text += QByteArray("END:X-NEST\r\n").repeated(depth);
         return text + "END:VCALENDAR\r\n";
     };
-    // 10,050 events: the first 10,000 in 2020, then 50 in the days read, which are cut.
+    // More events than one file may give, cheaply (each occurrence costs the reader far less
+    // than an event it parses): 14 cancelled hourly series give 10,080 occurrences in the 30
+    // days read, and the daily series after them is cut.
     QByteArray many;
-    for (int i = 0; i < 10'050; ++i)
-        many += "BEGIN:VEVENT\r\nUID:m" + QByteArray::number(i) + "\r\nSUMMARY:Many\r\nDTSTART:" +
-                (i < 10'000 ? "20200101" : "20261218") + "T090000Z\r\nEND:VEVENT\r\n";
+    for (int i = 0; i < 14; ++i)
+        many += "BEGIN:VEVENT\r\nUID:h" + QByteArray::number(i) + "\r\nSTATUS:CANCELLED\r\n"
+                "DTSTART:20261201T000000Z\r\nRRULE:FREQ=HOURLY\r\nEND:VEVENT\r\n";
+    many += "BEGIN:VEVENT\r\nUID:m\r\nSUMMARY:Many\r\nDTSTART:20261201T090000Z\r\n"
+            "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\n";
     struct Case {
         const char* name;
         QByteArray text;
@@ -351,7 +355,9 @@ TEST_F(LocalReading, NoFileCostsMoreThanAboutASecondOrIsPaidForTwice)
         {"quadratic", ics(quadratic.constData()), false, std::nullopt},
         {"nested", nested(80'000, true), true, false},
         {"nested-unended", nested(240'000, false), true, false},
-        {"many", ics(many.constData()), false, false, "its events are read up to 10000"},
+        {"many", ics(many.constData()), false, false,
+         "its events are read up to 10000: the rest is left out, and nothing in it is changed or "
+         "removed"},
     };
     const QString starts = tmp_.path() + QStringLiteral("/starts");
     store_ = std::make_unique<LocalCalendarStore>(

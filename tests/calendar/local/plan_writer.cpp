@@ -43,7 +43,7 @@ int main(int argc, char** argv)
                              LocalCalendarStore::Clock{}, reader);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     while (argc == 5)
-        (void)QCoro::waitFor(store.ownEventsJSON(target, now - 86'400'000, now + 86'400'000));
+        (void)QCoro::waitFor(store.ownEventsJSON(target, now - 86'400'000, now + 86'400'000, {}));
     for (qint64 round = 1;; ++round) {
         QJsonArray create;
         for (int i = 0; i < 200; ++i)
@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         QCoro::waitFor(store.applyPlan(target, plan(create, {}, {})));
         const QJsonArray own =
             QJsonDocument::fromJson(QCoro::waitFor(
-                                        store.ownEventsJSON(target, now - 86'400'000, now + 86'400'000)))
+                                        store.ownEventsJSON(target, now - 86'400'000, now + 86'400'000, {})))
                 .array();
         QJsonArray update;
         QJsonArray remove;
