@@ -29,11 +29,13 @@ backdrop() {
   printf '%d\n' "0x${c:1:2}" "0x${c:3:2}" "0x${c:5:2}" | sort -n | tail -1
 }
 compact() { panel_shown; }
-# The world page's renderer: the process that the engine's zygote (a child of the program)
-# forked for the page.
+# The world page's renderer: the live process that the engine's zygote (a child of the
+# program) forked for the page (an ended one may linger as a zombie until the zygote reaps it).
 renderer() {
   local z
-  for z in $(pgrep -P "$pid" -f QtWebEngineProcess); do pgrep -P "$z"; done | head -1
+  for z in $(pgrep -P "$pid" -f QtWebEngineProcess); do
+    ps -o pid=,stat= --ppid "$z" | awk '$2 !~ /^Z/ { print $1 }'
+  done | head -1
 }
 another_renderer() { local r; r=$(renderer); [ -n "$r" ] && [ "$r" != "$1" ]; }
 alive() { kill -0 "$pid" 2>/dev/null; }
