@@ -8,6 +8,12 @@
 //   time until the page has drawn it (its "hud" follows the first frame; target under 500 ms).
 // PausedRendererCpu: the engine's processes (every QtWebEngineProcess below this one) over
 //   10 s after orbel.pause(), in per cent of one core. Target: under 1 %.
+// ReopenWorld: the world opened again as the panel opens it, its view in a slot that is off
+//   (transparent and disabled; the panel never hides the view, see WorldWeb::place) and the
+//   page paused since it was closed 2 s before: resume and push of 10,000 entries at once, the
+//   slot on 450 ms later. drawn_ms: until the page has drawn the load (its "hud");
+//   stall_worst_ms: the main thread's longest time away from its event loop until 500 ms
+//   after the opening.
 //
 // Waits run the event loop as the program does: the engine's browser side runs its tasks on
 // the main thread, and QTest::qWaitFor's 10 ms sleeps between turns held up every step of the
@@ -20,7 +26,14 @@
 // "ready" took 380-460 ms (moxiwell --world-check, timestamps): the plugin 17-26 ms, the
 // engine and its profile 60-70 ms, the view's QML 45-55 ms, the renderer's start and the
 // first navigation 210-285 ms, the page's scripts to the "ready" post 30-40 ms.
+//
+// ReopenWorld, same machine under a load of 11-13 on its 8 cores: drawn_ms 107-176 (worst
+// 178-348), stall_worst_ms 27-32 (230-380 in minutes when the load peaked, either way). With
+// the slot hidden instead (visible false, as the panel hid the world before), the engine takes
+// the view as hidden and the page draws nothing until the slot shows: drawn_ms 532-719 (worst
+// 561-860), stall_worst_ms 27-373 alike. The page is thus drawn before its slot fades in.
 #include "model/store.h"
+#include "support/loop_watch.h"
 #include "world/web/engine_view.h"
 #include "world/world_model.h"
 #include "qt_bench_main.h"
@@ -34,6 +47,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -277,6 +291,53 @@ void PausedRendererCpu(benchmark::State& state)
     state.counters["target_percent"] = 1;
 }
 BENCHMARK(PausedRendererCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The view in a slot of the window, switched on and off as the panel's world slot is.
+void ReopenWorld(benchmark::State& state)
+{
+    World& w = shared();
+    QQuickItem slot(w.window.contentItem());
+    slot.setSize(w.window.contentItem()->size());
+    w.world.setHost(&slot);
+    const auto guard = qScopeGuard([&w] { w.world.setHost(w.window.contentItem()); });
+    const auto turn = [&slot](bool on) {
+        slot.setOpacity(on ? 1 : 0);
+        slot.setEnabled(on);
+    };
+    if (!w.ready()) {
+        state.SkipWithError("the page never reported ready");
+        return;
+    }
+    w.push();
+    double drawn = 0, worstDrawn = 0, worstStall = 0;
+    for (auto _ : state) {
+        turn(false);
+        w.world.pause();
+        spin(2000);
+        w.hud = false;
+        moxiwell::test::LoopWatch watch;
+        QElapsedTimer clock;
+        clock.start();
+        w.world.resume();
+        w.world.push();
+        QTimer::singleShot(450, &slot, [&turn] { turn(true); });
+        (void)waitFor(w.world, [&w] { return w.hud; }, waitMs);
+        if (!w.hud) {
+            state.SkipWithError("the page never drew the journal");
+            return;
+        }
+        const double ms = clock.nsecsElapsed() / 1e6;
+        drawn += ms;
+        worstDrawn = std::max(worstDrawn, ms);
+        spin(std::max(0, 500 - int(ms))); // the slot is on
+        worstStall = std::max(worstStall, watch.longestMs());
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["drawn_ms"] = drawn / n;
+    state.counters["drawn_worst_ms"] = worstDrawn;
+    state.counters["stall_worst_ms"] = worstStall;
+}
+BENCHMARK(ReopenWorld)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

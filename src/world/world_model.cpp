@@ -22,6 +22,8 @@ namespace {
 const QString wonderSpotsKey = QStringLiteral("wonderSpots");
 const QString worldStyleKey = QStringLiteral("worldStyle");
 const QString noCategoryColor = QStringLiteral("#C8B79C");
+const QString pauseCall = QStringLiteral("orbel.pause()");
+const QString resumeCall = QStringLiteral("orbel.resume()");
 
 // A member that is a whole number a 64-bit integer holds (JSON has only doubles; true and
 // false are not numbers), or nothing.
@@ -186,6 +188,20 @@ void WorldModel::setHost(QObject* host)
     emit hostChanged();
 }
 
+void WorldModel::pause()
+{
+    paused_ = true;
+    if (ready_ && web_)
+        evaluate(pauseCall);
+}
+
+void WorldModel::resume()
+{
+    paused_ = false;
+    if (ready_ && web_)
+        evaluate(resumeCall);
+}
+
 void WorldModel::push()
 {
     if (!ready_ || !web_)
@@ -297,6 +313,8 @@ void WorldModel::handle(const QJsonValue& body)
     }
     if (name == QLatin1String("ready")) {
         setReady(true);
+        if (paused_)
+            evaluate(pauseCall);
         if (!payloadInFlight_)
             push();
         if (onReady)

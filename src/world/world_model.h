@@ -92,6 +92,15 @@ public:
     [[nodiscard]] QObject* host() const { return host_; }
     void setHost(QObject* host);
 
+    // Holds the page still (orbel.pause(): it draws no frames) or lets it draw again
+    // (orbel.resume()), sent when the page is ready and a view exists. The last of the two is
+    // kept for the page: a page that reports "ready" while it is to be held still (first
+    // loaded, or loaded again after its renderer ended, while the world is closed) gets
+    // orbel.pause() before its payload. Its view is never hidden from the engine (see
+    // WorldWeb::place), so only this keeps such a page from drawing while nobody looks.
+    void pause();
+    void resume();
+
     // Sends the page the payload (orbel.load) when it is ready and a view exists. One payload
     // at a time is in flight, from the call until the page's orbel.load has returned (or the
     // page is loaded anew): a push meanwhile sends one more payload once it is back, a "ready"
@@ -183,6 +192,7 @@ private:
     std::unique_ptr<WorldWeb> web_;
     QPointer<QObject> host_;
     bool ready_ = false;
+    bool paused_ = false;
     bool payloadInFlight_ = false;
     bool pushAgain_ = false;
     Hud hud_{};

@@ -32,7 +32,13 @@ public:
     // The view's Qt Quick item.
     [[nodiscard]] virtual QObject* item() = 0;
     // Shows the view in a host item, filling it and following its size, and gives the page the
-    // keyboard whenever the host becomes visible; null takes it out.
+    // keyboard whenever the host shows (visible and enabled); null takes it out.
+    //
+    // A host never hides the view (visible false on it or above it) while the page may have a
+    // renderer: Qt 6.4's engine dies (SIGSEGV) when the renderer of a hidden view ends, as it
+    // takes down that renderer's view. A host shows and hides the world by its opacity and
+    // takes input only while it shows (enabled); the page is held still meanwhile by
+    // orbel.pause() (WorldModel::pause).
     virtual void place(QObject* host) = 0;
     // The address the view's main frame shows.
     [[nodiscard]] virtual QUrl url() const = 0;

@@ -214,6 +214,43 @@ TEST_F(WorldModelTest, PayloadGoesOnReadyAndOnEachPush)
     EXPECT_EQ(web.scripts.size(), 2);
 }
 
+// pause() and resume() reach a ready page, and the last of them is kept for the next page: one
+// that reports "ready" while it is to be held still (the world closed as it loaded, or loaded
+// again after its renderer ended) is held still before its payload, since the engine, which
+// never sees its view hidden, would draw it for nobody.
+TEST_F(WorldModelTest, APageReadyWhileHeldStillIsHeldStill)
+{
+    FakeWorldWeb& web = view();
+    const auto ready = [&] { web.post(json(R"({"type": "ready"})")); };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        QStringList sent; // orbel.load calls as "orbel.load("
+    };
+    const Step steps[] = {
+        {"held still while loading: nothing to send", [&] { world.pause(); }, {}},
+        {"ready: held still, then its payload", ready, {"orbel.pause()", "orbel.load("}},
+        {"resumed", [&] { world.resume(); }, {"orbel.resume()"}},
+        {"held still", [&] { world.pause(); }, {"orbel.pause()"}},
+        {"the renderer ends", [&] { web.endRenderer(); }, {}},
+        {"the new page ready: held still", ready, {"orbel.pause()", "orbel.load("}},
+        {"resumed while the next page loads", [&] {
+             web.endRenderer();
+             world.resume();
+         }, {}},
+        {"that page ready: its payload alone", ready, {"orbel.load("}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        web.scripts.clear();
+        step.act();
+        QStringList sent;
+        for (const QString& script : web.scripts)
+            sent << (script.startsWith("orbel.load(") ? QStringLiteral("orbel.load(") : script);
+        EXPECT_EQ(sent, step.sent);
+    }
+}
+
 // One payload at a time is in flight, until the page's orbel.load has returned: "ready"
 // meanwhile sends nothing, a push (the world opened) one more payload once it is back. Once it
 // is back, "ready" (the page loaded again) gets a payload again.

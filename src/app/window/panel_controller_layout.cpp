@@ -9,9 +9,6 @@ namespace moxiwell {
 
 namespace {
 
-const QString resumeScript = QStringLiteral("orbel.resume()");
-const QString pauseScript = QStringLiteral("orbel.pause()");
-
 long whole(double v)
 {
     return static_cast<long>(std::trunc(v));
@@ -67,8 +64,7 @@ void PanelController::dragTask(const QString& id, bool ended)
 
 void PanelController::pauseWorldPage()
 {
-    if (world_->ready() && world_->web())
-        world_->evaluate(pauseScript);
+    world_->pause();
 }
 
 void PanelController::openWorld()
@@ -79,8 +75,7 @@ void PanelController::openWorld()
     const QRectF frame = screen_->frame;
     panel_->setFrame(frame, true);
     world_->webView(false, frame.width() - 32, frame.height() - 16);
-    if (world_->ready() && world_->web())
-        world_->evaluate(resumeScript);
+    world_->resume();
     world_->push();
     later(0, [this] { state_->setWorldOpen(true); });
     later(worldPageDelay, [this] {

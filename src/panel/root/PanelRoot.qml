@@ -111,16 +111,18 @@ Item {
     }
 
     // The world page's web view (the world model's own, made when the world first opens):
-    // shown while the world page is on, fading in and out.
+    // shown while the world page is on, fading in and out. Off, it is transparent and takes no
+    // input, but is never hidden: the web engine dies when the renderer of a hidden view ends.
     Item {
         id: worldPage
         objectName: "worldWebView"
+        readonly property bool on: root.state.worldPage && root.world.web !== null
         x: root.layout.worldFull.x
         y: root.layout.worldFull.y
         width: root.layout.worldFull.width
         height: root.layout.worldFull.height
-        opacity: root.state.worldPage && root.world.web ? 1 : 0
-        visible: opacity > 0
+        opacity: on ? 1 : 0
+        enabled: on
 
         Behavior on opacity { NumberAnimation { duration: 200 } }
         Component.onCompleted: root.world.host = worldPage

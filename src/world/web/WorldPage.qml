@@ -4,8 +4,8 @@ import QtWebChannel
 import Qt5Compat.GraphicalEffects
 
 // The world page's web view: transparent, its bottom corners rounded 32 by a mask while it
-// shows, the page's messages through a web channel, pinch and rotate sent to the page, and
-// the view's own zoom kept at 1.
+// shows (its host not fully transparent), the page's messages through a web channel, pinch
+// and rotate sent to the page, and the view's own zoom kept at 1.
 Item {
     id: root
 
@@ -52,7 +52,8 @@ Item {
         onContextMenuRequested: function(request) { request.accepted = true; }
         onRenderProcessTerminated: function(status, exitCode) { root.rendererEnded(status, exitCode); }
 
-        layer.enabled: root.visible && GraphicsInfo.api !== GraphicsInfo.Software
+        layer.enabled: root.visible && (root.parent === null || root.parent.opacity > 0)
+                       && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: OpacityMask { maskSource: mask }
 
         Component.onCompleted: {

@@ -2,6 +2,7 @@
 
 #include "world/web/file_scheme.h"
 
+#include <QColor>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QQmlComponent>
@@ -150,6 +151,7 @@ EngineView::EngineView(const WorldWebOptions& options)
             SLOT(loadingChanged(QWebEngineLoadingInfo)));
     connect(item_.get(), SIGNAL(answered(int,QVariant)), this, SLOT(answered(int,QVariant)));
     connect(item_.get(), SIGNAL(rendererEnded(int,int)), this, SLOT(rendererEnded(int,int)));
+    background_ = view_->property("backgroundColor").value<QColor>();
     pageUrl_ = options.url;
     view_->setProperty("url", options.url);
 }
@@ -184,15 +186,34 @@ void EngineView::place(QObject* host)
     hostConnections_ << connect(host_, &QQuickItem::widthChanged, this, fit)
                      << connect(host_, &QQuickItem::heightChanged, this, fit)
                      << connect(host_, &QQuickItem::visibleChanged, this,
-                                &EngineView::hostVisibleChanged);
-    hostVisibleChanged();
+                                &EngineView::hostShownChanged)
+                     << connect(host_, &QQuickItem::enabledChanged, this,
+                                &EngineView::hostShownChanged);
+    hostShownChanged();
 }
 
-// The page takes the keyboard (Escape closes the world) whenever it shows.
-void EngineView::hostVisibleChanged()
+// The page takes the keyboard (Escape closes the world) whenever it shows: its host visible
+// and taking input.
+void EngineView::hostShownChanged()
 {
-    if (host_ && host_->isVisible() && view_)
+    if (host_ && host_->isVisible() && host_->isEnabled() && view_)
         view_->forceActiveFocus();
+}
+
+// The engine makes a new view for the page's new renderer with a white background of its own:
+// the view's colour is set anew (changed and set back, since setting the colour the view holds
+// does nothing), with the zoom at 1, and the page takes the keyboard if it shows, as at the
+// first load.
+void EngineView::restoreLooks()
+{
+    if (!view_)
+        return;
+    QColor other = background_;
+    other.setRed(background_.red() ^ 1);
+    view_->setProperty("backgroundColor", other);
+    view_->setProperty("backgroundColor", background_);
+    view_->setProperty("zoomFactor", 1.0);
+    hostShownChanged();
 }
 
 QUrl EngineView::url() const
@@ -245,6 +266,7 @@ void EngineView::rendererEnded(int status, int exitCode)
         << QStringLiteral("the world page's renderer ended (status %1, exit code %2)")
                .arg(status)
                .arg(exitCode);
+    looks_ = Looks::Due;
     if (onRendererEnded)
         onRendererEnded();
     endWaitingScripts();
@@ -257,11 +279,23 @@ void EngineView::rendererEnded(int status, int exitCode)
 // no navigation request: the page's script or a link with target _top takes the main frame
 // there, and the world would stay blank and deaf. The world page is loaded again instead, once
 // the load there has ended.
+//
+// After the renderer ended, the page's looks are given again as the next load starts (the
+// engine has made the new renderer's view by then; while the old renderer is being taken down
+// it is too early) and once more as that load ends.
 void EngineView::loadingChanged(const QWebEngineLoadingInfo& loading)
 {
     if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         endWaitingScripts();
+        if (looks_ != Looks::Given) {
+            restoreLooks();
+            looks_ = Looks::Loading;
+        }
         return;
+    }
+    if (looks_ == Looks::Loading) {
+        restoreLooks();
+        looks_ = Looks::Given;
     }
     if (!isWorldPage(url()) && isWorldPage(pageUrl_)) {
         qCDebug(lcWorldWeb).noquote() << "the main frame left the world page for"

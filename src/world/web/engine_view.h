@@ -3,6 +3,7 @@
 #include "world/world_web.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
@@ -93,7 +94,8 @@ private slots:
     void rendererEnded(int status, int exitCode);
 
 private:
-    void hostVisibleChanged();
+    void hostShownChanged();
+    void restoreLooks();
     void endWaitingScripts();
 
     QQuickWebEngineProfile* profile_ = nullptr;
@@ -106,6 +108,12 @@ private:
     QQuickItem* view_ = nullptr;
     QPointer<QQuickItem> host_;
     QUrl pageUrl_;
+    // The view's background colour as the page's first load has it, and whether the page's
+    // looks are still to be given again since its renderer ended: due (no load has started
+    // since), or once more as the load under way ends.
+    QColor background_;
+    enum class Looks { Given, Due, Loading };
+    Looks looks_ = Looks::Given;
     QList<QMetaObject::Connection> hostConnections_;
     int nextToken_ = 1;
     std::map<int, std::function<void(const QVariant&)>> pending_;

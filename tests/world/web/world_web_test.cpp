@@ -368,12 +368,27 @@ TEST_F(WorldWebTest, OnePayloadInFlightAtATime)
 
 // The world comes back after its renderer ends (killed here, as the out-of-memory killer does):
 // the model hears of it, the page is loaded again at once, reports "ready" and gets the
-// payload, and is heard. Killed again within the hold-off it stays down (no renderer is
-// started), also at an opening of the world, until an opening after the hold-off.
+// payload, and is heard, and looks as at its first load: transparent over the window's dark
+// colour (the engine gives a new renderer's view a white background of its own), with the
+// keyboard. Killed again within the hold-off it stays down (no renderer is started), also at
+// an opening of the world, until an opening after the hold-off.
 TEST_F(WorldWebTest, TheWorldComesBackAfterItsRendererEnds)
 {
     world.setScheduler(&scheduler);
+    const QColor dark(0x10, 0x20, 0x30);
+    window.setColor(dark);
     ASSERT_TRUE(open(probe()));
+    // The probe page draws nothing of its own: every pixel is the view's background.
+    const auto backdrop = [&] { return window.grabWindow().pixelColor(20, 20); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backdrop() == dark; }, waitMs)) << backdrop().name().toStdString();
+    const auto withKeyboard = [&] {
+        for (QQuickItem* item = window.activeFocusItem(); item; item = item->parentItem()) {
+            if (item == pageView())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(withKeyboard());
     QSignalSpy scripts(&world, &WorldModel::scriptRequested);
     const auto loads = [&] {
         return std::count_if(scripts.cbegin(), scripts.cend(), [](const QList<QVariant>& call) {
@@ -421,6 +436,9 @@ TEST_F(WorldWebTest, TheWorldComesBackAfterItsRendererEnds)
             world.evaluate(QString(R"(window.webkit.messageHandlers.orbel.postMessage(
                 {type: "hud", stage: "%1"}))").arg(step.name));
             EXPECT_TRUE(QTest::qWaitFor([&] { return world.hud().stage == step.name; }, waitMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return backdrop() == dark; }, 2000))
+                << backdrop().name().toStdString();
+            EXPECT_TRUE(withKeyboard());
         } else {
             QTest::qWait(2000); // a renderer started for the page would be up by now
             EXPECT_FALSE(world.ready());
