@@ -17,16 +17,26 @@ MOXIWELL_DB_PATH=$work/first.db "$bin" > "$work/first.out" 2> "$work/first.log" 
 first=$!
 pids+=($first)
 
-# The tray item and its menu.
+# The tray item and its menu. Qt exports the menu beside the item, not always before the
+# watcher hears of the item: its layout is read until it holds every entry (a minute at
+# most, which only a hung program reaches).
+entries=("Відкрити Moxiwell   Ctrl+Alt+T" "Відкривати наведенням на центр верхнього краю екрана"
+         "Запускати при вході" "Перевірити оновлення…" "Вийти")
+menu_layout() {
+  gdbus call --session --dest "$service" --object-path /MenuBar \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' 2>&1
+}
+menu_complete() {
+  local label layout
+  layout=$(menu_layout)
+  for label in "${entries[@]}"; do grep -qF -- "'$label'" <<<"$layout" || return 1; done
+}
 if wait_for "$work/watcher.log" "item "; then
   pass "tray item registered"
   service=$(awk '/^item /{print $2; exit}' "$work/watcher.log")
-  sleep 0.5
-  layout=$(gdbus call --session --dest "$service" --object-path /MenuBar \
-    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' 2>&1)
-  for label in "Відкрити Moxiwell   Ctrl+Alt+T" "Відкривати наведенням на центр верхнього краю екрана" \
-               "Запускати при вході" \
-               "Перевірити оновлення…" "Вийти"; do
+  for _ in $(seq 300); do menu_complete && break; sleep 0.2; done
+  layout=$(menu_layout)
+  for label in "${entries[@]}"; do
     if grep -qF -- "'$label'" <<<"$layout"; then pass "menu entry $label"; else fail "menu entry $label"; fi
   done
 else
