@@ -120,7 +120,6 @@ start_profile() {
   xdotool mousemove 720 800
   MOXIWELL_DB_PATH=$db "$bin" >> "$work/out" 2>> "$work/log" &
   pid=$!
-  started=$(date +%s)
   wait_for "$work/log" "show (was open: false)" "$1" || { echo "the panel did not open"; cat "$work/log"; exit 1; }
   wait_until shown frame "" || echo "the panel is not in the item tree"
   sleep 1.5 # the card and the column settle
@@ -139,10 +138,35 @@ check "signed in: the user is shown" wait_until shown label "tester@example.com 
 check "the session is in the keyring" wait_until keyring_has_session
 check "the peer made the user from the checked token" \
   test "$(peer_query "select count(*) from auth.identities where provider = 'google' and provider_id = '1000001'")" = 1
-check "the sync mode became cloud" grep -q "^syncMode=cloud" "$XDG_CONFIG_HOME/Moxiwell/Moxiwell.conf"
+check "the sync mode became cloud" wait_until grep -q "^syncMode=cloud" "$XDG_CONFIG_HOME/Moxiwell/Moxiwell.conf"
 
-# The sign-in pushes the local rows at once (well before the 20 s timer): each seeded row is
-# on the peer once, owned by the signed-in user, and nothing is left to upload locally.
+# The sign-in pushes the local rows itself, without waiting for the 20 s timer. It starts a
+# pass before its last step, the read of the user's identities (after which Google shows
+# "прив'язано"), so the pass's first read of the rows has reached the peer by the time the
+# mark shows. A pass the timer started instead would come at its next tick: after the mark,
+# unless that tick falls in between. Told apart by order, not by the clock, this holds
+# however long the sign-in takes on a busy machine.
+# requests_after_grant: the peer's requests after the sign-in's token grant, one a line:
+# "METHOD PATH" and, for a write, the ids of the rows it carries.
+requests_after_grant() {
+  curl -sf "$peer/test/requests" | python3 -c '
+import json, sys, urllib.parse
+requests = json.load(sys.stdin)
+grants = [i for i, r in enumerate(requests) if r["method"] == "POST"
+          and r["target"].startswith("/auth/v1/token?grant_type=id_token")]
+for r in requests[grants[0] + 1:] if grants else []:
+    path = urllib.parse.urlsplit(r["target"]).path
+    rows = json.loads(r["body"]) if r["method"] == "POST" and r["body"] else []
+    ids = " ".join(row["id"] for row in rows if isinstance(row, dict) and "id" in row)
+    print(r["method"], path, ids)'
+}
+check "the sign-in reads the user's identities back: Google прив'язано" \
+  wait_until shown label "прив'язано"
+check "the sign-in's own pass reached the peer before its identities showed" \
+  grep -q "^GET /rest/v1/" <<<"$(requests_after_grant)"
+
+# Each seeded row is on the peer once, owned by the signed-in user, and nothing is left to
+# upload locally.
 google_user="select user_id from auth.identities where provider = 'google' and provider_id = '1000001'"
 pushed() { # pushed TABLE IDS: the rows of IDS on the peer, each once and the user's
   test "$(peer_query "select count(*) from public.$1 where id in ($2) and user_id = ($google_user)")" \
@@ -155,10 +179,18 @@ pushed_all() {
 }
 check "the seeded category and tasks reached the peer under the signed-in user" \
   wait_until pushed_all
-# The engine's timer first runs 20 s after the start: rows seen on the peer before then were
-# pushed by the sign-in's own pass.
-check "the push came with the sign-in, not with the timer ($(($(date +%s) - started)) s after the start)" \
-  test $(($(date +%s) - started)) -lt 19
+# They went up in that first pass: the first writes after the grant carry them, and before
+# those writes each synced table was read once (a later pass reads them all again).
+first_pass_pushed() {
+  awk '
+    $2 !~ /^\/rest\/v1\// { next }
+    $1 == "GET" && (wrote || ++reads[$2] > 1) { exit }
+    $1 == "POST" { for (i = 3; i <= NF; i++) sent[$i] = 1; wrote = 1 }
+    END { print (sent["seed-garden"] && sent["seed-task-1"] && sent["seed-task-2"] \
+                 && sent["seed-task-3"]) ? "yes" : "no" }' <<<"$(requests_after_grant)" \
+    | grep -qx yes
+}
+check "the sign-in's first pass pushed the seeded rows" first_pass_pushed
 check "the tasks arrived whole" test "$(peer_query "select string_agg(id || '|' || coalesce(project_id, '-') || '|' || title || '|' || effort, ';' order by id)
     from public.tasks where id like 'seed-task-%'")" \
   = "seed-task-1|seed-garden|Water the roses|1;seed-task-2|seed-garden|Cut the hedge|2;seed-task-3|-|Call the plumber|3"

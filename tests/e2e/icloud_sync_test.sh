@@ -96,7 +96,7 @@ else
   fail "the refused pass logs one sync failed: $(sync_failures)"
 fi
 check "the refused task stays unsent" test "$(qa "SELECT dirty FROM tasks WHERE title = 'Over the quota'")" = 1
-open_by_hotkey 10 || echo "the first panel did not open again"
+open_by_hotkey "$work/a.log" || echo "the first panel did not open again"
 wait_until shown frame "" || echo "the panel is not in the item tree"
 sleep 1.5
 click_at 1234 58 # the settings side button

@@ -9,7 +9,10 @@ watcher=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh"
 e2e_profile
 
-"$watcher" > "$work/watcher.log" 2>&1 &
+# The watcher is the tray host too: a method name written to fd 8 clicks the item.
+mkfifo "$work/host.in"
+exec 8<>"$work/host.in"
+"$watcher" < "$work/host.in" > "$work/watcher.log" 2>&1 &
 pids+=($!)
 wait_for "$work/watcher.log" "watcher ready" || { echo "no status-notifier watcher"; exit 1; }
 
@@ -17,16 +20,26 @@ MOXIWELL_DB_PATH=$work/first.db "$bin" > "$work/first.out" 2> "$work/first.log" 
 first=$!
 pids+=($first)
 
-# The tray item and its menu.
+# The tray item and its menu. Qt exports the menu beside the item, not always before the
+# watcher hears of the item: its layout is read until it holds every entry (a minute at
+# most, which only a hung program reaches).
+entries=("Відкрити Moxiwell   Ctrl+Alt+T" "Відкривати наведенням на центр верхнього краю екрана"
+         "Запускати при вході" "Перевірити оновлення…" "Вийти")
+menu_layout() {
+  gdbus call --session --dest "$service" --object-path /MenuBar \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' 2>&1
+}
+menu_complete() {
+  local label layout
+  layout=$(menu_layout)
+  for label in "${entries[@]}"; do grep -qF -- "'$label'" <<<"$layout" || return 1; done
+}
 if wait_for "$work/watcher.log" "item "; then
   pass "tray item registered"
   service=$(awk '/^item /{print $2; exit}' "$work/watcher.log")
-  sleep 0.5
-  layout=$(gdbus call --session --dest "$service" --object-path /MenuBar \
-    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' 2>&1)
-  for label in "Відкрити Moxiwell   Ctrl+Alt+T" "Відкривати наведенням на центр верхнього краю екрана" \
-               "Запускати при вході" \
-               "Перевірити оновлення…" "Вийти"; do
+  for _ in $(seq 300); do menu_complete && break; sleep 0.2; done
+  layout=$(menu_layout)
+  for label in "${entries[@]}"; do
     if grep -qF -- "'$label'" <<<"$layout"; then pass "menu entry $label"; else fail "menu entry $label"; fi
   done
 else
@@ -65,7 +78,6 @@ if [ -n "${service:-}" ]; then
       | grep -A1 -xF "'$1'" | grep -o '<[01]>' | head -1
   }
   sleep 0.5
-  hides=$(grep -cF "hide (was open: true)" "$work/first.log")
   sni Activate
   if wait_until panel_shown && grep -qF "leaf clicked" "$work/first.log"; then
     pass "left click on the tray item shows the panel"
@@ -78,13 +90,55 @@ if [ -n "${service:-}" ]; then
   sleep 0.5 # longer than the panel takes to leave the screen
   panel_shown || fail "right click leaves the panel alone"
   # On a real tray the press of a right click lands on the tray host, another program, and
-  # closes the panel as an outside click; the right click then puts it back before the
-  # panel has left the screen.
-  xdotool mousemove 1430 5 click 3
-  sni ContextMenu
-  wait_for "$work/first.log" "hide (was open: true)" $((hides + 1)) # the outside click arrived
-  sleep 0.6
-  check "right click on the tray item leaves the open panel open" panel_shown
+  # closes the panel as an outside click; the host then calls ContextMenu, which puts the
+  # panel back before it has left the screen: the program takes a right click within 500 ms
+  # of a close as the click that closed it. The host stand-in calls as soon as the close is
+  # in the log. A busy machine can still stretch the time between them past 500 ms, so a try
+  # counts only if the test saw both within 500 ms (the program's own gap lies inside that
+  # span); a slower try is made again.
+  mkfifo "$work/tick"
+  exec 7<>"$work/tick"
+  # next_line TEXT: reads the log on fd 9 until a line holding TEXT (a minute at most),
+  # pausing on fd 7 rather than starting a program per look.
+  next_line() {
+    local line= more
+    for _ in $(seq 30000); do
+      if IFS= read -r -u 9 more; then
+        line+=$more
+        [[ $line == *"$1"* ]] && return 0
+        line=
+      else
+        line+=$more # a line not yet written whole
+        read -r -t 0.002 -u 7 _
+      fi
+    done
+    return 1
+  }
+  outcome=
+  for _ in 1 2 3 4 5; do
+    exec 9< "$work/first.log"
+    while read -r -u 9 _; do :; done
+    start=${EPOCHREALTIME//[.,]/}
+    xdotool mousemove 1430 5 click 3 &
+    click=$!
+    next_line "hide (was open: true)" || { wait "$click"; outcome="the outside click left it open"; break; }
+    echo ContextMenu >&8
+    next_line "leaf clicked"
+    took=$(( ${EPOCHREALTIME//[.,]/} - start ))
+    exec 9<&-
+    wait "$click"
+    sleep 0.6 # longer than the panel takes to leave the screen
+    if panel_shown; then outcome=open; break; fi
+    if [ "$took" -lt 500000 ]; then outcome="closed, $((took / 1000)) ms from press to right click"; break; fi
+    outcome="no try within 500 ms"
+    sni Activate
+    wait_until panel_shown
+  done
+  if [ "$outcome" = open ]; then
+    pass "right click on the tray item leaves the open panel open"
+  else
+    fail "right click on the tray item leaves the open panel open ($outcome)"
+  fi
   sni Activate
   check "left click hides the panel" wait_until panel_hidden
 

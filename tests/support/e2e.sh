@@ -48,6 +48,17 @@ wait_until() {
   done
   return 1
 }
+# wait_long COMMAND...: the same for a minute at most, for what a busy machine may take long
+# over (a sanitized program's first frame) and only a hung program never does.
+wait_long() {
+  local tries
+  tries=$(awk -v p="$poll" 'BEGIN { print int(60 / p) }')
+  for _ in $(seq "$tries"); do
+    "$@" > /dev/null 2>&1 && return 0
+    sleep "$poll"
+  done
+  return 1
+}
 # wait_for FILE TEXT [COUNT]: until FILE holds TEXT at least COUNT times (10 s at most).
 wait_for() {
   local count=${3:-1}
@@ -135,18 +146,20 @@ panel_hidden() { [ -z "$(shown_windows)" ]; }
 # panel_focused: the keyboard goes to one of the program's shown windows.
 panel_focused() { shown_windows | grep -qx "$(xdotool getwindowfocus 2>/dev/null)"; }
 
-# open_by_hotkey [PRESSES]: the hot key is grabbed once launching has finished, so
-# Control+Alt+T is pressed until the panel is on screen (PRESSES times at most, 20 by
-# default, 1 s apart).
+# open_by_hotkey [LOG]: Control+Alt+T opens the panel (one already on screen is left open).
+# The program whose log is LOG ($work/log by default) grabs the key while launching and
+# logs "hotkey registered"; the key is pressed once after that. A press before the grab
+# would be lost, and a second press while a busy program is still taking the first would
+# close the panel again.
+hotkey_lines() { grep -cE -- "$2" "$1" 2>/dev/null; }
+presses_after() { [ "$(hotkey_lines "$1" 'hotkey$')" -gt "$2" ]; } # LOG N
 open_by_hotkey() {
-  for _ in $(seq "${1:-20}"); do
-    xdotool key ctrl+alt+t
-    for _ in $(seq 10); do
-      panel_shown && return 0
-      sleep 0.1
-    done
-  done
-  return 1
+  local log=${1:-$work/log} presses
+  panel_shown && return 0
+  wait_long grep -q 'hotkey registered$' "$log" || return 1
+  presses=$(hotkey_lines "$log" 'hotkey$')
+  xdotool key ctrl+alt+t
+  wait_long presses_after "$log" "$presses" && wait_long panel_shown
 }
 
 # Several instances of the program side by side, each with a profile of its own under

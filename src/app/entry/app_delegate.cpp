@@ -111,7 +111,9 @@ void AppDelegate::didFinishLaunching()
             self->hotKeyPressed();
     });
     const auto reportGrab = [](int status) {
-        if (status != 0)
+        if (status == 0)
+            qCInfo(appLog).noquote() << QStringLiteral("hotkey registered");
+        else
             qCWarning(appLog).noquote() << QStringLiteral("hotkey not registered: %1").arg(status);
     };
     reportGrab(hotKey_->registerKey());

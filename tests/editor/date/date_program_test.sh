@@ -6,9 +6,11 @@
 # opens it again and a click on a day of the month grid moves the due, read back from the
 # file as the last millisecond of that day (Europe/Kyiv); Escape closes the dropdown, and the
 # next Escape, the panel's own again, closes the panel.
-# Usage: date_program_test.sh <moxiwell>   (run inside dbus-run-session and xvfb-run)
+# Usage: date_program_test.sh <moxiwell> <screen_grab>
+#        (run inside dbus-run-session and xvfb-run)
 set -uo pipefail
 bin=$1
+grab=$2
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../support/e2e.sh"
 finish() { e2e_finish "date dropdown"; }
@@ -45,7 +47,6 @@ sqlite3 "$db" "INSERT INTO tasks (id, title, effort, created_at, due_at)
 pid=$!
 open_by_hotkey || { fail "Control+Alt+T opens the panel"; finish; }
 pass "Control+Alt+T opens the panel"
-sleep 1.5 # the card's opening spring
 
 # The program's visible windows: the panel's alone while no dropdown is open.
 panel_window=$(shown_windows)
@@ -73,9 +74,23 @@ chip_top=$((form_top + 97))
 chip_x=$((chip_left + 30))
 chip_y=$((chip_top + 14))
 
+# What is drawn, read from the screen: apart X1 Y1 X2 Y2, the two pixels differ. A busy
+# machine draws the panel's first frame late, and the editor grows into view over frames;
+# a click before its target is drawn lands on what was there before (the editor takes no
+# click outside the part of it grown so far).
+apart() {
+  local colours
+  colours=$("$grab" - "$@" 2>/dev/null) || return 1
+  [ "$(sort -u <<<"$colours" | wc -l)" -eq 2 ]
+}
+# The row stands out of the card around it: its middle from the card's side padding.
+row_x=$((left + width / 2))
+row_y=$((row_top + 22))
+wait_long apart "$row_x" "$row_y" $((left + 8)) "$row_y" || fail "the task's row is drawn"
+sleep 1.5 # the card's opening spring
+
 # A click on the task's title line expands the row into the editor (which grows in 350 ms).
-click $((left + width / 2)) $((row_top + 22))
-sleep 0.5
+click "$row_x" "$row_y"
 
 # open_dropdown: a click on the chip, then the dropdown's window id in $pop.
 open_dropdown() {
@@ -84,6 +99,10 @@ open_dropdown() {
   wait_until dropdown && pop=$(dropdown)
   [ -n "$pop" ]
 }
+# The chip is clicked once it is drawn: it stands out of the gap before it (between
+# "Завтра" and the chip), where the list's background shows until the editor has grown
+# that far, and the form's afterwards.
+wait_long apart "$chip_x" "$chip_y" $((chip_left - 3)) "$chip_y" || fail "the editor is drawn down to the date row"
 if open_dropdown; then pass "the date chip opens the dropdown"; else fail "the date chip opens the dropdown"; finish; fi
 # It hangs 6 below the chip, its content's left edge on the chip's, in a window with a margin
 # of 2 around content 16 + 236 (month) + 18 + 148 (time) + 16 wide.

@@ -9,16 +9,20 @@ bin=$1
 keymap=$2
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../support/e2e.sh"
-# The capture line's text, through select-all and copy. xclip stays behind to hold the
-# clipboard until the copy takes it over; its output goes nowhere, so that a copy that does
-# not happen reads "nothing copied" instead of holding the caller's $(...) open.
+# line_text: the capture line's text in $got, through select-all and copy. An xclip of this
+# run holds "nothing copied" in the clipboard until the copy takes it over (and then ends);
+# the clipboard is read until it holds something else, so that a copy a busy program makes
+# late is still read, and one that does not happen reads "nothing copied".
+clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
+clipboard_is() { [ "$(clipboard)" = "$1" ]; }
+copied() { ! clipboard_is 'nothing copied'; }
 line_text() {
-  printf 'nothing copied' | xclip -selection clipboard > /dev/null 2>&1
-  pids+=($(pgrep -n xclip))
-  sleep 0.2
+  printf 'nothing copied' | xclip -quiet -selection clipboard > /dev/null 2>&1 &
+  pids+=($!)
+  wait_until clipboard_is 'nothing copied'
   xdotool key ctrl+a ctrl+c End
-  sleep 0.3
-  timeout 5 xclip -o -selection clipboard 2>/dev/null
+  wait_long copied
+  got=$(clipboard)
 }
 
 e2e_profile
@@ -33,7 +37,7 @@ sleep 0.5
 typed="Купити молоко завтра 9:30 #Personal !"
 xdotool type --delay 40 "$typed"
 sleep 0.3
-got=$(line_text)
+line_text
 if [ "$got" = "$typed" ]; then pass "the typed line is in the capture line"; else fail "the typed line is in the capture line (got: $got)"; fi
 
 xdotool key Return
@@ -49,7 +53,7 @@ if [ "$(row)" = "$expected" ]; then pass "Enter stores the task: $(row)"; else f
 
 # Empty again: a lone "x" typed now is the whole line.
 xdotool type "x"
-got=$(line_text)
+line_text
 if [ "$got" = "x" ]; then pass "the line is empty after Enter"; else fail "the line is empty after Enter (then: $got)"; fi
 
 # Closing and reopening keeps the line and gives it the keyboard again.
@@ -58,7 +62,7 @@ check "Control+Alt+T takes the panel off the screen" wait_until panel_hidden
 xdotool key ctrl+alt+t
 if wait_until panel_shown && wait_until panel_focused; then
   xdotool type "y"
-  got=$(line_text)
+  line_text
   if [ "$got" = "xy" ]; then pass "reopening keeps the line and its focus"; else fail "reopening keeps the line and its focus (then: $got)"; fi
 else
   fail "Control+Alt+T puts the panel back on the screen"

@@ -64,7 +64,7 @@ MOXIWELL_DB_PATH=$db "$bin" --autostart > "$work/out" 2> "$work/log" &
 pid=$!
 
 # 1. Control+Alt+T opens the panel (the hot key is grabbed once launching has finished).
-check "Control+Alt+T opens the panel" open_by_hotkey 30
+check "Control+Alt+T opens the panel" open_by_hotkey
 sleep 1.5 # the card and the column settle
 check "the panel's window is in the item tree" wait_until shown frame ""
 [ "$(q "SELECT count(*) FROM tasks")" = "0" ] || fail "a fresh profile has no task"
