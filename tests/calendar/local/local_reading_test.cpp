@@ -4,6 +4,7 @@
 // folder.
 #include "calendar/local/ics_reader.h"
 #include "calendar/local/local_calendar.h"
+#include "calendar/local/reader_process.h"
 
 #include "calendar/records/calendar_event.h"
 #include "local_test_util.h"
@@ -17,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace moxiwell;
 using namespace moxiwell::test;
@@ -31,6 +36,30 @@ QByteArray ics(const char* body)
                       "END:VCALENDAR\n")
         .replace("\n", "\r\n");
 }
+
+// The processor time of this process's children, those that ended and those that run.
+qint64 childrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    qint64 ms = qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    const QString self = QString::number(getpid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        // The fields after the name, which ends at the last ')': state, parent, ... utime
+        // and stime 11th and 12th.
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12 && fields[1] == self.toLatin1())
+            ms += (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+    }
+    return ms;
+}
+
+// What a file left out at once may cost the readers, their start included: well below the
+// budget that stops a reader (a sanitized reader spends up to 360 ms on these files), which a
+// file libical were left to work on would reach.
+constexpr qint64 readerCpuBound = ReaderProcess::cpuBudgetMs * 3 / 4;
 
 // A zone like Kyiv's since 1996 under a name ICU does not know, so that libical reads it.
 constexpr const char* kyivLike = "BEGIN:VTIMEZONE\nTZID:Kyiv time\n"
@@ -49,9 +78,23 @@ protected:
         ASSERT_TRUE(tmp_.isValid());
         root_ = tmp_.path() + QStringLiteral("/calendars");
         QDir().mkpath(root_ + QStringLiteral("/work"));
-        store_ = std::make_unique<LocalCalendarStore>(
+        store_ = makeStore();
+    }
+
+    std::unique_ptr<LocalCalendarStore> makeStore()
+    {
+        return std::make_unique<LocalCalendarStore>(
             [this] { return LocalCalendarConfig{root_, {}}; }, cal_, LocalCalendarStore::Clock{},
             MOXIWELL_CALENDAR_READER);
+    }
+
+    // The processor time the file readers spent on `work`, their start included: what the
+    // work costs them however busy the machine is.
+    static qint64 readersCpuMs(const std::function<void()>& work)
+    {
+        const qint64 before = childrenCpuMs();
+        work();
+        return childrenCpuMs() - before;
     }
 
     QString path(const QString& name) const { return root_ + QStringLiteral("/work/") + name; }
@@ -125,10 +168,9 @@ TEST_F(LocalReading, AFileWhoseZoneLibicalWouldExpandWithoutBoundIsLeftOutAtOnce
         const QString bad = QStringLiteral("bad%1.ics").arg(++row);
         put(bad, c.text);
         LogCapture log("moxiwell.calendar.local");
-        QElapsedTimer clock;
-        clock.start();
-        const QList<CalendarEvent> events = incoming(now);
-        EXPECT_LT(clock.elapsed(), 1000);
+        QList<CalendarEvent> events;
+        const qint64 cpu = readersCpuMs([&] { events = incoming(now); });
+        EXPECT_LT(cpu, readerCpuBound);
         ASSERT_EQ(events.size(), 1);
         EXPECT_EQ(events[0].title, "Good");
         EXPECT_EQ(log.lines(), QStringList{path(bad) + ": " + c.logged});
@@ -196,10 +238,9 @@ TEST_F(LocalReading, TheWorkOnOneFileIsBoundedAndWhatIsCutIsLogged)
             "BEGIN:VEVENT\nUID:counted\nSUMMARY:Counted\nDTSTART:20150101T000000Z\n"
             "RRULE:FREQ=HOURLY;COUNT=100000\nEND:VEVENT\n"));
     LogCapture log("moxiwell.calendar.local");
-    QElapsedTimer clock;
-    clock.start();
-    const QList<CalendarEvent> events = incoming(local(cal_, 2025, 3, 10));
-    EXPECT_LT(clock.elapsed(), 1000);
+    QList<CalendarEvent> events;
+    const qint64 cpu = readersCpuMs([&] { events = incoming(local(cal_, 2025, 3, 10)); });
+    EXPECT_LT(cpu, readerCpuBound);
     // DTSTART begins each series; the first nine-o'clock rule gives its first thousand.
     EXPECT_EQ(dues(events, "December").size(), 0);
     EXPECT_EQ(dues(events, "Nine").size(), maxOccurrences);
