@@ -339,18 +339,9 @@ TEST_F(LocalExportTest, AFileNotReadWholeKeepsItsTaskToItsOneEvent)
             made.removeAll(name);
         ASSERT_EQ(made.size(), 1);
         const QString path = calendar() + u'/' + made[0];
-        const auto rewrite = [&](const QByteArray& text) {
-            QFile file(path + ".new");
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(text);
-            file.close();
-            ASSERT_EQ(::rename(QFile::encodeName(path + ".new").constData(),
-                               QFile::encodeName(path).constData()),
-                      0);
-        };
         // Another program's event joins the file and is imported.
         const QString other = QStringLiteral("Нарада %1").arg(++row);
-        rewrite(readFile(path).replace("END:VCALENDAR", "BEGIN:VEVENT\r\nUID:other" +
+        rewrite(path, readFile(path).replace("END:VCALENDAR", "BEGIN:VEVENT\r\nUID:other" +
                                                             QByteArray::number(row) +
                                                             "\r\nSUMMARY:" + other.toUtf8() +
                                                             "\r\nDTSTART;TZID=Europe/Kyiv:" +
@@ -360,7 +351,7 @@ TEST_F(LocalExportTest, AFileNotReadWholeKeepsItsTaskToItsOneEvent)
         settle();
         ASSERT_EQ(imported(other), 1);
 
-        rewrite(c.edit(readFile(path)));
+        rewrite(path, c.edit(readFile(path)));
         const QMap<QString, std::pair<quint64, qint64>> edited = stamps();
         sync->sync();
         settle();

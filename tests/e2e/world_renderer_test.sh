@@ -61,15 +61,7 @@ until_clock() { while [ "$SECONDS" -lt "$1" ]; do sleep 0.2; done; }
 
 # One open task, in the category Work; the panel opens at launch.
 MOXIWELL_DB_PATH=$db timeout 120 "$bin" --panel-check > "$work/check.out" 2> "$work/check.log"
-sqlite3 "$db" "INSERT INTO tasks (id, project_id, title, effort, created_at)
-               SELECT 'seed1', id, 'Полити сад', 1, 0 FROM projects WHERE name = 'Work'"
-colour=$(q "SELECT lower(color) FROM projects WHERE name = 'Work'")
-
-xdotool mousemove 720 880
-MOXIWELL_DB_PATH=$db "$bin" > "$work/out" 2> "$work/log" &
-pid=$!
-wait_for "$work/log" "show (was open: false)" || { echo "the panel did not open"; cat "$work/log"; exit 1; }
-sleep 1.5 # the card and the column settle
+start_with_seedling
 
 poll=0.3
 check "the world opens with the task's seedling" open_world

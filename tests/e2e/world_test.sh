@@ -44,15 +44,7 @@ else
 fi
 
 # One open task, in the category Work.
-sqlite3 "$db" "INSERT INTO tasks (id, project_id, title, effort, created_at)
-               SELECT 'seed1', id, 'Полити сад', 1, 0 FROM projects WHERE name = 'Work'"
-colour=$(q "SELECT lower(color) FROM projects WHERE name = 'Work'")
-
-xdotool mousemove 720 880
-MOXIWELL_DB_PATH=$db "$bin" > "$work/out" 2> "$work/log" &
-pid=$!
-wait_for "$work/log" "show (was open: false)" || { echo "the panel did not open"; cat "$work/log"; exit 1; }
-sleep 1.5 # the card and the column settle
+start_with_seedling
 
 # 2. The forest tile opens the world; the seedling shows in its category's colour.
 xdotool mousemove 1202 488 click 1

@@ -36,29 +36,24 @@ e2e_finish() {
   exit 1
 }
 
-# wait_until COMMAND...: until the command succeeds (10 s at most), tried every $poll
-# seconds (a script whose checks are slow to run sets a longer one).
+# wait_within SECONDS COMMAND...: until the command succeeds (SECONDS at most), tried every
+# $poll seconds (a script whose checks are slow to run sets a longer one).
 poll=0.1
-wait_until() {
+wait_within() {
   local tries
-  tries=$(awk -v p="$poll" 'BEGIN { print int(10 / p) }')
+  tries=$(awk -v s="$1" -v p="$poll" 'BEGIN { print int(s / p) }')
+  shift
   for _ in $(seq "$tries"); do
     "$@" > /dev/null 2>&1 && return 0
     sleep "$poll"
   done
   return 1
 }
+# wait_until COMMAND...: until the command succeeds, 10 s at most.
+wait_until() { wait_within 10 "$@"; }
 # wait_long COMMAND...: the same for a minute at most, for what a busy machine may take long
 # over (a sanitized program's first frame) and only a hung program never does.
-wait_long() {
-  local tries
-  tries=$(awk -v p="$poll" 'BEGIN { print int(60 / p) }')
-  for _ in $(seq "$tries"); do
-    "$@" > /dev/null 2>&1 && return 0
-    sleep "$poll"
-  done
-  return 1
-}
+wait_long() { wait_within 60 "$@"; }
 # wait_for FILE TEXT [COUNT]: until FILE holds TEXT at least COUNT times (10 s at most).
 wait_for() {
   local count=${3:-1}
@@ -72,6 +67,21 @@ wait_for() {
 # The database file the program is pointed at, read with sqlite3.
 db=$work/orbel.db
 q() { sqlite3 -readonly "$db" "$1" 2>/dev/null; }
+
+# start_with_seedling: puts one open task in the category Work into the database ($colour is
+# that category's colour, the task's seedling in the world), starts the program on it ($pid,
+# its output in $work/out and $work/log) with the pointer away from the top edge, and waits
+# until the panel it opens at launch has settled.
+start_with_seedling() {
+  sqlite3 "$db" "INSERT INTO tasks (id, project_id, title, effort, created_at)
+                 SELECT 'seed1', id, 'Полити сад', 1, 0 FROM projects WHERE name = 'Work'"
+  colour=$(q "SELECT lower(color) FROM projects WHERE name = 'Work'")
+  xdotool mousemove 720 880
+  MOXIWELL_DB_PATH=$db "$bin" > "$work/out" 2> "$work/log" &
+  pid=$!
+  wait_for "$work/log" "show (was open: false)" || { echo "the panel did not open"; cat "$work/log"; exit 1; }
+  sleep 1.5 # the card and the column settle
+}
 # wait_db QUERY VALUE: until QUERY gives VALUE (10 s at most).
 wait_db() {
   for _ in $(seq 100); do
