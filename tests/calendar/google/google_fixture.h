@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSet>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,9 @@ protected:
     GoogleTest() { client = makeClient(); }
     ~GoogleTest() override
     {
+        // A request the client sent and does not wait for (the revoke after a disconnect)
+        // ends before the client goes: cut off, it would never finish.
+        (void)QTest::qWaitFor([&] { return network.running() == 0; }, 10000);
         client.reset();
         network.clearConnectionCache();
         browser.clearConnectionCache();

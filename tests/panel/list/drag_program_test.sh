@@ -2,9 +2,11 @@
 # The real program under Xvfb (1440×900, no window manager): three tasks due today in its
 # database file, the panel opened at launch on the today tab, and xdotool dragging rows down
 # and up, past every row and between two; each saved order is read back from the file.
-# Usage: drag_program_test.sh <moxiwell>   (run inside dbus-run-session and xvfb-run)
+# Usage: drag_program_test.sh <moxiwell> <screen_grab>   (run inside dbus-run-session and
+# xvfb-run)
 set -uo pipefail
 bin=$1
+grab=$2
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../support/e2e.sh"
 e2e_profile
@@ -27,7 +29,15 @@ sqlite3 "$db" "INSERT INTO tasks (id, title, effort, created_at, due_at) VALUES
 "$bin" > "$work/run.out" 2> "$work/run.log" &
 pid=$!
 wait_until panel_shown || { echo "FAILED: the panel did not open"; cat "$work/run.log"; exit 1; }
-sleep 1.5 # the card's opening spring
+# A busy machine maps the window well before it draws into it: the drags wait for the three
+# rows' backgrounds on the screen, then for the card's opening spring.
+rows_drawn() {
+  [ "$("$grab" - "$x" $((list_top + 30)) "$x" $((list_top + 98)) "$x" $((list_top + 166)) \
+        | sort -u)" = "#141416" ]
+}
+poll=0.3 # a grab of the screen is a program of its own: not more often than this
+wait_long rows_drawn || { echo "FAILED: the rows were not drawn"; cat "$work/run.log"; exit 1; }
+sleep 1.5
 
 # drag_row ROW TO: presses in the middle of row ROW (0 is the first), moves to the height TO
 # in small steps, releases. Drops are measured against the rows as they lay when the drag
@@ -45,11 +55,10 @@ drag_row() {
   xdotool mouseup 1
   sleep 0.5
 }
-# saved WHAT EXPECTED: the today tab's order in the file is EXPECTED.
+# saved WHAT EXPECTED: the today tab's order in the file becomes EXPECTED.
 saved() {
-  local order
-  order=$(q "SELECT value FROM settings WHERE key = 'order:today'")
-  if [ "$order" = "$2" ]; then pass "$1: $order"; else fail "$1: the saved order is '$order', expected '$2'"; fi
+  local query="SELECT value FROM settings WHERE key = 'order:today'"
+  if wait_db "$query" "$2"; then pass "$1: $2"; else fail "$1: the saved order is '$(q "$query")', expected '$2'"; fi
 }
 
 # Row midpoints lie 31, 99 and 167 below the list's top.
