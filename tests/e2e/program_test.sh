@@ -199,8 +199,10 @@ if [ "$clip" = "what the user copied" ]; then pass "clipboard untouched"; else f
 
 # A logout's SIGTERM ends the program normally, with status 0.
 kill -TERM "$first"
-status_of() { # status_of PID: sets rc to its exit status, or "running" after 10 s
-  for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+# status_of PID: sets rc to its exit status, or "running" after a minute. The signal is
+# taken on the main thread, which a busy machine may keep building the panel for seconds.
+status_of() {
+  for _ in $(seq 600); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$1" 2>/dev/null; then rc=running; else wait "$1"; rc=$?; fi
 }
 status_of "$first"

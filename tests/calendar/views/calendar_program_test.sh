@@ -15,8 +15,7 @@ poll=0.2
 e2e_profile
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export MOXIWELL_DB_PATH=$db
-gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
-  --method org.a11y.Bus.GetAddress > /dev/null || { echo "no accessibility bus"; exit 1; }
+e2e_a11y_bus
 "$keymap" || { echo "could not put the Cyrillic letters on keys"; exit 1; }
 
 tree() { "$tree_tool" Moxiwell 2>/dev/null | grep -v ' hidden$'; }
