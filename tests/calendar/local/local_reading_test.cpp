@@ -57,9 +57,16 @@ qint64 childrenCpuMs()
 }
 
 // What a file left out at once may cost the readers, their start included: well below the
-// budget that stops a reader (a sanitized reader spends up to 360 ms on these files), which a
-// file libical were left to work on would reach.
+// budget that stops a reader (these files cost 15-90 ms), which a file libical were left to
+// work on would reach. A sanitized reader does the same work three to ten times slower, the
+// more so on a busy machine (up to 790 ms seen): there the bound is wider, and what the
+// checks read (a file left out for its own reason, every event of the others) tells a file
+// left out at once from one stopped at the budget.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 readerCpuBound = ReaderProcess::cpuBudgetMs * 3;
+#else
 constexpr qint64 readerCpuBound = ReaderProcess::cpuBudgetMs * 3 / 4;
+#endif
 
 // A zone like Kyiv's since 1996 under a name ICU does not know, so that libical reads it.
 constexpr const char* kyivLike = "BEGIN:VTIMEZONE\nTZID:Kyiv time\n"
