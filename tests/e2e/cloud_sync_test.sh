@@ -66,9 +66,13 @@ if wait_b "SELECT title FROM tasks WHERE id = '$id'" "Купити хліб і �
 edit_a "UPDATE tasks SET completed_at = CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER) WHERE id = '$id'"
 if wait_b "SELECT completed_at IS NOT NULL FROM tasks WHERE id = '$id'" 1; then pass "completed: shows on the second"; else fail "completed: shows on the second"; fi
 
-# Two edits of one task: the first instance's, then, later, the second's.
+# Two edits of one task: the first instance's, then, later, the second's, which meets the
+# first's in the second's next pull while still unsent. The backend keeps the last push it
+# gets, and an instance takes what the backend holds: the second edit is made once the first
+# has been pushed, as edits seconds apart are (edits made at the same moment may end with the
+# earlier one, when a busy machine delivers its push last).
 edit_a "UPDATE tasks SET completed_at = NULL, notes = 'перша' WHERE id = '$id'"
-sleep 0.2
+wait_a "SELECT notes, dirty FROM tasks WHERE id = '$id'" "перша|0" || fail "the first edit was pushed"
 edit_b "UPDATE tasks SET notes = 'друга' WHERE id = '$id'"
 if wait_a "SELECT notes FROM tasks WHERE id = '$id'" "друга" && wait_b "SELECT notes FROM tasks WHERE id = '$id'" "друга"; then
   pass "the later of two conflicting edits stays on both"
