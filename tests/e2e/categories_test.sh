@@ -20,19 +20,17 @@ click() { xdotool mousemove "$1" "$2" click 1; sleep 0.4; }
 type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
 # turns the wheel over the sheet's list until it stops at its end
 list_end() { xdotool mousemove 720 350; for _ in $(seq 25); do xdotool click 5; done; sleep 0.4; }
-# drawn X Y COLOUR: the screen's pixel at X, Y has that colour ("#rrggbb").
-drawn() { [ "$("$grab" - "$1" "$2")" = "$3" ]; }
 # What the clicks below wait for, each a pixel of the settled picture: the sheet shown with
 # its list at the top (the add row's plus) or closed (the window's backdrop there); the add
 # row turned into a name field (its folder icon); the list at its end with the new category
 # last (its folder icon) or with that category's editor open (its save button); the delete
 # button armed (its red backdrop).
-sheet_open() { drawn 462 152 '#47210a'; }
-sheet_closed() { drawn 462 152 '#050506'; }
-adding() { drawn 462 152 '#78716c'; }
-last_row() { drawn 466 545 '#78716c'; }
-editor_end() { drawn 466 545 '#f5f5f7'; }
-delete_armed() { drawn 866 539 '#351f29'; }
+sheet_open() { drawn '#47210a' 462 152; }
+sheet_closed() { drawn '#050506' 462 152; }
+adding() { drawn '#78716c' 462 152; }
+last_row() { drawn '#78716c' 466 545; }
+editor_end() { drawn '#f5f5f7' 466 545; }
+delete_armed() { drawn '#351f29' 866 539; }
 # step WAIT: ends the run when WAIT does not hold within a minute.
 step() { wait_long "$1" || { fail "the screen did not show: $1"; e2e_finish "categories"; }; }
 

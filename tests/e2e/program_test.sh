@@ -37,7 +37,7 @@ menu_complete() {
 if wait_for "$work/watcher.log" "item "; then
   pass "tray item registered"
   service=$(awk '/^item /{print $2; exit}' "$work/watcher.log")
-  for _ in $(seq 300); do menu_complete && break; sleep 0.2; done
+  wait_long menu_complete
   layout=$(menu_layout)
   for label in "${entries[@]}"; do
     if grep -qF -- "'$label'" <<<"$layout"; then pass "menu entry $label"; else fail "menu entry $label"; fi

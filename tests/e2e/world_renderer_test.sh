@@ -20,12 +20,11 @@ grab=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh"
 e2e_profile
 
-pixel() { "$grab" "$work/screen.png" "$1" "$2"; }
-leaf_is() { [ "$(pixel 711 798)" = "$1" ]; }
+leaf_is() { [ "$(pixels 711 798)" = "$1" ]; }
 # The backdrop's brightness (the largest of its red, green and blue, 0-255).
 backdrop() {
   local c
-  c=$(pixel 300 450) || return 1
+  c=$(pixels 300 450) || return 1
   printf '%d\n' "0x${c:1:2}" "0x${c:3:2}" "0x${c:5:2}" | sort -n | tail -1
 }
 compact() { panel_shown; }
@@ -115,7 +114,6 @@ check "the hot key shows the panel again" open_by_hotkey
 sleep 1
 check "the world opens once more with the task's seedling" open_world
 check "its backdrop is still as dark as at the first load" [ "$(backdrop)" = "$first" ]
-"$grab" "$work/screen.png"
 xdotool mousemove 720 300 key Escape
 check "Escape closes the world" wait_until compact
 check "the program is alive at the end" alive

@@ -25,9 +25,8 @@ mkdir -p "$shots"
 
 tree() { "$tree_tool" Moxiwell 2>/dev/null; }
 shown() { tree | grep -v ' hidden$' | grep -qF -- "$1 \"$2\" $3"; }
-pixel() { "$grab" "$work/screen.png" "$1" "$2"; }
 # the seedling's leaf shows the colour
-leaf_is() { [ "$(pixel 711 798)" = "$1" ]; }
+leaf_is() { [ "$(pixels 711 798)" = "$1" ]; }
 leaf_is_not() { ! leaf_is "$1"; }
 compact() { shown frame "" "(88, 0, 1264, 652)"; }
 

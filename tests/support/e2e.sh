@@ -82,6 +82,11 @@ start_with_seedling() {
   wait_for "$work/log" "show (was open: false)" || { echo "the panel did not open"; cat "$work/log"; exit 1; }
   sleep 1.5 # the card and the column settle
 }
+# What the screen shows, read with screen_grab (its path in `grab`, which the script sets).
+# pixels X Y [X Y]...: each pixel's colour ("#rrggbb"), one a line, all from one picture.
+pixels() { "$grab" - "$@" 2>/dev/null; }
+# drawn COLOUR X Y [X Y]...: every one of those pixels has that colour.
+drawn() { local colour=$1; shift; [ "$(pixels "$@" | sort -u)" = "$colour" ]; }
 # wait_db QUERY VALUE: until QUERY gives VALUE (10 s at most).
 wait_db() {
   for _ in $(seq 100); do

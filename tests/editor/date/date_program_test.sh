@@ -80,7 +80,7 @@ chip_y=$((chip_top + 14))
 # click outside the part of it grown so far).
 apart() {
   local colours
-  colours=$("$grab" - "$@" 2>/dev/null) || return 1
+  colours=$(pixels "$@") || return 1
   [ "$(sort -u <<<"$colours" | wc -l)" -eq 2 ]
 }
 # The row stands out of the card around it: its middle from the card's side padding.

@@ -32,8 +32,7 @@ wait_until panel_shown || { echo "FAILED: the panel did not open"; cat "$work/ru
 # A busy machine maps the window well before it draws into it: the drags wait for the three
 # rows' backgrounds on the screen, then for the card's opening spring.
 rows_drawn() {
-  [ "$("$grab" - "$x" $((list_top + 30)) "$x" $((list_top + 98)) "$x" $((list_top + 166)) \
-        | sort -u)" = "#141416" ]
+  drawn '#141416' "$x" $((list_top + 30)) "$x" $((list_top + 98)) "$x" $((list_top + 166))
 }
 poll=0.3 # a grab of the screen is a program of its own: not more often than this
 wait_long rows_drawn || { echo "FAILED: the rows were not drawn"; cat "$work/run.log"; exit 1; }
