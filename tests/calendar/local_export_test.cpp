@@ -13,17 +13,36 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSignalSpy>
 
 #include <cstdio>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 namespace moxiwell::test {
 namespace {
+
+// A folder kept in memory (tmpfs), where syncing a file costs nothing: the user's runtime
+// folder, or /dev/shm.
+std::optional<QString> ramFolder()
+{
+    for (const QString& candidate :
+         {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm")}) {
+        struct statfs fs {};
+        if (!candidate.isEmpty() && QFileInfo(candidate).isWritable() &&
+            statfs(QFile::encodeName(candidate).constData(), &fs) == 0 &&
+            fs.f_type == TMPFS_MAGIC)
+            return candidate;
+    }
+    return std::nullopt;
+}
 
 class LocalExportTest : public SyncTest {
 protected:
@@ -34,6 +53,9 @@ protected:
         if (sync)
             settle();
         sync.reset();
+        // A store kept in memory closes before its folder goes.
+        if (memory)
+            store.reset();
     }
 
     [[nodiscard]] QString calendar() const { return dir.path() + "/calendars/work"; }
@@ -127,6 +149,7 @@ protected:
     }
 
     std::unique_ptr<LocalCalendarStore> files;
+    std::optional<QTemporaryDir> memory;
 };
 
 // Another calendar program makes an exported event repeat weekly: the file then gives an own
@@ -237,6 +260,17 @@ TEST_F(LocalExportTest, FilesThatKeepTheReaderBusyNeverHoldThePanel)
                              "RRULE:FREQ=MONTHLY;BYDAY=MO;BYHOUR=1,2;BYSETPOS=6\r\n"
                              "END:VEVENT\r\n")
                       .repeated(3));
+    // The store and the settings live in memory for this case: their commits wait for the
+    // disk to take them (a sync, as durable data must), and a busy disk or one far behind
+    // with its write-back would make those waits, not the calendar files, keep the loop
+    // asleep.
+    const std::optional<QString> ram = ramFolder();
+    if (!ram)
+        GTEST_SKIP() << "no folder kept in memory (tmpfs) to hold the store";
+    memory.emplace(*ram + "/moxiwell-export-XXXXXX");
+    ASSERT_TRUE(memory->isValid());
+    store = std::make_unique<Store>(memory->path() + "/t.db", kyiv(), [this] { return now(); });
+    defaults = std::make_unique<QSettings>(memory->path() + "/d.conf", QSettings::IniFormat);
     defaults->setValue("calendarImport", true);
     defaults->setValue("calendarIds", QStringList{"in"});
     makeOverFolders();
