@@ -27,6 +27,8 @@ const QString kImport = QStringLiteral("calendarImport");
 const QString kIds = QStringLiteral("calendarIds");
 const QString kExport = QStringLiteral("calendarExport");
 const QString kTarget = QStringLiteral("calendarTarget");
+const QString kTargetCleared = QStringLiteral("calendarTargetCleared");
+const QString kLeftTargets = QStringLiteral("calendarLeftTargets");
 const QString kGoogle = QStringLiteral("googleCalendars");
 const QString kFull = QStringLiteral("full");
 const QString kNotDetermined = QStringLiteral("notDetermined");
@@ -94,6 +96,8 @@ CalendarSync::CalendarSync(Services services, QObject* parent)
     selected_ = QSet<QString>(ids.begin(), ids.end());
     exporting_ = storedBool(defaults_, kExport).value_or(false);
     target_ = storedString(defaults_, kTarget);
+    targetCleared_ = storedBool(defaults_, kTargetCleared).value_or(false);
+    leftTargets_ = storedStringList(defaults_, kLeftTargets).value_or(QStringList{});
     status_ = local_->accessStatus();
     const QVariant google = defaults_.value(kGoogle);
     if (google.isValid())
@@ -191,11 +195,16 @@ void CalendarSync::setExporting(bool on)
 {
     exporting_ = on;
     defaults_.setValue(kExport, on);
+    // Only runs take the deletion notes out again: none is taken while export is off.
+    if (store_)
+        store_->setExportDeletionNotes(on);
     emit exportingChanged();
     if (on) {
+        // Turned on by the user: a calendar is chosen by the rule, whatever ended the last one.
+        setTargetCleared(false);
         prepare();
-    } else if (target_) {
-        enqueue([this, id = *target_] { return disableExport(id); });
+    } else {
+        enqueue([this, id = target_] { return exportOff(id); });
     }
 }
 
@@ -215,11 +224,50 @@ void CalendarSync::keepSelected(QSet<QString> ids)
 void CalendarSync::saveTarget(std::optional<QString> id)
 {
     target_ = std::move(id);
-    if (target_)
+    if (target_) {
         defaults_.setValue(kTarget, *target_);
-    else
+        setTargetCleared(false);
+    } else {
         defaults_.remove(kTarget);
+    }
     emit targetChanged();
+}
+
+void CalendarSync::setTargetCleared(bool cleared)
+{
+    if (targetCleared_ == cleared)
+        return;
+    targetCleared_ = cleared;
+    if (cleared)
+        defaults_.setValue(kTargetCleared, true);
+    else
+        defaults_.remove(kTargetCleared);
+}
+
+void CalendarSync::clearGoogleTarget()
+{
+    saveTarget(std::nullopt);
+    setTargetCleared(true);
+}
+
+void CalendarSync::replaceTarget()
+{
+    const std::optional<QString> left = target_;
+    saveTarget(defaultTarget());
+    // A calendar of the computer that is not on offer now may be back later (a folder that a
+    // sync tool makes anew, renamed or unmounted for a while): the events the export wrote
+    // there are removed then, as a move of the export by the user removes them.
+    if (left && !isGoogleSourceId(*left) && target_ != left && !leftTargets_.contains(*left))
+        keepLeftTargets(leftTargets_ + QStringList{*left});
+}
+
+void CalendarSync::keepLeftTargets(QStringList ids)
+{
+    leftTargets_ = std::move(ids);
+    if (leftTargets_.isEmpty())
+        defaults_.remove(kLeftTargets);
+    else
+        defaults_.setValue(kLeftTargets, leftTargets_);
 }
 
 void CalendarSync::setTarget(const QString& id)
@@ -298,7 +346,7 @@ QCoro::Task<> CalendarSync::disconnectGoogleNow()
         co_await std::move(clearing);
         if (!self)
             co_return;
-        saveTarget(std::nullopt);
+        clearGoogleTarget();
     }
     QSet<QString> kept;
     for (const QString& id : std::as_const(selected_)) {
@@ -321,10 +369,12 @@ void CalendarSync::attach(Store& store, const QStringList& arguments)
     if (arguments.contains(QStringLiteral("--snapshot")) || store_)
         return;
     store_ = &store;
+    store.setExportDeletionNotes(exporting_);
     local_->watch();
     connect(local_, &LocalCalendars::changed, this, [this] {
         refreshSources();
         startSync(Sources::Listed);
+        queueLeftTargets();
     });
     // Google calendars join or leave the offer once the keychain has told the account.
     connect(google_, &GoogleCalendar::stateChanged, this, &CalendarSync::refreshSources);
@@ -333,6 +383,7 @@ void CalendarSync::attach(Store& store, const QStringList& arguments)
     refreshSources();
     if (enabled_ || exporting_)
         firstRun();
+    queueLeftTargets();
 }
 
 void CalendarSync::scheduleRefresh()
@@ -427,7 +478,7 @@ QCoro::Task<> CalendarSync::prepare()
     }
     refreshSources();
     if (exporting_ && !sources_.isEmpty() && targetInvalid(true))
-        saveTarget(defaultTarget());
+        replaceTarget();
     if (enabled_ && selected_.isEmpty()) {
         QSet<QString> ids;
         for (const Source& s : std::as_const(sources_)) {
@@ -523,6 +574,11 @@ bool CalendarSync::offersWritable(const QString& id) const
 {
     return std::any_of(sources_.begin(), sources_.end(),
                        [&id](const Source& s) { return s.id == id && s.writable; });
+}
+
+bool CalendarSync::localKnown() const
+{
+    return status_ == kFull && localListed_;
 }
 
 bool CalendarSync::targetInvalid(bool preparing) const
@@ -706,44 +762,52 @@ QCoro::Task<> CalendarSync::exportRun()
     if (!exporting_ || !store_)
         co_return;
     refreshSources();
-    if (!target_)
-        co_return;
-    if (isGoogleSourceId(*target_)) {
+    if (target_ && isGoogleSourceId(*target_)) {
         // Unknown is not disconnected: the target stays until the keychain has answered.
         if (!googleKnown())
             co_return;
-        if (!googleConnected()) {
-            saveTarget(std::nullopt);
-            co_return;
-        }
+        if (!googleConnected())
+            clearGoogleTarget();
     }
-    if (targetInvalid(false))
-        saveTarget(defaultTarget());
-    if (!target_)
+    if (target_ && targetInvalid(false))
+        replaceTarget();
+    // Export is on and no calendar is chosen: one is, as turning export on chooses, once one
+    // is on offer. A listing that failed offers nothing to choose from.
+    if (!target_ && !targetCleared_ && !(status_ == kFull && !localListed_)) {
+        if (std::optional<QString> chosen = defaultTarget())
+            saveTarget(std::move(chosen));
+    }
+
+    const QPointer<CalendarSync> self(this);
+    // Where the computer's calendar cannot read a file whole, it names the events there of
+    // the tasks asked about: the window's, which must not be created a second time, and the
+    // deleted ones, whose removal must wait until it can be done.
+    std::optional<QSet<QString>> asked;
+    QSet<QString> waiting;
+    if (!leftTargets_.isEmpty()) {
+        asked = askedTasks();
+        QCoro::Task<QSet<QString>> clearing = clearLeftTargets(*asked);
+        waiting = co_await std::move(clearing);
+        if (!self || !store_)
+            co_return;
+    }
+    if (!target_) {
+        setExportMessage(defaultTarget() ? pickTargetMessage : noTargetMessage);
         co_return;
+    }
     const QString target = *target_;
     // Google's failures are only logged: a Google target leaves nothing to say of the
     // computer's calendars.
     const bool onComputer = !isGoogleSourceId(target);
     if (!onComputer)
         setExportMessage(std::nullopt);
+    if (onComputer && !asked)
+        asked = askedTasks();
 
-    const QPointer<CalendarSync> self(this);
-    // Where the computer's calendar cannot read a file whole, it names the events there of
-    // the tasks asked about: the window's, which must not be created a second time, and the
-    // deleted ones, whose removal must wait until it can be done.
-    QSet<QString> asked;
-    if (onComputer) {
-        const CalendarExport::Window w = CalendarExport::window(now(), exportDays, calendar_);
-        for (const CalendarExport::TaskInfo& t : store_->exportTasks(w.from, w.to))
-            asked.insert(t.id);
-        for (const QString& id : store_->calendarOutDeleted())
-            asked.insert(id);
-    }
     std::optional<QList<CalendarExport::OwnEvent>> own;
     try {
         QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> reading =
-            ownEvents(target, asked);
+            ownEvents(target, asked.value_or(QSet<QString>{}));
         own = co_await std::move(reading);
     } catch (...) {
         if (self && onComputer)
@@ -763,7 +827,7 @@ QCoro::Task<> CalendarSync::exportRun()
     // later run, which asks, makes its event.
     if (onComputer)
         plan.create.removeIf(
-            [&](const CalendarExport::Draft& d) { return !asked.contains(d.taskId); });
+            [&](const CalendarExport::Draft& d) { return !asked->contains(d.taskId); });
 
     QStringList notRemoved;
     try {
@@ -777,9 +841,10 @@ QCoro::Task<> CalendarSync::exportRun()
     if (!self || !store_)
         co_return;
     // A removal the calendar did not carry out keeps its task's tombstone: the next runs plan
-    // it again until the event is gone, whoever removes it.
+    // it again until the event is gone, whoever removes it. So do the removals a left
+    // calendar did not carry out. Every other tombstone read goes: what the list keeps after
+    // a run is the deleted tasks whose events are still found, however many.
     const QSet<QString> left(notRemoved.begin(), notRemoved.end());
-    QSet<QString> waiting;
     for (const CalendarExport::OwnEvent& e : std::as_const(*own)) {
         if (left.contains(e.eventId))
             waiting.insert(e.taskId);
@@ -788,6 +853,72 @@ QCoro::Task<> CalendarSync::exportRun()
     cleared.removeIf([&](const QString& id) { return waiting.contains(id); });
     store_->clearOutDeleted(cleared);
     setExportMessage(std::nullopt);
+}
+
+QSet<QString> CalendarSync::askedTasks() const
+{
+    QSet<QString> asked;
+    const CalendarExport::Window w = CalendarExport::window(now(), exportDays, calendar_);
+    for (const CalendarExport::TaskInfo& t : store_->exportTasks(w.from, w.to))
+        asked.insert(t.id);
+    for (const QString& id : store_->calendarOutDeleted())
+        asked.insert(id);
+    return asked;
+}
+
+QCoro::Task<QSet<QString>> CalendarSync::clearLeftTargets(QSet<QString> tasks)
+{
+    const QPointer<CalendarSync> self(this);
+    const auto forget = [this](const QString& id) {
+        QStringList kept = leftTargets_;
+        kept.removeAll(id);
+        keepLeftTargets(std::move(kept));
+    };
+    QSet<QString> waiting;
+    const QStringList ids = leftTargets_;
+    for (const QString& id : ids) {
+        // Chosen again: the export's own runs take care of its events.
+        if (target_ == id) {
+            forget(id);
+            continue;
+        }
+        // Only a listing that worked tells that the calendar is back; a calendar that is not
+        // there reads as one without events.
+        if (!localKnown() || !offersWritable(id))
+            continue;
+        std::optional<QSet<QString>> stay;
+        try {
+            QCoro::Task<std::optional<QSet<QString>>> clearing = clearExported(id, tasks);
+            stay = co_await std::move(clearing);
+        } catch (...) {
+            qCWarning(appLog, "calendar left by the export not cleared: %s",
+                      qUtf8Printable(failureText(std::current_exception(), kUnknownFailure)));
+        }
+        if (!self)
+            co_return waiting;
+        if (!stay)
+            continue;
+        if (stay->isEmpty())
+            forget(id);
+        waiting += *stay;
+    }
+    co_return waiting;
+}
+
+void CalendarSync::queueLeftTargets()
+{
+    if (!exporting_ && store_ && !leftTargets_.isEmpty())
+        enqueue([this] { return leftTargetsRun(); });
+}
+
+QCoro::Task<> CalendarSync::leftTargetsRun()
+{
+    // An export run, once export is on again, does this itself.
+    if (exporting_ || !store_ || leftTargets_.isEmpty())
+        co_return;
+    refreshSources();
+    QCoro::Task<QSet<QString>> clearing = clearLeftTargets(askedTasks());
+    (void)co_await std::move(clearing);
 }
 
 QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> CalendarSync::ownEvents(QString target,
@@ -831,31 +962,82 @@ QCoro::Task<QStringList> CalendarSync::apply(QString target, CalendarExport::Pla
     co_return notRemoved;
 }
 
-QCoro::Task<> CalendarSync::clearExported(QString target)
+QCoro::Task<std::optional<QSet<QString>>> CalendarSync::clearExported(QString target,
+                                                                      QSet<QString> tasks)
 {
+    using Stay = std::optional<QSet<QString>>;
     const QPointer<CalendarSync> self(this);
-    // Events the calendar cannot read cannot be removed either: none is asked about.
-    QSet<QString> none;
     QCoro::Task<std::optional<QList<CalendarExport::OwnEvent>>> reading =
-        ownEvents(target, std::move(none));
+        ownEvents(target, std::move(tasks));
     const std::optional<QList<CalendarExport::OwnEvent>> own = co_await std::move(reading);
-    if (!self || !own || own->isEmpty())
-        co_return;
+    if (!self || !own)
+        co_return Stay{};
+    if (own->isEmpty())
+        co_return Stay{QSet<QString>{}};
     CalendarExport::Plan plan;
     for (const CalendarExport::OwnEvent& e : *own)
         plan.remove.append(e.eventId);
     QCoro::Task<QStringList> writing = apply(target, std::move(plan));
-    (void)co_await std::move(writing);
+    const QStringList notRemoved = co_await std::move(writing);
+    const QSet<QString> left(notRemoved.begin(), notRemoved.end());
+    QSet<QString> stay;
+    for (const CalendarExport::OwnEvent& e : *own) {
+        if (left.contains(e.eventId))
+            stay.insert(e.taskId);
+    }
+    co_return Stay{std::move(stay)};
 }
 
 QCoro::Task<> CalendarSync::disableExport(QString target)
 {
     try {
-        QCoro::Task<> clearing = clearExported(std::move(target));
-        co_await std::move(clearing);
+        QCoro::Task<std::optional<QSet<QString>>> clearing = clearExported(std::move(target));
+        (void)co_await std::move(clearing);
     } catch (...) {
         // What stays in the calendar is not worth a message.
     }
+}
+
+QCoro::Task<> CalendarSync::exportOff(std::optional<QString> target)
+{
+    const QPointer<CalendarSync> self(this);
+    const QList<QString> deleted = store_ ? store_->calendarOutDeleted() : QList<QString>{};
+    const QSet<QString> asked(deleted.begin(), deleted.end());
+    // The tasks whose events stay in the target; unknown when it cannot be read now.
+    std::optional<QSet<QString>> stay = QSet<QString>{};
+    if (target) {
+        try {
+            QCoro::Task<std::optional<QSet<QString>>> clearing = clearExported(*target, asked);
+            stay = co_await std::move(clearing);
+        } catch (...) {
+            // What stays in the calendar is not worth a message.
+            stay.reset();
+        }
+        if (!self)
+            co_return;
+    }
+    if (!store_)
+        co_return;
+    refreshSources();
+    // A calendar of the computer that is not listed reads as one without events: should it
+    // come back, what it holds is not known to be gone.
+    const bool listed =
+        localKnown() && std::any_of(sources_.begin(), sources_.end(),
+                                    [&](const Source& s) { return target && s.id == *target; });
+    if (target && !isGoogleSourceId(*target) && !listed)
+        stay.reset();
+    QCoro::Task<QSet<QString>> clearing = clearLeftTargets(asked);
+    (void)co_await std::move(clearing);
+    if (!self || !store_)
+        co_return;
+    // The deletion notes of events that stay are kept for the runs once export is on again,
+    // and so are all of them while a calendar the export left is not back (it may hold their
+    // events), or when export is on again already (its runs take them out).
+    if (exporting_ || !stay || !leftTargets_.isEmpty())
+        co_return;
+    QList<QString> cleared = deleted;
+    cleared.removeIf([&](const QString& id) { return stay->contains(id); });
+    store_->clearOutDeleted(cleared);
 }
 
 } // namespace moxiwell

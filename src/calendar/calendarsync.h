@@ -36,9 +36,10 @@ class Store;
 // the desktop's calendars through LocalCalendars and Google's through the one GoogleCalendar
 // client. Main thread only.
 //
-// Triggers: a change of the local calendars (sources refreshed, then a sync), a 300 s timer
-// (the Google list refreshed, then a sync), the store's task list quiet for 2 s (an export
-// queued), and the settings' changes. A sync imports, then queues an export. Exports, changes
+// Triggers: a change of the local calendars (sources refreshed, then a sync; while export is
+// off, the calendars the export left are cleared once back), a 300 s timer (the Google list
+// refreshed, then a sync), the store's task list quiet for 2 s (an export queued), and the
+// settings' changes. A sync imports, then queues an export. Exports, changes
 // of the export calendar, the export switch-off and the Google disconnection run one after
 // another in a serial chain; imports run one at a time outside it. A trigger that has just
 // refreshed the sources starts its sync on them: the calendars are listed once.
@@ -64,7 +65,7 @@ class CalendarSync : public QObject {
     // "" unless the last import run could not read the computer's calendars.
     Q_PROPERTY(QString importMessage READ importMessageText NOTIFY importMessageChanged)
     // "" unless the last export run into a calendar of the computer could not read or write
-    // it.
+    // it, or the last run found no calendar to export into.
     Q_PROPERTY(QString exportMessage READ exportMessageText NOTIFY exportMessageChanged)
     Q_PROPERTY(GoogleCalendar* google READ googlePtr CONSTANT)
 
@@ -97,10 +98,16 @@ public:
         QStringLiteral("не вдалося прочитати календарі на комп'ютері");
     static inline const QString localWriteFailedMessage =
         QStringLiteral("не вдалося записати задачі в календар на комп'ютері");
+    // What a run with export on and no calendar to export into leaves in its message: none
+    // is on offer, or the user is to pick one (the export calendar went with Google).
+    static inline const QString noTargetMessage =
+        QStringLiteral("немає календаря, куди записувати задачі");
+    static inline const QString pickTargetMessage =
+        QStringLiteral("обери календар, куди записувати задачі");
 
-    // Reads "calendarImport", "calendarIds", "calendarExport", "calendarTarget" and
-    // "googleCalendars" (an empty list when that cannot be read as a whole) and the access
-    // status; no change behaviour runs.
+    // Reads "calendarImport", "calendarIds", "calendarExport", "calendarTarget",
+    // "calendarTargetCleared", "calendarLeftTargets" and "googleCalendars" (an empty list when
+    // that cannot be read as a whole) and the access status; no change behaviour runs.
     explicit CalendarSync(Services services, QObject* parent = nullptr);
     ~CalendarSync() override;
 
@@ -126,8 +133,9 @@ public:
     // --- the settings' changes; each runs its change behaviour
     // Stores "calendarImport"; turned on: prepare() in a task of its own.
     void setEnabled(bool on);
-    // Stores "calendarExport"; on: prepare(); off with a target: the events exported into it
-    // are removed through the chain, and the target stays.
+    // Stores "calendarExport" and tells the store whether to note deletions for the export;
+    // on: prepare(); off: through the chain, the events exported into the target are
+    // removed (the target stays), then the deletion notes whose removal is done.
     void setExporting(bool on);
     // Assigns the selection, writes "calendarIds", then sync().
     void setSelected(QSet<QString> ids);
@@ -141,7 +149,8 @@ public:
 
     // --- wiring
     // Links the controller to the store once at launch (nothing in the screenshot mode,
-    // "--snapshot" among the arguments): the triggers, then the first run.
+    // "--snapshot" among the arguments): the store notes deletions for the export while it
+    // is on, the triggers, then the first run.
     void attach(Store& store, const QStringList& arguments);
 
     // --- operations
@@ -162,7 +171,8 @@ public:
     void saveGoogleSources();
     // The first writable default calendar, else the first writable one, else none.
     [[nodiscard]] std::optional<QString> defaultTarget() const;
-    // Sets `target` and writes "calendarTarget" (removes it for none).
+    // Sets `target` and writes "calendarTarget" (removes it for none). A calendar chosen ends
+    // the wait for the user's pick that Google's disconnection started.
     void saveTarget(std::optional<QString> id);
     // The disconnection itself: exported events removed from a Google target (cleared then),
     // Google ids dropped from the selection, the tokens forgotten, the Google list emptied.
@@ -185,6 +195,13 @@ public:
     // a calendar of the computer publishes its failure in `exportMessage`; one that ends well,
     // or reaches a Google calendar, clears it. The tombstone of a task whose event the
     // calendar did not remove stays for the next run.
+    //
+    // A target that the calendars listed do not offer as writable is replaced by
+    // defaultTarget(), possibly none; a calendar of the computer left so is remembered in
+    // "calendarLeftTargets". With no target, the run chooses defaultTarget() as turning export on
+    // does, unless the target went with Google's disconnection (the user picks then); with
+    // none, it publishes noTargetMessage or pickTargetMessage and writes nothing. Each run
+    // first clears the left calendars that are on offer again (clearLeftTargets()).
     QCoro::Task<> exportRun();
     // The exported events found in the calendar within the export window, or none when it
     // cannot be read now. Throws on a failed read. `tasks`: the tasks whose events the
@@ -195,11 +212,24 @@ public:
     // Writes a plan into the calendar; an empty plan touches nothing. Gives the removals the
     // calendar did not carry out (Google's failures throw).
     QCoro::Task<QStringList> apply(QString target, CalendarExport::Plan plan);
-    // Removes every exported event of the window from the calendar.
-    QCoro::Task<> clearExported(QString target);
-    // clearExported() with failures ignored: for switching export off, moving it to another
-    // target and disconnecting Google.
+    // Removes every exported event of the window from the calendar. `tasks`: the tasks whose
+    // events it names where it cannot read a file whole (ownEvents()). Gives the tasks whose
+    // events it did not remove, or none when the calendar cannot be read now.
+    QCoro::Task<std::optional<QSet<QString>>> clearExported(QString target,
+                                                            QSet<QString> tasks = {});
+    // clearExported() with failures ignored: for moving the export to another target and
+    // disconnecting Google.
     QCoro::Task<> disableExport(QString target);
+    // The switch-off's chain operation, for the target at that moment: its exported events
+    // removed (failures ignored), the left calendars on offer cleared, then, unless export
+    // is on again, the deletion notes taken out but those of tasks whose events stay in a
+    // calendar (all stay when the target could not be read or a left calendar is not back).
+    QCoro::Task<> exportOff(std::optional<QString> target);
+    // Clears each calendar in "calendarLeftTargets" that is listed writable again and is not
+    // the target, and forgets it once every removal was carried out; one that is the target
+    // again is forgotten at once. Failures are logged, the calendar stays remembered.
+    // `tasks` as for clearExported(). Gives the tasks whose events stay there.
+    QCoro::Task<QSet<QString>> clearLeftTargets(QSet<QString> tasks);
 
     // --- for QML
     [[nodiscard]] QStringList selectedList() const;
@@ -231,6 +261,21 @@ private:
     [[nodiscard]] qint64 now() const { return clock_(); }
     // True when the target may be checked against `sources` and is not a writable one there.
     [[nodiscard]] bool targetInvalid(bool googleListed) const;
+    // Whether the last listing of the computer's calendars worked.
+    [[nodiscard]] bool localKnown() const;
+    // Replaces the target by defaultTarget(), remembering a calendar of the computer it
+    // leaves in "calendarLeftTargets".
+    void replaceTarget();
+    // The target cleared with Google's disconnection: runs wait for the user's pick.
+    void clearGoogleTarget();
+    void setTargetCleared(bool cleared);
+    void keepLeftTargets(QStringList ids);
+    // The tasks an export asks the computer's calendars about: the window's and the deleted
+    // ones.
+    [[nodiscard]] QSet<QString> askedTasks() const;
+    // Puts a clearing of the left calendars into the chain while export is off.
+    void queueLeftTargets();
+    QCoro::Task<> leftTargetsRun();
     [[nodiscard]] bool offersWritable(const QString& id) const;
     // Whether a sync lists the calendars again first, or starts on the sources its caller
     // refreshed just before, with nothing between that could change them.
@@ -273,6 +318,11 @@ private:
     QSet<QString> selected_;
     bool exporting_ = false;
     std::optional<QString> target_;
+    // The export calendar went with Google's disconnection: no run chooses one by itself.
+    bool targetCleared_ = false;
+    // The calendars of the computer the export moved away from while they were not on
+    // offer, whose exported events are still to be removed ("calendarLeftTargets").
+    QStringList leftTargets_;
     QString status_;
     QList<Source> sources_;
     std::optional<qint64> lastRun_;

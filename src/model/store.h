@@ -149,11 +149,18 @@ public:
                         const QHash<QString, QString>& seen);
     [[nodiscard]] QList<CalendarExport::TaskInfo> exportTasks(qint64 from, qint64 to) const;
     [[nodiscard]] std::optional<CalendarExport::TaskInfo> exportTask(const QString& id) const;
+    // Takes the ids out of the local deletions, read and written under one lock (inside the
+    // caller's transaction, or one of its own), so another process's note is not lost.
     void clearOutDeleted(const QList<QString>& ids);
+    // Whether deletions of tasks that did not come from a calendar are noted in the local
+    // deletions: only while the calendar export is on, since only its runs take the notes
+    // out again. Off until the calendar controller turns it on; each process's own setting.
+    void setExportDeletionNotes(bool on) { exportNotes_ = on; }
+    [[nodiscard]] bool exportDeletionNotes() const { return exportNotes_; }
     // Called before a task row is deleted, inside the deletion's transaction (outside one it
     // makes its own): an imported task ("cal…") is marked deleted in the seen map, any other
-    // id is appended to the local deletions (at most 500 kept). A failed read of the two
-    // rows is a database error, never an empty map written back.
+    // id is appended to the local deletions while export deletion notes are on. A failed
+    // read of the two rows is a database error, never an empty map written back.
     void noteCalendarDeletion(const QString& id, std::optional<qint64> due);
     [[nodiscard]] QList<WorldRow> worldRows() const;
     // Completed "demo" tasks on seven days in ten of the past `days` days, then a reload.
@@ -278,6 +285,7 @@ private:
 
     sqlite3* db_ = nullptr;
     bool throwErrors_ = false;
+    bool exportNotes_ = false;
     Calendar calendar_;
     Clock clock_;
     QList<Project> projects_;

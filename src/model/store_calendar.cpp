@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <sqlite3.h>
 
@@ -22,7 +23,6 @@ constexpr auto seenWrite =
 constexpr auto outDeletedRead = "SELECT value FROM settings WHERE key = 'calendar_out_deleted'";
 constexpr auto outDeletedWrite =
     "INSERT OR REPLACE INTO settings (key, value) VALUES ('calendar_out_deleted', ?)";
-constexpr qsizetype outDeletedCap = 500;
 
 std::optional<QHash<QString, QString>> decodeSeen(const QString& json)
 {
@@ -163,12 +163,17 @@ std::optional<CalendarExport::TaskInfo> Store::exportTask(const QString& id) con
 
 void Store::clearOutDeleted(const QList<QString>& ids)
 {
-    QList<QString> kept;
-    for (const QString& id : calendarOutDeleted()) {
-        if (!ids.contains(id))
-            kept.append(id);
-    }
+    // Read and written under one lock, as the notes are, so another process's note made in
+    // between is not written over.
+    const bool own = sqlite3_get_autocommit(db_) != 0;
+    if (own)
+        exec("BEGIN IMMEDIATE");
+    const QSet<QString> cleared(ids.begin(), ids.end());
+    QList<QString> kept = calendarOutDeleted();
+    kept.removeIf([&](const QString& id) { return cleared.contains(id); });
     storeSetting(outDeletedWrite, encodeIds(kept));
+    if (own)
+        exec("COMMIT");
 }
 
 void Store::noteCalendarDeletion(const QString& id, std::optional<qint64> due)
@@ -201,10 +206,11 @@ void Store::addCalendarNote(CalendarNotes& notes, const QString& id,
     if (id.startsWith(QLatin1String("cal"))) {
         notes.seen.insert(id, QString::number(due.value_or(now())) + QLatin1Char('|'));
         notes.seenChanged = true;
-    } else {
+    } else if (exportNotes_) {
+        // No count bounds the list: a note stays until the export has removed its task's
+        // event. The export bounds it: a run that ends keeps only the notes of the events it
+        // found and could not remove, and no note is taken while the export is off.
         notes.outDeleted.append(id);
-        if (notes.outDeleted.size() > outDeletedCap)
-            notes.outDeleted.remove(0, notes.outDeleted.size() - outDeletedCap);
         notes.outDeletedChanged = true;
     }
 }

@@ -120,6 +120,9 @@ TEST_F(ExportRunTest, AMissingTargetGivesWayToTheDefaultCalendar)
     EXPECT_EQ(local.ownTaskIds("B"), QStringList{task});
 }
 
+// The export calendar went with Google: runs write nothing until the user picks a calendar,
+// after a restart too, and the export row asks for the pick. Turning export on again lets
+// the runs choose one.
 TEST_F(ExportRunTest, AGoogleTargetWhileDisconnectedIsCleared)
 {
     dueTask("Звіт");
@@ -130,6 +133,22 @@ TEST_F(ExportRunTest, AGoogleTargetWhileDisconnectedIsCleared)
     EXPECT_TRUE(c.exporting());
     exportNow();
     EXPECT_EQ(local.applies, 0);
+    EXPECT_EQ(c.exportMessage(), CalendarSync::pickTargetMessage);
+
+    sync.reset();
+    CalendarSync& again = attached();
+    exportNow();
+    EXPECT_EQ(again.target(), std::nullopt);
+    EXPECT_EQ(local.applies, 0);
+    // Turned on again while no calendar is on offer: one is chosen once it is.
+    local.status = "denied";
+    again.setExporting(true);
+    settle();
+    EXPECT_EQ(again.target(), std::nullopt);
+    local.status = "full";
+    exportNow();
+    EXPECT_EQ(again.target(), QString("A"));
+    EXPECT_EQ(local.applies, 1);
 }
 
 TEST_F(ExportRunTest, ExportsIntoAGoogleCalendar)

@@ -148,6 +148,31 @@ protected:
         return text.replace("END:VEVENT", attachment + "END:VEVENT");
     }
 
+    // The controller made again over the same defaults, attached and settled.
+    void restart()
+    {
+        settle();
+        sync.reset();
+        makeOverFolders();
+        sync->attach(*store, {QStringLiteral("moxiwell")});
+        settle();
+    }
+
+    // The tasks whose events the calendar's folder holds, by the links in its files.
+    [[nodiscard]] QStringList linkedIn(const QString& id) const
+    {
+        const QString folder = dir.path() + "/calendars/" + id;
+        QStringList out;
+        for (const QString& name : QDir(folder).entryList({"*.ics"}, QDir::Files)) {
+            const QByteArray text = readAll(folder + u'/' + name);
+            const qsizetype at = text.indexOf("moxiwell://task/");
+            out.append(at < 0 ? QString()
+                              : QString::fromUtf8(text.mid(at + 16, text.indexOf('?', at) - at - 16)));
+        }
+        out.sort();
+        return out;
+    }
+
     std::unique_ptr<LocalCalendarStore> files;
     std::optional<QTemporaryDir> memory;
 };
@@ -402,10 +427,10 @@ TEST_F(LocalExportTest, AFileNotReadWholeKeepsItsTaskToItsOneEvent)
     }
 }
 
-// A task is deleted while its event's file cannot be changed: another program attached a
-// file that takes it past 4 MiB, or made it read-only. The removal waits, and the deletion
-// note with it, run after run: once the file can be changed again, the next export removes
-// the event.
+// Tasks are deleted while their events' files cannot be changed: another program attached a
+// file that takes one past 4 MiB, or made them read-only, one or more than 500 at once. The
+// removals wait, and the deletion notes with them, run after run, however many: once the
+// files can be changed again, the next export removes every event.
 TEST_F(LocalExportTest, ADeletedTasksEventGoesOnceItsFileCanBeChanged)
 {
     const auto mode = [](const QString& path, mode_t m) {
@@ -413,36 +438,193 @@ TEST_F(LocalExportTest, ADeletedTasksEventGoesOnceItsFileCanBeChanged)
     };
     const struct {
         const char* name;
+        int tasks;
         std::function<void(const QString&, const QByteArray&)> spoil, mend;
     } cases[] = {
-        {"past 4 MiB", [](const QString& path, const QByteArray& text) { rewrite(path, pastFourMiB(text)); },
+        {"past 4 MiB", 1,
+         [](const QString& path, const QByteArray& text) { rewrite(path, pastFourMiB(text)); },
          [](const QString& path, const QByteArray& text) { rewrite(path, text); }},
-        {"read-only", [&](const QString& path, const QByteArray&) { mode(path, 0444); },
+        {"read-only", 1, [&](const QString& path, const QByteArray&) { mode(path, 0444); },
+         [&](const QString& path, const QByteArray&) { mode(path, 0644); }},
+        {"510 read-only", 510, [&](const QString& path, const QByteArray&) { mode(path, 0444); },
          [&](const QString& path, const QByteArray&) { mode(path, 0644); }},
     };
     exportToWork();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QMap<QString, std::pair<quint64, qint64>> before = stamps();
-        const QString task = dueTask(QString::fromUtf8(c.name));
+        QList<QString> tasks;
+        if (c.tasks == 1) {
+            tasks.append(dueTask(QString::fromUtf8(c.name)));
+        } else {
+            // Written in one statement, as a sync would bring them: the store's own way takes
+            // a reload per task.
+            const Calendar cal = kyiv();
+            sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < %1) INSERT INTO tasks (id, title, effort, priority, "
+                               "created_at, due_at) SELECT 'many' || i, 'Задача ' || i, 1, 2, "
+                               "%2, %3 FROM n")
+                    .arg(c.tasks)
+                    .arg(now())
+                    .arg(cal.setTime(cal.startOfDayAfter(now(), 1), 12, 0, 0))
+                    .toUtf8()
+                    .constData());
+            for (int i = 1; i <= c.tasks; ++i)
+                tasks.append(QStringLiteral("many%1").arg(i));
+        }
         exportNow();
-        const QString path = madeSince(before);
-        const QByteArray written = readAll(path);
-        ASSERT_TRUE(written.contains("moxiwell://task/" + task.toUtf8()));
+        QMap<QString, QByteArray> written;
+        for (const QString& name : stamps().keys()) {
+            if (!before.contains(name))
+                written.insert(calendar() + u'/' + name, readAll(calendar() + u'/' + name));
+        }
+        ASSERT_EQ(written.size(), c.tasks);
+        if (c.tasks == 1)
+            ASSERT_TRUE(written.first().contains("moxiwell://task/" + tasks[0].toUtf8()));
+        const auto left = [&] {
+            return std::count_if(written.keyBegin(), written.keyEnd(),
+                                 [](const QString& path) { return QFile::exists(path); });
+        };
 
-        c.spoil(path, written);
-        store->deleteTask(task);
+        for (auto it = written.cbegin(); it != written.cend(); ++it)
+            c.spoil(it.key(), it.value());
+        for (const QString& task : tasks)
+            store->deleteTask(task);
         for (int run = 0; run < 2; ++run) {
             exportNow();
-            EXPECT_TRUE(QFile::exists(path));
-            EXPECT_EQ(store->calendarOutDeleted(), QList<QString>{task});
+            EXPECT_EQ(left(), c.tasks);
+            EXPECT_EQ(store->calendarOutDeleted(), tasks);
         }
 
-        c.mend(path, written);
+        for (auto it = written.cbegin(); it != written.cend(); ++it)
+            c.mend(it.key(), it.value());
         exportNow();
-        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(left(), 0);
         EXPECT_TRUE(store->calendarOutDeleted().isEmpty());
     }
+}
+
+// Deletions are noted for the export only while it is on. Switched off, it removes its
+// events and the notes of those it removed; the note of an event it could not remove (a
+// read-only file) stays, and once export is on again and the file writable, the event goes.
+TEST_F(LocalExportTest, DeletionNotesAreKeptOnlyForTheExport)
+{
+    const QString stuck = dueTask("Тільки для читання");
+    const QString gone = dueTask("Видалена");
+    const QString later = dueTask("Видалена потім");
+    exportToWork();
+    const QStringList files = stamps().keys();
+    ASSERT_EQ(files.size(), 3);
+    QString stuckFile;
+    for (const QString& name : files) {
+        if (readAll(calendar() + u'/' + name).contains("moxiwell://task/" + stuck.toUtf8()))
+            stuckFile = calendar() + u'/' + name;
+    }
+    ASSERT_FALSE(stuckFile.isEmpty());
+    ASSERT_EQ(chmod(QFile::encodeName(stuckFile).constData(), 0444), 0);
+
+    // Deleted, and the export switched off before a run.
+    store->deleteTask(stuck);
+    store->deleteTask(gone);
+    ASSERT_EQ(store->calendarOutDeleted(), (QList<QString>{stuck, gone}));
+    sync->setExporting(false);
+    settle();
+    EXPECT_EQ(stamps().keys(), QStringList{QFileInfo(stuckFile).fileName()});
+    EXPECT_EQ(store->calendarOutDeleted(), QList<QString>{stuck});
+
+    // Off: a deletion is not noted.
+    store->deleteTask(later);
+    EXPECT_EQ(store->calendarOutDeleted(), QList<QString>{stuck});
+
+    ASSERT_EQ(chmod(QFile::encodeName(stuckFile).constData(), 0644), 0);
+    sync->setExporting(true);
+    settle();
+    exportNow();
+    EXPECT_TRUE(stamps().isEmpty());
+    EXPECT_TRUE(store->calendarOutDeleted().isEmpty());
+    store->deleteTask(dueTask("Ще одна"));
+    EXPECT_EQ(store->calendarOutDeleted().size(), 1) << "noted again once export is on";
+}
+
+// The export calendar's folder is away for a while (a sync tool makes it anew, it is renamed
+// or unmounted) while another program's writable calendar is there: the export moves there,
+// as from a deleted calendar, and once the folder is back the events written into it are
+// removed, as a move by the user removes them. So also when export is switched off while
+// the folder is away. A task has one event at a time, and none once it is done.
+TEST_F(LocalExportTest, AnExportCalendarAwayForAWhileKeepsNoEventsOnceBack)
+{
+    const QString aside = dir.path() + "/aside";
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/calendars/other"));
+    const QString task = dueTask("Звіт");
+    exportToWork();
+    ASSERT_EQ(linkedIn("work"), QStringList{task});
+
+    ASSERT_TRUE(QDir().rename(calendar(), aside));
+    exportNow();
+    EXPECT_EQ(sync->target(), QString("other"));
+    EXPECT_EQ(linkedIn("other"), QStringList{task});
+    EXPECT_EQ(defaults->value("calendarLeftTargets").toStringList(), QStringList{"work"});
+
+    ASSERT_TRUE(QDir().rename(aside, calendar()));
+    exportNow();
+    EXPECT_TRUE(linkedIn("work").isEmpty()) << "the event stayed in the calendar that was away";
+    EXPECT_EQ(linkedIn("other"), QStringList{task});
+    EXPECT_EQ(sync->target(), QString("other"));
+    EXPECT_FALSE(defaults->contains("calendarLeftTargets"));
+    store->setDone(task, true);
+    exportNow();
+    EXPECT_TRUE(linkedIn("other").isEmpty());
+
+    // The user moves the export back; the folder goes away again, and export is switched off
+    // before it is back: it comes back empty all the same.
+    const QString next = dueTask("Нарада");
+    sync->setTarget("work");
+    settle();
+    ASSERT_EQ(linkedIn("work"), QStringList{next});
+    ASSERT_TRUE(QDir().rename(calendar(), aside));
+    exportNow();
+    ASSERT_EQ(linkedIn("other"), QStringList{next});
+    sync->setExporting(false);
+    settle();
+    EXPECT_TRUE(linkedIn("other").isEmpty());
+    ASSERT_TRUE(QDir().rename(aside, calendar()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return linkedIn("work").isEmpty(); }, 10'000))
+        << "the event stayed in the calendar that was away";
+    settle();
+    EXPECT_FALSE(defaults->contains("calendarLeftTargets"));
+}
+
+// The export calendar's folder is away and no other calendar is there: the export row says
+// there is no calendar to export into, after a restart too; once the folder is back the
+// export goes on into it, as turning export on chooses, and stays there.
+TEST_F(LocalExportTest, WithNoCalendarToExportIntoTheRowSaysSoUntilOneIsBack)
+{
+    const QString aside = dir.path() + "/aside";
+    const QString first = dueTask("Перша");
+    exportToWork();
+    ASSERT_EQ(linkedIn("work"), QStringList{first});
+
+    ASSERT_TRUE(QDir().rename(calendar(), aside));
+    exportNow();
+    EXPECT_EQ(sync->target(), std::nullopt);
+    EXPECT_TRUE(sync->exporting());
+    EXPECT_EQ(sync->exportMessage(), CalendarSync::noTargetMessage);
+    restart();
+    EXPECT_EQ(sync->exportMessage(), CalendarSync::noTargetMessage);
+
+    ASSERT_TRUE(QDir().rename(aside, calendar()));
+    QStringList tasks{first, dueTask("Друга")};
+    exportNow();
+    EXPECT_EQ(sync->target(), QString("work"));
+    EXPECT_EQ(sync->exportMessage(), std::nullopt);
+    tasks.sort();
+    EXPECT_EQ(linkedIn("work"), tasks);
+
+    restart();
+    tasks.append(dueTask("Третя"));
+    exportNow();
+    tasks.sort();
+    EXPECT_EQ(linkedIn("work"), tasks);
 }
 
 } // namespace

@@ -55,18 +55,31 @@ TEST_F(StoreTest, DeletionsAreNotedForTheCalendar)
     EXPECT_EQ(store->calendarSeen(), expected);
     EXPECT_TRUE(store->calendarOutDeleted().isEmpty());
 
+    // No count drops a note: each waits until the export takes it out.
     QList<QString> ids;
     for (int i = 0; i < 501; ++i)
         ids.append(add(QString::number(i)));
     for (const QString& id : ids)
         store->noteCalendarDeletion(id, std::nullopt);
     store->deleteTask("never existed");
-    QList<QString> last500 = ids.mid(2);
-    last500.append("never existed");
-    EXPECT_EQ(store->calendarOutDeleted(), last500);
+    QList<QString> all = ids;
+    all.append("never existed");
+    EXPECT_EQ(store->calendarOutDeleted(), all);
 
     store->clearOutDeleted({ids[2], "never existed", "not listed"});
-    EXPECT_EQ(store->calendarOutDeleted(), ids.mid(3));
+    all.removeAll(ids[2]);
+    all.removeAll("never existed");
+    EXPECT_EQ(store->calendarOutDeleted(), all);
+
+    // While the export is off no run would take a note out: none is taken. An import's mark
+    // is kept as before.
+    store->setExportDeletionNotes(false);
+    store->importCalendar({{"calLate", "Late", 99, 0}}, {}, store->calendarSeen());
+    store->deleteTask(ids[0]);
+    store->deleteTask("calLate");
+    store->resetLocal();
+    EXPECT_EQ(store->calendarOutDeleted(), all);
+    EXPECT_EQ(store->calendarSeen().value("calLate"), "99|");
 }
 
 TEST_F(StoreTest, UnreadableCalendarRowsReadAsEmpty)

@@ -23,7 +23,12 @@ protected:
         open();
     }
 
-    void open() { store = std::make_unique<Store>(path, cal, [this] { return clockMs; }); }
+    // Deletions are noted for the calendar export, as while it is on.
+    void open()
+    {
+        store = std::make_unique<Store>(path, cal, [this] { return clockMs; });
+        store->setExportDeletionNotes(true);
+    }
 
     // The first column of the first row, 0 when there is none.
     qint64 intOf(QByteArrayView sql, std::initializer_list<SqlValue> values = {}) const

@@ -144,7 +144,9 @@ TEST_F(StoreTest, AKillDuringADeleteKeepsTheTaskAndItsCalendarNoteTogether)
     store.reset();
     const int status = inChild([&] {
         armKill("DELETE FROM tasks");
-        openStore(path)->deleteTask(id);
+        const std::unique_ptr<Store> child = openStore(path);
+        child->setExportDeletionNotes(true);
+        child->deleteTask(id);
     });
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "status " << status;
     open();

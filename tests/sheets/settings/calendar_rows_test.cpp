@@ -90,6 +90,7 @@ TEST_F(CalendarRowsTest, SubtitlesWithAndWithoutALastRun)
 {
     EXPECT_EQ(model.importSubtitle(), "події з календарів комп'ютера (і Google) стають задачами");
     EXPECT_EQ(model.exportSubtitle(), "задачі з датою з'являються в календарі");
+    local.calendars = {source("A", "Робота", true)};
     switches(true, true);
     ASSERT_FALSE(sync->lastRun());
     EXPECT_EQ(model.importSubtitle(), "події на 30 днів уперед стають задачами");
@@ -101,6 +102,13 @@ TEST_F(CalendarRowsTest, SubtitlesWithAndWithoutALastRun)
     EXPECT_EQ(model.importSubtitle(), "події на 30 днів уперед стають задачами · оновлено о 09:05");
     EXPECT_EQ(model.exportSubtitle(),
               "задачі з датою на 60 днів з'являються в обраному календарі · оновлено о 09:05");
+
+    // The export calendar is gone, and no other is there: the export row says so.
+    local.calendars = {source("ro", "Свята", false)};
+    sync->sync();
+    settle();
+    EXPECT_EQ(model.exportSubtitle(), "задачі з датою на 60 днів з'являються в обраному календарі"
+                                      " · немає календаря, куди записувати задачі");
 }
 
 // The calendar files cannot be read (the file reader is not there): neither row says it was
