@@ -898,8 +898,13 @@ QCoro::Task<QSet<QString>> CalendarSync::clearLeftTargets(QSet<QString> tasks)
             co_return waiting;
         if (!stay)
             continue;
-        if (stay->isEmpty())
-            forget(id);
+        // A calendar that went again while it was read reads as one without events: it is
+        // forgotten only when it is still on offer after the read.
+        if (stay->isEmpty()) {
+            refreshSources();
+            if (localKnown() && offersWritable(id))
+                forget(id);
+        }
         waiting += *stay;
     }
     co_return waiting;

@@ -120,6 +120,35 @@ TEST_F(ExportRunTest, AMissingTargetGivesWayToTheDefaultCalendar)
     EXPECT_EQ(local.ownTaskIds("B"), QStringList{task});
 }
 
+// A calendar the export left is remembered until its events were removed: one that goes again
+// while it is read (it reads as one without events) is still remembered, and cleared once it
+// is back for good.
+TEST_F(ExportRunTest, ALeftCalendarThatGoesWhileItIsReadStaysRemembered)
+{
+    const QString task = dueTask("Звіт");
+    const qint64 due = *store->findTask(task)->dueAt;
+    local.own["A"] = {{"left", "left", task, 1, "Звіт", due}};
+    defaults->setValue("calendarLeftTargets", QStringList{"A"});
+    local.duringOwnRead = [&] {
+        if (local.calendars.size() == 2 && local.own.contains("A")) {
+            local.calendars.removeFirst(); // "A" goes while it is read
+            local.own.remove("A");
+        }
+    };
+    exportingTo("B");
+    ASSERT_EQ(local.calendars.size(), 1);
+    EXPECT_EQ(defaults->value("calendarLeftTargets").toStringList(), QStringList{"A"});
+
+    // Back for good with its event: the next run removes it and forgets the calendar.
+    local.duringOwnRead = nullptr;
+    local.calendars = {localSource("A"), localSource("B")};
+    local.own["A"] = {{"left", "left", task, 1, "Звіт", due}};
+    exportNow();
+    EXPECT_TRUE(local.ownTaskIds("A").isEmpty());
+    EXPECT_FALSE(defaults->contains("calendarLeftTargets"));
+    EXPECT_EQ(local.ownTaskIds("B"), QStringList{task});
+}
+
 // The export calendar went with Google: runs write nothing until the user picks a calendar,
 // after a restart too, and the export row asks for the pick. Turning export on again lets
 // the runs choose one.
