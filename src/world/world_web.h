@@ -36,9 +36,9 @@ public:
     //
     // A host never hides the view (visible false on it or above it) while the page may have a
     // renderer: Qt 6.4's engine dies (SIGSEGV) when the renderer of a hidden view ends, as it
-    // takes down that renderer's view. A host shows and hides the world by its opacity and
-    // takes input only while it shows (enabled); the page is held still meanwhile by
-    // orbel.pause() (WorldModel::pause).
+    // takes down that renderer's view. A host shows and hides the world by its opacity; while
+    // it does not show it keeps every pointer event (hover and moves too) and the keyboard from
+    // the view, and the page is held still meanwhile by orbel.pause() (WorldModel::pause).
     virtual void place(QObject* host) = 0;
     // The address the view's main frame shows.
     [[nodiscard]] virtual QUrl url() const = 0;

@@ -7,7 +7,8 @@ import Moxiwell.Panel.Capture
 
 // The quick-add field at the top of the card: the row with the line, and below it, while the
 // composer is open, the composer. The line's text and the composer live as long as the field
-// (closing the panel keeps them); the line takes the keyboard focus on every opening.
+// (closing the panel keeps them); the line takes the keyboard focus on every opening, and
+// again when the world's page goes off.
 Column {
     id: root
 
@@ -89,6 +90,11 @@ Column {
         target: root.state
         function onOpenCountChanged() {
             row.focusLine();
+        }
+        // The world's page had the keyboard while it showed; the line takes it back.
+        function onWorldPageChanged() {
+            if (!root.state.worldPage)
+                row.focusLine();
         }
     }
 

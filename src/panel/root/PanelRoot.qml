@@ -111,18 +111,25 @@ Item {
     }
 
     // The world page's web view (the world model's own, made when the world first opens):
-    // shown while the world page is on, fading in and out. Off, it is transparent and takes no
-    // input, but is never hidden: the web engine dies when the renderer of a hidden view ends.
+    // shown while the world page is on, fading in and out. Off, it is transparent, takes no
+    // keyboard and no pointer event of any kind, but is never hidden: the web engine dies when
+    // the renderer of a hidden view ends. Disabled keeps presses, the wheel and the keyboard
+    // from it; hover and moves are still handed to a disabled item's children unless it clips
+    // and its shape does not hold the pointer, so it clips and its shape is empty while off.
     Item {
         id: worldPage
         objectName: "worldWebView"
         readonly property bool on: root.state.worldPage && root.world.web !== null
+        // A shape that holds no point (no size).
+        readonly property Item noShape: Item {}
         x: root.layout.worldFull.x
         y: root.layout.worldFull.y
         width: root.layout.worldFull.width
         height: root.layout.worldFull.height
         opacity: on ? 1 : 0
         enabled: on
+        clip: true
+        containmentMask: on ? null : noShape
 
         Behavior on opacity { NumberAnimation { duration: 200 } }
         Component.onCompleted: root.world.host = worldPage

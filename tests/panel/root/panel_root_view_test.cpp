@@ -9,11 +9,13 @@
 #include "support/kyiv.h"
 #include "support/render.h"
 #include "world/world_model.h"
+#include "world/world_web.h"
 
 #include <QJSValue>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace moxiwell;
@@ -22,6 +24,54 @@ using namespace moxiwell::test;
 namespace {
 
 const QUrl rootUrl = moxiwell::panelRootUrl();
+
+// Stands in for the world's web view as a pointer sees it: an item that takes hover, moves,
+// presses and the wheel, and counts what reaches it.
+class PointerSink final : public QQuickItem {
+public:
+    PointerSink()
+    {
+        setAcceptHoverEvents(true);
+        setAcceptedMouseButtons(Qt::AllButtons);
+        setFlag(ItemIsFocusScope);
+        setActiveFocusOnTab(true);
+    }
+
+    int events = 0;
+
+protected:
+    void hoverEnterEvent(QHoverEvent*) override { ++events; }
+    void hoverMoveEvent(QHoverEvent*) override { ++events; }
+    void mousePressEvent(QMouseEvent*) override { ++events; }
+    void mouseMoveEvent(QMouseEvent*) override { ++events; }
+    void mouseReleaseEvent(QMouseEvent*) override { ++events; }
+    void wheelEvent(QWheelEvent*) override { ++events; }
+};
+
+// A world view made of the sink, filling its host as the real one does.
+class SinkWeb final : public WorldWeb {
+public:
+    explicit SinkWeb(PointerSink& sink) : sink_(sink) {}
+    QObject* item() override { return &sink_; }
+    void place(QObject* host) override
+    {
+        auto* item = qobject_cast<QQuickItem*>(host);
+        sink_.setParentItem(item);
+        if (item)
+            sink_.setSize(item->size());
+    }
+    [[nodiscard]] QUrl url() const override { return {}; }
+    void run(const QString&) override {}
+    void run(const QString&, std::function<void(const QVariant&)> done) override
+    {
+        if (done)
+            done(QVariant());
+    }
+    void reload() override {}
+
+private:
+    PointerSink& sink_;
+};
 
 class PanelRootView : public ::testing::Test {
 protected:
@@ -209,6 +259,74 @@ TEST_F(PanelRootView, WorldFrameGrowsOutOfTheForestTile)
     EXPECT_TRUE(view.find("worldLoading")->isVisible()); // "Світ росте…" until ready
     ASSERT_TRUE(view.render());
     EXPECT_TRUE(view.writePng("panel-root-world"));
+}
+
+// Made once and then kept in its slot, the world's view takes no pointer event of any kind
+// while the world page is off: hover, moves, presses and the wheel reach the panel under it
+// as before the world was first opened. The keyboard goes back to the capture line as the
+// page goes off.
+TEST_F(PanelRootView, WorldViewKeepsOutOfThePanelWhileOff)
+{
+    PointerSink sink;
+    world.setWebFactory([&](const WorldWebOptions&) { return std::make_unique<SinkWeb>(sink); });
+    OffscreenView view(QSize(1264, 652));
+    ASSERT_TRUE(load(view));
+    state.setIsOpen(true);
+    ASSERT_TRUE(view.render());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.find("cardContent")->opacity() == 1; }, 3000));
+    ASSERT_TRUE(world.webView(false, 1232, 636));
+    ASSERT_EQ(sink.parentItem(), view.find("worldWebView"));
+
+    const QList<QQuickItem*> lines = view.findAll("rowLine");
+    ASSERT_GE(lines.size(), 2); // the two left today first
+    const auto hovering = [](QQuickItem* line) {
+        return line->parentItem()->parentItem()->property("hovering").toBool();
+    };
+    const auto centre = [&](QQuickItem* line) {
+        return view.rectOf(line).center().toPoint();
+    };
+    const auto wheel = [&](QPoint at) {
+        QWheelEvent event(at, view.window().mapToGlobal(at), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view.window(), &event);
+    };
+    QQuickItem* line = view.find("line");
+    ASSERT_TRUE(line);
+
+    // Off before, while and after the world page shows: hover, moves, a wheel and a click
+    // reach the rows and nothing reaches the view.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        sink.events = 0;
+        QTest::mouseMove(&view.window(), centre(lines[0]));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hovering(lines[0]); }, 3000));
+        wheel(centre(lines[0]));
+        QTest::mouseMove(&view.window(), centre(lines[1]));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hovering(lines[1]) && !hovering(lines[0]); },
+                                    3000));
+        QTest::mouseClick(&view.window(), Qt::LeftButton, {}, centre(lines[1]));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return state.expanded().has_value(); }, 3000));
+        state.setExpanded(std::nullopt);
+        EXPECT_EQ(sink.events, 0);
+        EXPECT_TRUE(line->hasActiveFocus());
+
+        // The page shows: it takes the pointer (and, as the real view does, the keyboard).
+        state.setWorldOpen(true);
+        state.setWorldPage(true);
+        ASSERT_TRUE(view.render());
+        QTest::mouseMove(&view.window(), centre(lines[0]) + QPoint(5, 0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sink.events > 0; }, 3000));
+        EXPECT_FALSE(hovering(lines[0]));
+        sink.forceActiveFocus();
+        ASSERT_FALSE(line->hasActiveFocus());
+
+        // Closed: the keyboard is the capture line's again.
+        state.setWorldPage(false);
+        state.setWorldOpen(false);
+        ASSERT_TRUE(view.render());
+        EXPECT_TRUE(line->hasActiveFocus());
+        QTest::mouseMove(&view.window(), QPoint(10, 640));
+    }
 }
 
 TEST_F(PanelRootView, PinToDeskReachesTheControllersPinAction)
