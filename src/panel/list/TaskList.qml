@@ -66,8 +66,16 @@ Item {
             space: list.contentItem
         }
         displaced: Transition {
+            id: displacement
             NumberAnimation { property: "y"; duration: 350; easing.type: Easing.OutCubic }
         }
+        // The view aims the rows it moves aside at the heights the rows have when the move
+        // starts, and leaves them where the move ends: a row whose height changes meanwhile
+        // (one that grows in the same store change, a sync adding its subtasks) would stay
+        // covered by the rows below it. The view lays its rows out again when its display
+        // margin changes, so the margin changes as the rows stop, and they take their places
+        // at the heights they have by then.
+        displayMarginEnd: displacement.running ? 1 : 0
 
         TaskListOverlay {
             parent: list.contentItem

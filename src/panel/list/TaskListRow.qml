@@ -48,6 +48,7 @@ Item {
 
     TaskRow {
         id: row
+        objectName: "taskRow"
         x: root.inset
         width: root.width - 2 * root.inset
         store: root.store

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Layouts
 import Moxiwell.App.Theme
 import Moxiwell.App.Window
 import Moxiwell.Panel.Row
@@ -90,24 +89,35 @@ Rectangle {
                 }
             }
 
-            RowLayout {
+            // The check, the texts, and at the end the high-priority mark and the trailing
+            // controls, all at the top. They are placed by bindings, not by a RowLayout, which
+            // sizes its items only in its own layout pass: so the texts have their width, and
+            // the row its full height (wrapped title, meta line, subtask peek), from the moment
+            // the row is made. A list places a new row and aims the rows it moves aside at the
+            // height the row has then.
+            Item {
                 id: content
                 x: 14
                 y: 12
                 width: parent.width - 28
-                spacing: 12
+                implicitHeight: Math.max(check.height, texts.implicitHeight,
+                                         row.highPriority ? priority.height : 0,
+                                         row.trailingShown ? trailing.height : 0)
 
                 RowCheck {
+                    id: check
                     objectName: "check"
-                    Layout.alignment: Qt.AlignTop
                     done: !row.open
                     color: row.categoryColor
                     onToggle: row.toggleDone()
                 }
                 Column {
+                    id: texts
                     objectName: "textColumn"
-                    Layout.alignment: Qt.AlignTop
-                    Layout.fillWidth: true
+                    x: check.width + 12
+                    // Up to 12 before the first control at the end, or to the content's end.
+                    width: (row.highPriority ? priority.x - 12
+                            : row.trailingShown ? trailing.x - 12 : content.width) - x
                     spacing: 4
 
                     Text {
@@ -136,15 +146,18 @@ Rectangle {
                     }
                 }
                 PriorityMark {
+                    id: priority
                     objectName: "priority"
-                    Layout.alignment: Qt.AlignTop
+                    anchors.right: row.trailingShown ? trailing.left : content.right
+                    anchors.rightMargin: row.trailingShown ? 12 : 0
                     visible: row.highPriority
                 }
                 Row {
+                    id: trailing
                     objectName: "trailing"
-                    Layout.alignment: Qt.AlignTop
+                    anchors.right: content.right
                     visible: row.trailingShown
-                    Layout.preferredHeight: 38
+                    height: 38
                     spacing: 8
 
                     LinkHandle {

@@ -1,11 +1,15 @@
 #include "app/window/staging.h"
 #include "app/theme/palette.h"
 #include "list_fixture.h"
+#include "panel/capture/capture_model.h"
 #include "panel/list/drag_controller.h"
 #include "support/render.h"
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QTest>
+
+#include <algorithm>
 
 namespace moxiwell::test {
 namespace {
@@ -98,6 +102,62 @@ protected:
     DragController* controller(OffscreenView& view)
     {
         return view.find("list")->property("controller").value<DragController*>();
+    }
+    // What the list draws, top to bottom: every header, task card and the history button,
+    // in the scene's coordinates.
+    static QList<std::pair<QRectF, QString>> drawn(const OffscreenView& view)
+    {
+        QList<std::pair<QRectF, QString>> out;
+        for (const char* name : {"sectionHeader", "emptyState", "taskRow", "historyButton"})
+            for (QQuickItem* item : view.findAll(name))
+                if (item->isVisible())
+                    out.append({view.rectOf(item), QString::fromLatin1(name)});
+        std::sort(out.begin(), out.end(),
+                  [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
+        return out;
+    }
+    static QString describe(const std::pair<QRectF, QString>& d)
+    {
+        return QStringLiteral("%1 %2..%3").arg(d.second).arg(d.first.top()).arg(d.first.bottom());
+    }
+    // Where what the list draws overlaps, "" when nothing does: each item stands clear of the
+    // next, and every subtask peek lies inside its card.
+    static QString overlaps(const OffscreenView& view)
+    {
+        const QList<std::pair<QRectF, QString>> items = drawn(view);
+        for (qsizetype i = 0; i + 1 < items.size(); ++i)
+            if (items[i].first.bottom() > items[i + 1].first.top())
+                return describe(items[i]) + QStringLiteral(" over ") + describe(items[i + 1]);
+        for (QQuickItem* peek : view.findAll("peek")) {
+            QQuickItem* card = peek->parentItem();
+            while (card && card->objectName() != QLatin1String("taskRow"))
+                card = card->parentItem();
+            if (peek->isVisible() && card && view.rectOf(peek).bottom() > view.rectOf(card).bottom())
+                return describe({view.rectOf(peek), "peek"}) + QStringLiteral(" out of ")
+                       + describe({view.rectOf(card), "taskRow"});
+        }
+        return {};
+    }
+    // Waits until the list has taken the store's change and its rows have stopped moving
+    // (the same frames for 0.6 s, longer than a row's move), then checks that they stand
+    // clear of one another.
+    static void expectStacked(const OffscreenView& view)
+    {
+        QStringList frames;
+        QElapsedTimer still;
+        still.start();
+        const bool settled = QTest::qWaitFor([&] {
+            QStringList now;
+            for (const auto& d : drawn(view))
+                now.append(describe(d));
+            if (now != frames) {
+                frames = now;
+                still.restart();
+            }
+            return still.elapsed() > 600;
+        }, 10'000);
+        EXPECT_TRUE(settled) << frames.join(", ").toStdString();
+        EXPECT_EQ(overlaps(view), "");
     }
 
     Staging staging;
@@ -240,6 +300,85 @@ TEST_F(TaskListViewTest, ThePinButtonShowsOnlyWithAPinActionForAnOpenTask)
         }
     }
     state.pinTask = nullptr;
+}
+
+// A task captured through the composer with a subtask gets a row as tall as its peek, and
+// the rows and the history button below stand clear of it: in an empty list, above an older
+// idea, and in a list made afresh over the stored tasks once the tab shows them.
+TEST_F(TaskListViewTest, ATaskCapturedWithSubtasksIsNotCoveredByTheRowsBelow)
+{
+    const struct {
+        const char* name;
+        const char* shot;
+        QStringList before; // titles captured first, without the composer
+    } cases[] = {
+        {"into an empty list", "tasklist-composed-alone", {}},
+        {"above an older idea", "tasklist-composed-above-idea", {QStringLiteral("idea old")}},
+    };
+    for (const bool light : {false, true}) {
+        Palette::instance()->setLight(light);
+        const QString appearance = light ? QStringLiteral("light") : QStringLiteral("dark");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(appearance.toStdString() + ", " + c.name);
+            path = dir.filePath(QStringLiteral("%1-%2.db").arg(c.shot, appearance));
+            open();
+            state.setTab(Tab::Today);
+            {
+                CaptureModel capture;
+                capture.setStore(store.get());
+                capture.setState(&state);
+                OffscreenView view(QSize(520, 640));
+                ASSERT_TRUE(show(view));
+                for (const QString& title : c.before) {
+                    clockMs += 60'000;
+                    capture.setText(title);
+                    ASSERT_TRUE(capture.submit());
+                    expectStacked(view);
+                }
+                // The composer: the title in the line, one subtask in the draft, Enter.
+                clockMs += 60'000;
+                capture.toggleCompose();
+                ASSERT_TRUE(capture.draft()->addSubtask(QStringLiteral("step one")));
+                capture.setText(QStringLiteral("test compose"));
+                ASSERT_TRUE(capture.submit());
+                expectStacked(view);
+                EXPECT_EQ(view.findAll("peekLine").size(), 1);
+                EXPECT_TRUE(view.writePng(QStringLiteral("%1-%2").arg(c.shot, appearance)));
+            }
+            // After a restart the panel shows the today tab (empty here) until the all tab is
+            // chosen.
+            SCOPED_TRACE("after a restart");
+            open();
+            state.setTab(Tab::Today);
+            OffscreenView view(QSize(520, 640));
+            ASSERT_TRUE(show(view));
+            expectStacked(view);
+            state.setTab(Tab::All);
+            expectStacked(view);
+            EXPECT_TRUE(view.writePng(QStringLiteral("%1-restarted-%2").arg(c.shot, appearance)));
+        }
+    }
+}
+
+// A row that grows in the same store change that moves it above others (as a sync may bring
+// a new due and subtasks at once): the rows moved aside for it end below its full height.
+TEST_F(TaskListViewTest, ARowThatGrowsAsItMovesIsNotCovered)
+{
+    dated("Зателефонувати майстру", 11);
+    dated("Купити фарбу", 12);
+    const QString moved = dated("Зняти шпалери", 13);
+    OffscreenView view(QSize(520, 640));
+    ASSERT_TRUE(show(view));
+    expectStacked(view);
+
+    TaskItem task = *this->task(moved);
+    task.dueAt = local(cal, 2025, 3, 15, 10, 30);
+    task.subtasks = {{QStringLiteral("s1"), QStringLiteral("Шпатель"), false},
+                     {QStringLiteral("s2"), QStringLiteral("Відро"), false}};
+    store->update(task);
+    ASSERT_EQ(controller(view)->model()->indexOfTask(moved), 0);
+    expectStacked(view);
+    EXPECT_EQ(view.findAll("peekLine").size(), 2);
 }
 
 TEST_F(TaskListViewTest, EmptyTodayTab)

@@ -69,15 +69,17 @@ struct Scene {
     QQuickItem* root = nullptr;
 
     void addRow(const QString& key, const QString& id) { rows.append(QVariant(QStringList{key, id})); }
-    bool load(int height = 1000)
+    // Makes the scene without drawing it (no layout pass has run yet).
+    bool make(int height = 1000)
     {
         view = std::make_unique<OffscreenView>(QSize(520, height));
         root = view->load(scene, {{"store", QVariant::fromValue(&w.store)},
                                   {"panelState", QVariant::fromValue(&w.state)},
                                   {"staging", QVariant::fromValue(&staging)},
                                   {"rows", rows}});
-        return root && view->render();
+        return root != nullptr;
     }
+    bool load(int height = 1000) { return make(height) && view->render(); }
     QQuickItem* row(const QString& key) const { return findItem(root, "row:" + key); }
     QQuickItem* in(const QString& key, const QString& name) const
     {
@@ -199,6 +201,31 @@ TEST(TaskRowView, RowsInBothAppearances)
         EXPECT_EQ(s.in("emoji", "title")->property("lineCount").toInt(), 1);
     }
     Palette::instance()->setLight(false);
+}
+
+// A row is as tall when it is made as once it is drawn (wrapped title, meta line, subtask
+// peek, the mark and the controls at its end): a list places a new row, and aims the rows it
+// moves aside, at the height the row has when made.
+TEST(TaskRowView, ARowIsAsTallWhenMadeAsOnceDrawn)
+{
+    for (const bool selecting : {false, true}) {
+        SCOPED_TRACE(selecting ? "selecting" : "not selecting");
+        Scene s;
+        addShowcase(s);
+        if (selecting) // the select box at the end of every open row
+            s.w.state.setSelected({s.rows.first().toStringList().at(1)});
+        ASSERT_TRUE(s.make(1400));
+        QHash<QString, qreal> made;
+        for (const QVariant& r : std::as_const(s.rows)) {
+            const QString key = r.toStringList().first();
+            made[key] = s.row(key)->height();
+        }
+        ASSERT_TRUE(s.view->render());
+        for (const auto& [key, height] : made.asKeyValueRange())
+            EXPECT_EQ(height, s.row(key)->height()) << key.toStdString();
+        EXPECT_GT(made["subtasks"], made["open"]);
+        EXPECT_GT(made["long"], made["subtasks"]);
+    }
 }
 
 TEST(TaskRowView, SelectionModeAndExpandedRow)
