@@ -36,7 +36,6 @@ tops_at() { tree | grep -F 'push button ""' | sed -nE "s/.*\(($1), (-?[0-9]+), 2
 only_box_at() { [ "$(tops_at '1[0-9]{3}')" = "$1" ]; }
 tip() { tree | grep -qF -- "tool tip \"$1\""; }
 compact() { tree | grep -qF 'frame "" (88, 0, 1264, 652)'; }
-leaf_is() { [ "$(pixels 711 798)" = "$1" ]; }
 grouped() { [ "$(q "SELECT count(*) FROM task_groups WHERE task_ids = '[\"$1\",\"$2\"]'")" = 1 ]; }
 
 e2e_a11y_bus
@@ -92,14 +91,6 @@ rows() {
   check "$when: after a wheel only the row now under the pointer shows its buttons" \
     wait_until only_box_at "$d"
   xdotool mousemove 720 880
-}
-open_world() {
-  xdotool mousemove 1202 488 click 1
-  poll=1
-  wait_until leaf_is "$colour"
-  local status=$?
-  poll=0.3
-  return $status
 }
 
 # 1. Before the world is first opened.

@@ -20,7 +20,6 @@ grab=$2
 source "$(dirname "${BASH_SOURCE[0]}")/../support/e2e.sh"
 e2e_profile
 
-leaf_is() { [ "$(pixels 711 798)" = "$1" ]; }
 # The backdrop's brightness (the largest of its red, green and blue, 0-255).
 backdrop() {
   local c
@@ -46,14 +45,6 @@ end_renderer() {
   [ -n "$r" ] || { fail "a renderer to end (end $1)"; return 1; }
   kill -KILL "$r"
   wait_for "$work/log" "the world page's renderer ended" "$1"
-}
-open_world() {
-  xdotool mousemove 1202 488 click 1
-  poll=1
-  wait_until leaf_is "$colour"
-  local status=$?
-  poll=0.3
-  return $status
 }
 # until SECONDS: sleeps until the clock (SECONDS since the script started) reads SECONDS.
 until_clock() { while [ "$SECONDS" -lt "$1" ]; do sleep 0.2; done; }

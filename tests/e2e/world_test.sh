@@ -25,8 +25,6 @@ mkdir -p "$shots"
 
 tree() { "$tree_tool" Moxiwell 2>/dev/null; }
 shown() { tree | grep -v ' hidden$' | grep -qF -- "$1 \"$2\" $3"; }
-# the seedling's leaf shows the colour
-leaf_is() { [ "$(pixels 711 798)" = "$1" ]; }
 leaf_is_not() { ! leaf_is "$1"; }
 compact() { shown frame "" "(88, 0, 1264, 652)"; }
 
@@ -46,11 +44,8 @@ fi
 start_with_seedling
 
 # 2. The forest tile opens the world; the seedling shows in its category's colour.
-xdotool mousemove 1202 488 click 1
-poll=1
-check "the forest tile opens the world with the task's seedling" wait_until leaf_is "$colour"
+check "the forest tile opens the world with the task's seedling" open_world
 "$grab" "$shots/world-e2e.png"
-poll=0.3
 
 # 3. A click on the seedling opens the task: the world closes, the editor shows it.
 xdotool mousemove 720 812 click 1
@@ -59,10 +54,7 @@ check "and opens the task in the editor" wait_until shown "push button" "Без 
 
 # 4. Opened again, Escape closes the world.
 sleep 0.8
-xdotool mousemove 1202 488 click 1
-poll=1
-check "the world opens again" wait_until leaf_is "$colour"
-poll=0.3
+check "the world opens again" open_world
 xdotool mousemove 720 300 key Escape
 check "Escape closes the world" wait_until compact
 check "its page is gone from the screen" leaf_is_not "$colour"

@@ -87,6 +87,19 @@ start_with_seedling() {
 pixels() { "$grab" - "$@" 2>/dev/null; }
 # drawn COLOUR X Y [X Y]...: every one of those pixels has that colour.
 drawn() { local colour=$1; shift; [ "$(pixels "$@" | sort -u)" = "$colour" ]; }
+# The open world's nursery, on the 1440 x 900 screen: leaf_is COLOUR: the left leaf of the
+# middle seedling (711, 798) shows that colour. open_world: a click on the compact panel's
+# forest tile (1202, 488), then until the seedling of the category colour $colour shows.
+leaf_is() { [ "$(pixels 711 798)" = "$1" ]; }
+open_world() {
+  xdotool mousemove 1202 488 click 1
+  local before=$poll status
+  poll=1
+  wait_until leaf_is "$colour"
+  status=$?
+  poll=$before
+  return $status
+}
 # wait_db QUERY VALUE: until QUERY gives VALUE (10 s at most).
 wait_db() {
   for _ in $(seq 100); do
