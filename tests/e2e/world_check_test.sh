@@ -58,7 +58,12 @@ check "no database was made" [ ! -e "$XDG_DATA_HOME/Orbel" ]
 # An output that cannot be written (a folder under a regular file): status 1, the report line.
 touch plain
 timeout 90 "$bin" --world-check plain/out.png > "$work/fail.out" 2> "$work/fail.log"
-check "an unwritable output gives status 1" [ "$?" -eq 1 ]
+rc=$?
+check "an unwritable output gives status 1 (status $rc)" [ "$rc" -eq 1 ]
 check "and still the report line" grep -q '^world check: hud Hud(level: .*, error nil$' "$work/fail.out"
+if [ "$rc" -ne 1 ]; then
+  echo "--- its report"; cat "$work/fail.out"
+  echo "--- its log (the end)"; tail -40 "$work/fail.log"
+fi
 
 e2e_finish "world check" "$work/check.log"
