@@ -36,6 +36,19 @@ const QString kNotDetermined = QStringLiteral("notDetermined");
 // How the log names a failure that is no standard exception.
 const QString kUnknownFailure = QStringLiteral("unknown failure");
 
+// The tasks of the events among `own` whose removal the calendar did not carry out.
+QSet<QString> tasksNotRemoved(const QList<CalendarExport::OwnEvent>& own,
+                              const QStringList& notRemoved)
+{
+    const QSet<QString> left(notRemoved.begin(), notRemoved.end());
+    QSet<QString> tasks;
+    for (const CalendarExport::OwnEvent& e : own) {
+        if (left.contains(e.eventId))
+            tasks.insert(e.taskId);
+    }
+    return tasks;
+}
+
 // The keychain of a controller that was given none: nothing is stored, and nothing was.
 class NoSecrets final : public Secrets {
 public:
@@ -844,11 +857,7 @@ QCoro::Task<> CalendarSync::exportRun()
     // it again until the event is gone, whoever removes it. So do the removals a left
     // calendar did not carry out. Every other tombstone read goes: what the list keeps after
     // a run is the deleted tasks whose events are still found, however many.
-    const QSet<QString> left(notRemoved.begin(), notRemoved.end());
-    for (const CalendarExport::OwnEvent& e : std::as_const(*own)) {
-        if (left.contains(e.eventId))
-            waiting.insert(e.taskId);
-    }
+    waiting += tasksNotRemoved(*own, notRemoved);
     QList<QString> cleared = deleted;
     cleared.removeIf([&](const QString& id) { return waiting.contains(id); });
     store_->clearOutDeleted(cleared);
@@ -984,13 +993,7 @@ QCoro::Task<std::optional<QSet<QString>>> CalendarSync::clearExported(QString ta
         plan.remove.append(e.eventId);
     QCoro::Task<QStringList> writing = apply(target, std::move(plan));
     const QStringList notRemoved = co_await std::move(writing);
-    const QSet<QString> left(notRemoved.begin(), notRemoved.end());
-    QSet<QString> stay;
-    for (const CalendarExport::OwnEvent& e : *own) {
-        if (left.contains(e.eventId))
-            stay.insert(e.taskId);
-    }
-    co_return Stay{std::move(stay)};
+    co_return Stay{tasksNotRemoved(*own, notRemoved)};
 }
 
 QCoro::Task<> CalendarSync::disableExport(QString target)

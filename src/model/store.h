@@ -263,6 +263,9 @@ private:
     // INSERT OR REPLACE with the value as the one parameter.
     [[nodiscard]] QString settingsText(const char* select, const char* fallback) const;
     void storeSetting(const char* write, const QString& value);
+    // Runs `work` inside the caller's transaction, or inside one of its own when there is
+    // none: a row read and written back under one lock.
+    void underLock(const std::function<void()>& work);
 
     // The two calendar rows, read once and written once for a batch of deletion notes.
     struct CalendarNotes {

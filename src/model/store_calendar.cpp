@@ -161,32 +161,36 @@ std::optional<CalendarExport::TaskInfo> Store::exportTask(const QString& id) con
     return out;
 }
 
+void Store::underLock(const std::function<void()>& work)
+{
+    const bool own = sqlite3_get_autocommit(db_) != 0;
+    if (own)
+        exec("BEGIN IMMEDIATE");
+    work();
+    if (own)
+        exec("COMMIT");
+}
+
 void Store::clearOutDeleted(const QList<QString>& ids)
 {
     // Read and written under one lock, as the notes are, so another process's note made in
     // between is not written over.
-    const bool own = sqlite3_get_autocommit(db_) != 0;
-    if (own)
-        exec("BEGIN IMMEDIATE");
-    const QSet<QString> cleared(ids.begin(), ids.end());
-    QList<QString> kept = calendarOutDeleted();
-    kept.removeIf([&](const QString& id) { return cleared.contains(id); });
-    storeSetting(outDeletedWrite, encodeIds(kept));
-    if (own)
-        exec("COMMIT");
+    underLock([&] {
+        const QSet<QString> cleared(ids.begin(), ids.end());
+        QList<QString> kept = calendarOutDeleted();
+        kept.removeIf([&](const QString& id) { return cleared.contains(id); });
+        storeSetting(outDeletedWrite, encodeIds(kept));
+    });
 }
 
 void Store::noteCalendarDeletion(const QString& id, std::optional<qint64> due)
 {
     // Read and written under one lock, so another process's note is not lost in between.
-    const bool own = sqlite3_get_autocommit(db_) != 0;
-    if (own)
-        exec("BEGIN IMMEDIATE");
-    CalendarNotes notes = readCalendarNotes();
-    addCalendarNote(notes, id, due);
-    writeCalendarNotes(notes);
-    if (own)
-        exec("COMMIT");
+    underLock([&] {
+        CalendarNotes notes = readCalendarNotes();
+        addCalendarNote(notes, id, due);
+        writeCalendarNotes(notes);
+    });
 }
 
 Store::CalendarNotes Store::readCalendarNotes() const

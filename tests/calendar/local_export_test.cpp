@@ -109,14 +109,15 @@ protected:
         return out;
     }
 
-    // The event file the last export made, given the files there were before it.
-    [[nodiscard]] QString madeSince(const QMap<QString, std::pair<quint64, qint64>>& before) const
+    // The paths of the event files made since `before` (the files there were then).
+    [[nodiscard]] QStringList madeSince(const QMap<QString, std::pair<quint64, qint64>>& before) const
     {
-        QStringList made = stamps().keys();
-        for (const QString& name : before.keys())
-            made.removeAll(name);
-        EXPECT_EQ(made.size(), 1);
-        return made.isEmpty() ? QString() : calendar() + u'/' + made[0];
+        QStringList made;
+        for (const QString& name : stamps().keys()) {
+            if (!before.contains(name))
+                made.append(calendar() + u'/' + name);
+        }
+        return made;
     }
 
     static QByteArray readAll(const QString& path)
@@ -393,11 +394,9 @@ TEST_F(LocalExportTest, AFileNotReadWholeKeepsItsTaskToItsOneEvent)
         const QMap<QString, std::pair<quint64, qint64>> before = stamps();
         const QString task = dueTask(QString::fromUtf8(c.name));
         exportNow();
-        QStringList made = stamps().keys();
-        for (const QString& name : before.keys())
-            made.removeAll(name);
+        const QStringList made = madeSince(before);
         ASSERT_EQ(made.size(), 1);
-        const QString path = calendar() + u'/' + made[0];
+        const QString path = made[0];
         // Another program's event joins the file and is imported.
         const QString other = QStringLiteral("Нарада %1").arg(++row);
         rewrite(path, readFile(path).replace("END:VCALENDAR", "BEGIN:VEVENT\r\nUID:other" +
@@ -474,10 +473,8 @@ TEST_F(LocalExportTest, ADeletedTasksEventGoesOnceItsFileCanBeChanged)
         }
         exportNow();
         QMap<QString, QByteArray> written;
-        for (const QString& name : stamps().keys()) {
-            if (!before.contains(name))
-                written.insert(calendar() + u'/' + name, readAll(calendar() + u'/' + name));
-        }
+        for (const QString& path : madeSince(before))
+            written.insert(path, readAll(path));
         ASSERT_EQ(written.size(), c.tasks);
         if (c.tasks == 1)
             ASSERT_TRUE(written.first().contains("moxiwell://task/" + tasks[0].toUtf8()));

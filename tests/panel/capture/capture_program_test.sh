@@ -76,15 +76,9 @@ else
   fail "Control+Alt+T puts the panel back on the screen"
 fi
 
-# settles COMMAND...: until the command succeeds, 20 s at most counted on the clock (each
-# try reads the item tree over the bus, and the screen, which takes a while).
-settles() {
-  local end=$((SECONDS + 20))
-  until "$@" > /dev/null 2>&1; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.2
-  done
-}
+# settles COMMAND...: until the command succeeds, 20 tries a second apart at most (each try
+# reads the item tree over the bus, and the screen, which takes a while).
+settles() { local poll=1; wait_within 20 "$@"; }
 # The composer: "idea old" is captured first (the panel goes to the all tab), then the
 # composer button opens the composer, the line takes "test compose", the subtask field (the
 # next field on Tab) takes "step one", and Enter in the line adds the task with it.

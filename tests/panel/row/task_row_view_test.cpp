@@ -270,6 +270,9 @@ TEST(TaskRowView, SelectionModeAndExpandedRow)
         EXPECT_TRUE(s.in("b", "selectBox")->isVisible());
         EXPECT_FALSE(s.in("b", "linkHandle")->isVisible());
         EXPECT_FALSE(s.in("c", "trailing")->isVisible());
+        // The editor's place has shrunk away before the picture is taken.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !s.in("b", "editorArea")->isVisible(); }));
+        ASSERT_TRUE(s.view->render());
         EXPECT_TRUE(s.view->writePng(light ? "task-rows-selecting-light" : "task-rows-selecting-dark"));
         QTest::mouseClick(&s.view->window(), Qt::LeftButton, {}, s.centre(s.in("b", "title")));
         QTest::mouseClick(&s.view->window(), Qt::LeftButton, {}, s.centre(s.in("c", "title")));
